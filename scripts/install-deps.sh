@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what qnimport needs to build and test on Debian 12. Idempotent and
+# quiet: it asks apt only for the packages that are missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools
+  libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
+  unixodbc tdsodbc
+  libgtest-dev
+  pxlib-dev
+  sqlite3 libsqlite3-dev
+  postgresql
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throwaway PostgreSQL server on
+# 127.0.0.1 for the tests of the SQL flavour, runs the whole suite, stops the
+# server. Fails when the server cannot start: those tests do not skip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+build_dir=${QN_BUILD_DIR:-build}
+
+source scripts/pg-test-server.sh
+pg_test_server_start
+trap pg_test_server_stop EXIT
+
+export QT_QPA_PLATFORM=offscreen
+export QNIMPORT_SHARED_DIR=${QNIMPORT_SHARED_DIR:-$(cd .. && pwd)/shared}
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
