@@ -1,0 +1,67 @@
+// One Paradox table: the .DB file with its .MB (memos and blobs) and .PX
+// (primary index) beside it.
+//
+// Rows are addressed by position, 0 to RowCount() - 1, in the table's order:
+// key order for a keyed table, the order of the block chain otherwise. A
+// write keeps every file consistent on disk when it returns, so a process
+// that dies between two writes leaves a table that any reader opens.
+// Every failure raises engine::EngineError; a damaged or hostile file never
+// makes a read go out of bounds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/field_def.h"
+#include "engine/value.h"
+
+namespace engine::paradox {
+
+struct CreateOptions {
+  int version = 7;           // file version: 3, 4, 5 or 7
+  int codePage = 437;        // 437 (language driver "intl") or 1252 (ANSI)
+  int blockSizeKiB = 4;      // 1 to 32
+};
+
+class ParadoxTable {
+ public:
+  enum class Mode { ReadOnly, ReadWrite };
+
+  // Opens NAME.DB; the companion files are found beside it without regard
+  // to letter case. ReadWrite takes an exclusive lock on the table: a second
+  // writer, in this process or another, gets EngineError (TableLocked).
+  static std::unique_ptr<ParadoxTable> Open(const std::string& dbPath, Mode mode);
+  // Creates the table's files, replacing none: an existing table raises.
+  static std::unique_ptr<ParadoxTable> Create(const std::string& dbPath,
+                                              const TableSchema& schema,
+                                              const CreateOptions& options = {});
+  virtual ~ParadoxTable() = default;
+
+  virtual const std::vector<FieldDef>& Fields() const = 0;
+  virtual int KeyFieldCount() const = 0;
+  virtual int CodePage() const = 0;
+  virtual int Version() const = 0;
+  virtual int64_t RowCount() const = 0;
+
+  // Text comes back as Windows-1252 whatever the table's code page.
+  virtual void ReadRow(int64_t position, std::vector<Value>& row) const = 0;
+  // Text is stored in the table's code page. Returns the new row's position.
+  // A duplicate primary key raises EngineError (KeyViolation) and writes
+  // nothing.
+  virtual int64_t InsertRow(const std::vector<Value>& row) = 0;
+  // Returns the row's position afterwards (a changed key may move it).
+  virtual int64_t UpdateRow(int64_t position, const std::vector<Value>& row) = 0;
+  virtual void DeleteRow(int64_t position) = 0;
+  virtual void Empty() = 0;
+  // The position of the row with this primary key, if any.
+  virtual std::optional<int64_t> FindPrimaryKey(const std::vector<Value>& key) const = 0;
+
+  // Adds a field at the end, keeping every row and value: the table is
+  // rewritten into new files that replace the old ones only once complete.
+  virtual void AddField(const FieldDef& field) = 0;
+};
+
+}  // namespace engine::paradox

@@ -1,0 +1,49 @@
+// A dataset on the rows of a SQL statement, with named parameters.
+//
+// The statement is kept as lines, joined with line breaks when it runs.
+// Parameters are the ":name" words of the text outside quotes; giving new
+// text keeps the values of parameters of the same name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dataset.h"
+
+namespace engine {
+
+class Query : public Dataset {
+ public:
+  void SetSql(std::vector<std::string> lines);
+  void SetSql(std::string text) { SetSql(std::vector<std::string>{std::move(text)}); }
+  void AddSqlLine(std::string line);
+  const std::vector<std::string>& SqlLines() const { return lines_; }
+  std::string SqlText() const;  // the lines joined with "\n"
+  // The text as it goes to the server: each parameter written as '?'.
+  std::string SqlTextWithPlaceholders() const;
+
+  // A live query's rows can be appended, edited and deleted.
+  void SetRequestLive(bool live) { live_ = live; }
+
+  // Raises EngineError when the statement has no parameter of that name.
+  Value& ParamByName(std::string_view name);
+  const ParamList& Params() const { return params_; }
+
+  // Runs a statement that returns no rows.
+  void ExecSql();
+  int64_t RowsAffected() const { return rowsAffected_; }
+
+ protected:
+  std::unique_ptr<Cursor> OpenCursor() override;
+
+ private:
+  void ParseParams();
+
+  std::vector<std::string> lines_;
+  ParamList params_;
+  bool live_ = false;
+  int64_t rowsAffected_ = 0;
+};
+
+}  // namespace engine

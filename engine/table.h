@@ -1,0 +1,34 @@
+// A dataset on one table of the database.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/dataset.h"
+
+namespace engine {
+
+class Table : public Dataset {
+ public:
+  void SetTableName(std::string name) { tableName_ = std::move(name); }
+  const std::string& TableName() const { return tableName_; }
+  // Fields searched by FindKey, separated by ';' ("PATIENTS_ID;DATE_CONSULTATION").
+  void SetIndexFieldNames(std::string names) { indexFieldNames_ = std::move(names); }
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+
+  // Deletes every row of the table at once; the table may be closed.
+  void EmptyTable();
+  // Moves to the first row whose index fields equal `key`, one value per
+  // index field; false when there is none (the current row is then
+  // unchanged).
+  bool FindKey(const std::vector<Value>& key);
+
+ protected:
+  std::unique_ptr<Cursor> OpenCursor() override;
+
+ private:
+  std::string tableName_;
+  std::string indexFieldNames_;
+};
+
+}  // namespace engine

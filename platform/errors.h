@@ -1,0 +1,32 @@
+// The error types of the system. Failures are raised, not returned.
+//
+// Every message is text in the system's ANSI character set (Windows-1252),
+// like every other text inside the program; the window and the terminal
+// convert it to UTF-8 when they show it. Messages shown to the user are
+// French.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// Base of every error the program raises on purpose.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A text that does not read as the number, date or other value asked for.
+class ConversionError : public Error {
+ public:
+  using Error::Error;
+};
+
+// A file or folder that cannot be opened, read, written, created or removed.
+class FileError : public Error {
+ public:
+  using Error::Error;
+};
+
+}  // namespace platform
