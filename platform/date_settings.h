@@ -26,10 +26,10 @@ std::string ShortDateFormat();
 void SetShortDateFormat(std::string format);
 
 // Reads a date under the current settings: day and month of one or two
-// digits, a year of one to four digits (two digits go through a century
-// window around the current year), separated by the date separator, in the
-// order of the short date format, optionally followed by blanks; nothing
-// else. Only dates that exist are accepted.
+// digits, a year of one to four digits (a year of one or two digits is taken
+// within 50 years before and 49 years after the current year), separated by
+// the date separator, in the order of the short date format, optionally
+// followed by blanks; nothing else. Only dates that exist are accepted.
 std::optional<QDate> TryTextToDate(std::string_view text);
 // The same; a text that is no date raises ConversionError with the message
 // "'<text>' n'est pas une date correcte".

@@ -29,4 +29,12 @@ class FileError : public Error {
   using Error::Error;
 };
 
+// A position asked of a list that does not hold it, for example the value of
+// a column in a record that has fewer values. The message follows the list
+// index error of the system: "Index de liste hors limites (<index>)".
+class ListIndexError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace platform
