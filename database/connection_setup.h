@@ -1,0 +1,94 @@
+// Preparing the connection to the destination base.
+//
+// A base is a folder holding the settings file GRAVOTIK.VER and, for the
+// file-based flavour, its Paradox tables; or the same schema on a SQL
+// server that the settings file names. InitDatabase tells the two apart and
+// sets up DB1's alias, database name and parameters; the run then connects.
+//
+//   database::ConnectionSetup setup(session, passwords, notifier,
+//                                   platform::ProgramDirectory());
+//   if (!setup.InitDatabase(baseFolder, DB1)) ... "Aucune base de données n'est définie"
+//   DB1.Connect();
+//   database::ForgetPassword(DB1);
+//   ... setup.IsSqlBase(), setup.TargetDatabaseName()
+//
+// GRAVOTIK.VER, section DBKERNEL: DBType (-1 decide from the folder's
+// tables, 0 SQL server, 1 Paradox; any other value keeps the mode of the
+// previous set-up, 0 at program start), DatabaseName and ServerName (SQL
+// server), Alias (an alias of the engine session to use instead), and
+// AppServerPath, BlobSize, BlobsToCache.
+//
+// One object serves the whole program start: the mode it decides is kept
+// from one set-up to the next, and the aliases it defines stay in the
+// session.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class Database;
+class Session;
+}  // namespace engine
+
+namespace platform {
+class SettingsFile;
+}
+
+namespace database {
+
+class DatabaseNotifier;
+class PasswordSource;
+
+inline constexpr const char* kParadoxAliasName = "VelorinDB_Paradox";
+inline constexpr const char* kSqlServerAliasName = "VelorinDB_MSSQL";
+
+// True when the folder (ending with a separator) holds the five tables
+// metatable.db, metafield.db, tablelink.db, patients.db and medecins.db,
+// names found without regard to letter case.
+bool IsParadoxBase(const std::string& folder);
+
+// Deletes the file when it exists. True when it did not exist or was
+// deleted, false when the deletion failed.
+bool DeleteFileIfExists(const std::string& path);
+
+class ConnectionSetup {
+ public:
+  // `programFolder` is the folder of the program's executable: its lock files
+  // are cleared and it becomes the session's private folder.
+  ConnectionSetup(engine::Session& session, PasswordSource& passwords,
+                  DatabaseNotifier& notifier, std::string programFolder);
+
+  // Reads GRAVOTIK.VER of `baseFolder`, decides IsSqlBase and sets `db1` up.
+  // True on success; every failure (a refused alias, a folder that cannot be
+  // created, an engine configuration that cannot be read or repaired) is
+  // swallowed and gives false.
+  bool InitDatabase(const std::string& baseFolder, engine::Database& db1);
+
+  // Sets `db` up from the base's opened settings file; true on success.
+  // Raises what the Paradox set-up's steps raise.
+  bool ConfigureDatabase(const std::string& baseFolder,
+                         platform::SettingsFile& settings, engine::Database& db);
+
+  bool IsSqlBase() const { return isSqlBase_; }
+  const std::string& TargetDatabaseName() const { return targetDatabaseName_; }
+  // 0: SQL server set-up, 1: Paradox set-up.
+  int DatabaseMode() const { return databaseMode_; }
+
+ private:
+  bool ConfigureSqlServer(platform::SettingsFile& settings, engine::Database& db);
+  bool ConfigureParadox(const std::string& baseFolder,
+                        platform::SettingsFile& settings, engine::Database& db);
+  void ClearLockFiles(const std::string& baseFolder);
+  void PlaceNetworkControlFolder(const std::string& baseFolder);
+  void PlacePrivateFolder();
+
+  engine::Session& session_;
+  PasswordSource& passwords_;
+  DatabaseNotifier& notifier_;
+  std::string programFolder_;
+  bool isSqlBase_ = false;
+  int databaseMode_ = 0;
+  std::string targetDatabaseName_;
+};
+
+}  // namespace database

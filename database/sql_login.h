@@ -1,0 +1,59 @@
+// The login used for a SQL server base.
+//
+// The login name is a setting of the program, "sa" unless the program's
+// settings file says otherwise:
+//
+//   [SqlServer]
+//   LoginName=praticien
+//
+// The password has no built-in value and is never stored by the program: a
+// front end supplies it on demand (the window through a masked field, the
+// command line through a prompt without echo or the environment variable
+// QNIMPORT_SQL_PASSWORD). It lives in the connection's parameters only
+// until the connection is open (ForgetPassword).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace engine {
+class Database;
+}
+
+namespace database {
+
+// Supplies the password of a login when a set-up needs it. Returning
+// nothing (the operator declined) connects with an empty password, which
+// the server then refuses.
+class PasswordSource {
+ public:
+  virtual ~PasswordSource() = default;
+  virtual std::optional<std::string> SqlPassword(const std::string& loginName) = 0;
+};
+
+// The password from QNIMPORT_SQL_PASSWORD when that variable is set, else
+// from `fallback` (may be null: no password then).
+class EnvironmentPasswordSource : public PasswordSource {
+ public:
+  explicit EnvironmentPasswordSource(PasswordSource* fallback = nullptr)
+      : fallback_(fallback) {}
+  std::optional<std::string> SqlPassword(const std::string& loginName) override;
+
+ private:
+  PasswordSource* fallback_;
+};
+
+// The program's own settings file: QNIMPORT_SETTINGS when set, else
+// $XDG_CONFIG_HOME/qnimport/qnimport.ini (~/.config/qnimport/qnimport.ini).
+std::string ProgramSettingsPath();
+
+// The login name from the program's settings file; "sa" when the file, the
+// section or the key is missing or the value is empty.
+std::string SqlLoginName();
+std::string SqlLoginName(const std::string& settingsPath);
+
+// Overwrites and removes the PASSWORD parameter of a connection's
+// parameters; called once the connection is open, or has failed.
+void ForgetPassword(engine::Database& db);
+
+}  // namespace database
