@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "platform/ansi_text.h"
+#include "tools/base/base_content.h"
+#include "tools/base/base_settings_texts.h"
+#include "tools/base/destination_schema.h"
+
+namespace {
+
+using engine::FieldType;
+
+// The fields that the run reads or writes, with the kind it relies on.
+struct NamedField {
+  const char* table;
+  const char* field;
+  FieldType type;
+};
+const NamedField kFieldsTheRunNames[] = {
+    {"MEDECINS", "MEDECINS_ID", FieldType::Long},
+    {"MEDECINS", "MEDECINS_COMPTABLE_ID", FieldType::Long},
+    {"MEDECINS", "SYSTEM_FLAGS", FieldType::Alpha},
+    {"MEDECINS", "FORCER_MODELE", FieldType::Logical},
+    {"MEDECINS", "ACCESSTOSV", FieldType::Logical},
+    {"MEDECINS", "DATE_EUROSTART", FieldType::Date},
+    {"MEDECINS", "NOM", FieldType::Alpha},
+    {"MEDECINS", "PRENOM", FieldType::Alpha},
+    {"MEDECINS", "SPECIALISATION", FieldType::Alpha},
+    {"MEDTRAIT", "MEDTRAIT_ID", FieldType::Long},
+    {"MEDTRAIT", "ADRESSE", FieldType::Alpha},
+    {"MEDTRAIT", "CP", FieldType::Alpha},
+    {"MEDTRAIT", "TEL", FieldType::Alpha},
+    {"MEDTRAIT", "TELBUREAU", FieldType::Alpha},
+    {"MEDTRAIT", "FAX", FieldType::Alpha},
+    {"MEDTRAIT", "PAYS", FieldType::Alpha},
+    {"MEDTRAIT", "VILLE", FieldType::Alpha},
+    {"MEDTRAIT", "SPECIALISATION", FieldType::Alpha},
+    {"PATIENTS", "PATIENTS_ID", FieldType::Long},
+    {"PATIENTS", "MEDECINS_ID", FieldType::Long},
+    {"PATIENTS", "NE_LE", FieldType::Date},
+    {"PATIENTS", "TITRE", FieldType::Short},
+    {"PATIENTS", "SEXE", FieldType::Short},
+    {"PATIENTS", "N_SS", FieldType::Alpha},
+    {"PATIENTS", "CP", FieldType::Alpha},
+    {"PATIENTS", "TELEPHONE", FieldType::Alpha},
+    {"PATIENTS", "TELEPHONE_BUREAU", FieldType::Alpha},
+    {"PATIENTS", "NOM_DE_L_ASSURE", FieldType::Alpha},
+    {"PATIENTS", "AUTRES_INFORMATIONS", FieldType::Memo},
+    {"PATIENTS", "N_OMON", FieldType::Alpha},
+    {"PATMEDTR", "PATMEDTR_ID", FieldType::Long},
+    {"PATMEDTR", "PATIENTS_ID", FieldType::Long},
+    {"PATMEDTR", "MEDTRAIT_ID", FieldType::Long},
+    {"ANTECED", "ANTECED_ID", FieldType::Long},
+    {"ANTECED", "PATIENTS_ID", FieldType::Long},
+    {"ANTECED", "PROFESSION_ACTUELLE", FieldType::Alpha},
+    {"ANTECED", "AUTRES", FieldType::Memo},
+    {"MOTCONSU", "MOTCONSU_ID", FieldType::Long},
+    {"MOTCONSU", "PATIENTS_ID", FieldType::Long},
+    {"MOTCONSU", "DATE_CONSULTATION", FieldType::Date},
+    {"MOTCONSU", "MEDECINS_ID", FieldType::Long},
+    {"MOTCONSU", "MOTIF_DE_CONSULTATION", FieldType::Memo},
+    {"MOTCONSU", "AUTRES", FieldType::Memo},
+    {"LETTERS", "Letters_ID", FieldType::Long},
+    {"LETTERS", "Patients_ID", FieldType::Long},
+    {"LETTERS", "Date_Consultation", FieldType::Date},
+    {"LETTERS", "FileName", FieldType::Alpha},
+    {"LETTERS", "Description", FieldType::Alpha},
+    {"CPBANKS", "Medecins_ID", FieldType::Long},
+    {"ID_VALUES", "KEY_NAME", FieldType::Alpha},
+    {"ID_VALUES", "LAST_VALUE", FieldType::Long},
+};
+
+TEST(DestinationSchema, HasEveryFieldTheRunNamesWithItsKind) {
+  const auto tables = base::DestinationTables();
+  for (const NamedField& named : kFieldsTheRunNames) {
+    SCOPED_TRACE(std::string(named.table) + "." + named.field);
+    const engine::TableSchema* table = base::FindTable(tables, named.table);
+    ASSERT_NE(table, nullptr);
+    const engine::FieldDef* field = base::FindField(*table, named.field);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->name, named.field) << "letter case as the run writes it";
+    EXPECT_EQ(field->type, named.type);
+  }
+  for (const std::string& marker : base::ParadoxMarkerTables())
+    EXPECT_NE(base::FindTable(tables, marker), nullptr) << marker;
+  for (const char* purged : {"IMAGES", "CPBANKS"}) EXPECT_NE(base::FindTable(tables, purged), nullptr);
+}
+
+TEST(DestinationSchema, TablesAreWellFormedForEveryDriver) {
+  for (const engine::TableSchema& table : base::DestinationTables()) {
+    SCOPED_TRACE(table.name);
+    std::set<std::string> names;
+    for (const engine::FieldDef& f : table.fields) {
+      EXPECT_LE(f.name.size(), 31u) << f.name;
+      EXPECT_TRUE(names.insert(platform::UpperAscii(f.name)).second) << "duplicate " << f.name;
+      if (f.type == FieldType::Alpha) {
+        EXPECT_TRUE(f.size >= 1 && f.size <= 255) << f.name;
+      }
+      if (f.type == FieldType::Memo) {
+        EXPECT_TRUE(f.size >= 1 && f.size <= 240) << f.name;
+      }
+    }
+    ASSERT_GE(table.keyFieldCount, 1);
+    const engine::FieldDef& key = table.fields.front();
+    if (key.type == FieldType::Long) {
+      EXPECT_EQ(table.keyFieldCount, 1);
+      EXPECT_TRUE(platform::EqualsIgnoreAsciiCase(key.name, table.name + "_ID")) << key.name;
+    }
+    for (const auto& index : table.searchIndexes)
+      for (const std::string& field : index) EXPECT_NE(base::FindField(table, field), nullptr) << field;
+  }
+}
+
+TEST(DestinationSchema, SearchIndexesOfTheTablesOpenedByPatientAndDate) {
+  const auto tables = base::DestinationTables();
+  const std::vector<std::string> byPatientAndDate = {"PATIENTS_ID", "DATE_CONSULTATION"};
+  for (std::string_view name : {std::string_view("MOTCONSU"), base::kPrescriptionTable}) {
+    const engine::TableSchema* table = base::FindTable(tables, name);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->searchIndexes, std::vector<std::vector<std::string>>{byPatientAndDate}) << name;
+  }
+}
+
+TEST(DestinationSchema, OptionLeavesOutExactlyTheThreeOptionalPatientFields) {
+  const auto full = base::DestinationTables({.optionalPatientFields = true});
+  const auto lean = base::DestinationTables({.optionalPatientFields = false});
+  const engine::TableSchema& withAll = *base::FindTable(full, "PATIENTS");
+  const engine::TableSchema& without = *base::FindTable(lean, "PATIENTS");
+  EXPECT_EQ(withAll.fields.size(), without.fields.size() + 3);
+  for (const engine::FieldDef& optional : base::OptionalPatientFields()) {
+    const engine::FieldDef* present = base::FindField(withAll, optional.name);
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(present->size, optional.size);
+    EXPECT_EQ(base::FindField(without, optional.name), nullptr);
+  }
+  EXPECT_EQ(base::OptionalPatientFields()[0].name, "TELEPHONE_PORTABLE");
+  EXPECT_EQ(base::OptionalPatientFields()[0].size, 19);
+  EXPECT_EQ(base::OptionalPatientFields()[1].size, 50);
+  EXPECT_EQ(base::OptionalPatientFields()[2].size, 9);
+}
+
+// Keys and values of one section of an INI text, in file order.
+std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& text,
+                                                                const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::istringstream lines(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inside = platform::EqualsIgnoreAsciiCase(line, "[" + section + "]");
+    } else if (inside && line.find('=') != std::string::npos) {
+      entries.emplace_back(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
+    }
+  }
+  return entries;
+}
+
+TEST(BaseSettingsTexts, EditorIniDescribesEveryDataTableAndNamesThePrescriptionTableFirst) {
+  const std::string text = base::EditorIniText();
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "CR LF line ends";
+  const auto tables = base::DestinationTables();
+  std::set<std::string> described, dataTables;
+  std::string firstPrescriptionTable;
+  for (const auto& [key, description] : SectionEntries(text, "DataBases")) {
+    described.insert(key);
+    if (firstPrescriptionTable.empty() &&
+        platform::UpperAscii(description).find("PRESCRIP") != std::string::npos)
+      firstPrescriptionTable = key;
+  }
+  for (const engine::TableSchema& t : tables)
+    if (t.name.starts_with("DATA")) dataTables.insert(t.name);
+  EXPECT_EQ(described, dataTables);
+  EXPECT_EQ(firstPrescriptionTable, base::kPrescriptionTable);
+  const engine::TableSchema& prescriptions = *base::FindTable(tables, base::kPrescriptionTable);
+  EXPECT_EQ(prescriptions.fields.front().name, std::string(base::kPrescriptionTable) + "_ID");
+  for (const char* field : {"PATIENTS_ID", "DATE_CONSULTATION", "MOTCONSU_ID", "PRESCRIPTION", "AUTRES"})
+    EXPECT_NE(base::FindField(prescriptions, field), nullptr) << field;
+  EXPECT_EQ(base::FindField(prescriptions, "DATE_CONSULTATION")->type, FieldType::Timestamp);
+}
+
+TEST(BaseSettingsTexts, GravotikVerGivesTheKindOfBase) {
+  const auto paradox = SectionEntries(base::GravotikVerText({}), "DBKERNEL");
+  EXPECT_EQ(paradox, (std::vector<std::pair<std::string, std::string>>{{"DBType", "1"}}));
+  const auto sql = SectionEntries(
+      base::GravotikVerText({.sqlServer = true, .databaseName = "CABINET", .serverName = "SRV", .alias = ""}),
+      "DBKERNEL");
+  EXPECT_EQ(sql, (std::vector<std::pair<std::string, std::string>>{
+                     {"DBType", "0"}, {"DatabaseName", "CABINET"}, {"ServerName", "SRV"}}));
+  EXPECT_EQ(SectionEntries(base::GravotikVerText({}), "Troubles").at(0).second, "0");
+}
+
+TEST(BaseContent, RowsFitTheirTablesAndKeepUserOneBankAccounts) {
+  const auto tables = base::DestinationTables();
+  int userOneAccounts = 0, otherAccounts = 0;
+  for (const base::TableRows& content : base::InitialContent()) {
+    SCOPED_TRACE(content.table);
+    const engine::TableSchema* table = base::FindTable(tables, content.table);
+    ASSERT_NE(table, nullptr);
+    for (const auto& row : content.rows) {
+      ASSERT_EQ(row.size(), content.fields.size());
+      for (size_t i = 0; i < row.size(); ++i) {
+        const engine::FieldDef* field = base::FindField(*table, content.fields[i]);
+        ASSERT_NE(field, nullptr) << content.fields[i];
+        if (row[i].kind() == engine::Value::Kind::Text && field->type == FieldType::Alpha) {
+          EXPECT_LE(row[i].text().size(), static_cast<size_t>(field->size)) << field->name;
+        }
+      }
+      if (content.table == "CPBANKS") (row[1].integer() == 1 ? userOneAccounts : otherAccounts)++;
+    }
+  }
+  EXPECT_EQ(userOneAccounts, 2);
+  EXPECT_EQ(otherAccounts, 2);
+  const auto content = base::InitialContent();
+  const base::TableRows& counters = content.back();
+  ASSERT_EQ(counters.table, "ID_VALUES");
+  auto counter = [&](const std::string& name) {
+    for (const auto& row : counters.rows)
+      if (row[0].text() == name) return row[1].integer();
+    return int64_t{-1};
+  };
+  EXPECT_EQ(counter("CPBANKS"), 4);
+  EXPECT_EQ(counter("MOTCONSU"), 0);
+  EXPECT_EQ(counter(std::string(base::kPrescriptionTable)), 0);
+}
+
+}  // namespace
