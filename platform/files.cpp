@@ -1,0 +1,94 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <algorithm>
+#include <vector>
+
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+bool StatIs(const std::string& path, mode_t kind) {
+  struct stat info {};
+  return ::stat(NativePath(path).c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view path) { return AnsiToUtf8(path); }
+
+bool FileExists(const std::string& path) { return StatIs(path, S_IFREG); }
+
+bool DirectoryExists(const std::string& path) { return StatIs(path, S_IFDIR); }
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {}, b {};
+  return ::stat(NativePath(first).c_str(), &a) == 0 && ::stat(NativePath(second).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool DeleteFile(const std::string& path) {
+  return FileExists(path) && ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, NativePath(from).c_str(), AT_FDCWD, NativePath(to).c_str(),
+                     RENAME_NOREPLACE) == 0;
+}
+
+void CreateDirectories(const std::string& path) {
+  if (DirectoryExists(path)) return;
+  if (path.empty() || !QDir().mkpath(AnsiToQString(path))) {
+    throw FileError(Ansi("Impossible de créer le dossier ") + path);
+  }
+}
+
+std::string ProgramDirectory() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return ".";
+  const std::string executable = Utf8ToAnsi(std::string_view(buffer.data(), length));
+  const size_t slash = executable.rfind('/');
+  return slash == 0 ? "/" : executable.substr(0, slash);
+}
+
+std::string AddBackslash(std::string_view path) {
+  std::string result(path);
+  if (!result.empty() && result.back() != '/' && result.back() != '\\') result += '/';
+  return result;
+}
+
+std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
+                                                 const std::string& name) {
+  const std::string prefix = AddBackslash(folder);
+  if (FileExists(prefix + name)) return prefix + name;
+  const QDir directory(folder.empty() ? QString(".") : AnsiToQString(folder));
+  QStringList entries = directory.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  std::vector<std::string> names;
+  for (const QString& entry : entries) names.push_back(QStringToAnsi(entry));
+  std::sort(names.begin(), names.end());
+  const std::string wanted = UpperLocale(name);
+  for (const std::string& candidate : names) {
+    if (UpperLocale(candidate) == wanted) return prefix + candidate;
+  }
+  return std::nullopt;
+}
+
+std::string ResolveFileName(const std::string& path) {
+  if (FileExists(path)) return path;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return path;
+  return FindFileIgnoringCase(folder, name).value_or(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Files and folders.
+//
+// Paths are texts of the program like any other, in Windows-1252; they are
+// turned into the file system's names (UTF-8) here and nowhere else. The
+// folder separator of this platform is '/'.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The file system's name of a path of the program (UTF-8 bytes).
+std::string NativePath(std::string_view path);
+
+// True when a file (not a folder) exists at the path.
+bool FileExists(const std::string& path);
+// True when a folder exists at the path.
+bool DirectoryExists(const std::string& path);
+
+// True when both paths name one existing file (the same file on disk).
+bool IsSameFile(const std::string& first, const std::string& second);
+
+// Deletes a file. False when it could not be deleted, a missing file included.
+bool DeleteFile(const std::string& path);
+
+// Renames a file. False when it could not be renamed, also when a file of the
+// new name already exists: an existing file is never replaced.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Creates a folder and every missing folder above it. An existing folder is
+// fine. Raises FileError when a folder cannot be created.
+void CreateDirectories(const std::string& path);
+
+// The folder of the program's executable file, without a trailing separator.
+std::string ProgramDirectory();
+
+// The folder with a folder separator at its end: "/data/export" gives
+// "/data/export/"; a path ending in '/' or '\' is returned unchanged. An
+// empty text stays empty, so that a name appended to it names a file of the
+// current folder.
+std::string AddBackslash(std::string_view path);
+
+// The path of the file `name` in `folder`, found without regard to letter
+// case as files of Windows origin need ("GLB PATIENT.TXT" answers
+// "GLB PATIENT.txt"). A file of exactly that name wins; among several that
+// differ only in case, the first in byte order. Nothing when none exists.
+std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
+                                                 const std::string& name);
+
+// The path itself when a file exists there, otherwise the file of the same
+// folder whose name differs only in letter case, otherwise the path
+// unchanged (so that opening it reports the missing file).
+std::string ResolveFileName(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+#include "platform/text_file_reader.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+[[noreturn]] void RaiseFileError(int error, const std::string& path) {
+  std::string message;
+  if (error == ENOENT || error == ENOTDIR) {
+    message = "Fichier introuvable";
+  } else if (error == EACCES || error == EPERM || error == EISDIR) {
+    message = Ansi("Accès au fichier refusé");
+  } else {
+    message = "Erreur E/S " + std::to_string(error);
+  }
+  throw FileError(message + " : " + path);
+}
+
+}  // namespace
+
+TextFileReader::TextFileReader(std::string path)
+    : path_(std::move(path)), buffer_(new char[kBufferSize]) {
+  descriptor_ = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) RaiseFileError(errno, path_);
+  struct stat info {};
+  if (::fstat(descriptor_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    Close();
+    RaiseFileError(EISDIR, path_);
+  }
+}
+
+TextFileReader::~TextFileReader() { Close(); }
+
+void TextFileReader::Close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  position_ = length_ = 0;
+}
+
+bool TextFileReader::Fill() {
+  if (position_ < length_) return true;
+  if (descriptor_ < 0) return false;
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, buffer_.get(), kBufferSize);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) RaiseFileError(errno, path_);
+    position_ = 0;
+    length_ = static_cast<size_t>(count);
+    return count > 0;
+  }
+}
+
+bool TextFileReader::AtPhysicalEnd() { return !Fill(); }
+
+bool TextFileReader::AtEof() { return !Fill() || buffer_[position_] == kCtrlZ; }
+
+void TextFileReader::AppendWithoutCarriageReturns(const char* begin, const char* end,
+                                                  std::string& line) {
+  while (begin < end) {
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
+    const char* stop = cr ? cr : end;
+    line.append(begin, stop);
+    begin = cr ? cr + 1 : end;
+  }
+}
+
+bool TextFileReader::ReadLine(std::string& line) {
+  line.clear();
+  if (!Fill()) return false;
+  bool skipping = false;  // after a Ctrl-Z: the rest of the line is skipped
+  while (Fill()) {
+    const char* begin = buffer_.get() + position_;
+    const char* end = buffer_.get() + length_;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* stop = lf ? lf : end;
+    if (!skipping) {
+      const char* ctrlZ = static_cast<const char*>(std::memchr(begin, kCtrlZ, stop - begin));
+      AppendWithoutCarriageReturns(begin, ctrlZ ? ctrlZ : stop, line);
+      skipping = ctrlZ != nullptr;
+    }
+    position_ = static_cast<size_t>((lf ? lf + 1 : end) - buffer_.get());
+    if (lf) break;
+  }
+  return true;
+}
+
+}  // namespace platform
