@@ -48,11 +48,12 @@ class Cursor {
   // Replaces the current row; the cursor stays on it.
   virtual void Update(const std::vector<Value>& row) = 0;
   // Deletes the current row; the cursor then stands on the row that
-  // followed it, or at its end.
-  virtual void Remove() = 0;
+  // followed it and returns true, or stands at its end and returns false.
+  virtual bool Remove() = 0;
 
-  // Moves to the first row whose fields at `fieldIndexes` equal `key`.
-  // False when none does; the position is then unspecified.
+  // Moves to the first row whose fields at `fieldIndexes` equal `key` (one
+  // value per field, already of the field's type). False when none does;
+  // the cursor then stays on the row where it stood.
   virtual bool Seek(const std::vector<int>& fieldIndexes,
                     const std::vector<Value>& key) = 0;
 };
@@ -75,8 +76,10 @@ class Connection {
   // Deletes every row of a table at once.
   virtual void EmptyTable(const std::string& name) = 0;
 
-  // Runs a statement that returns rows. A live cursor accepts Insert,
-  // Update and Remove when the statement reads all fields of one table.
+  // Runs a statement that returns rows. `sql` is the statement with its
+  // ":name" parameters as written (engine/sql_text.h finds them); `params`
+  // gives their values by name. A live cursor accepts Insert, Update and
+  // Remove when the statement reads all fields of one table.
   virtual std::unique_ptr<Cursor> OpenQuery(const std::string& sql,
                                             const ParamList& params, bool live) = 0;
   // Runs a statement that returns no rows; returns the number of rows it
