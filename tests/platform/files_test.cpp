@@ -1,0 +1,99 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "tests/platform/test_files.h"
+
+namespace platform {
+namespace {
+
+using testing_files::ReadBytes;
+using testing_files::TempFolder;
+using testing_files::WriteBytes;
+
+TEST(Files, AddBackslashEndsAFolderWithOneSeparator) {
+  EXPECT_EQ(AddBackslash("/data/export"), "/data/export/");
+  EXPECT_EQ(AddBackslash("/data/export/"), "/data/export/");
+  EXPECT_EQ(AddBackslash("C:\\Export\\"), "C:\\Export\\");
+  EXPECT_EQ(AddBackslash("/"), "/");
+  EXPECT_EQ(AddBackslash(""), "");
+}
+
+TEST(Files, TestsDeletesAndRenames) {
+  TempFolder folder;
+  const std::string file = folder.File("a.txt");
+  WriteBytes(file, "x");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_TRUE(DirectoryExists(folder.Path()));
+  EXPECT_FALSE(FileExists(folder.Path()));
+
+  WriteBytes(folder.File("b.txt"), "b");
+  EXPECT_FALSE(RenameFile(file, folder.File("b.txt")));  // never replaces
+  EXPECT_EQ(ReadBytes(folder.File("b.txt")), "b");
+  EXPECT_TRUE(RenameFile(file, folder.File("c.txt")));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_EQ(ReadBytes(folder.File("c.txt")), "x");
+
+  EXPECT_TRUE(DeleteFile(folder.File("c.txt")));
+  EXPECT_FALSE(DeleteFile(folder.File("c.txt")));
+  EXPECT_FALSE(DeleteFile(folder.Path()));
+}
+
+TEST(Files, NamesInWindows1252AreFileSystemNamesInUtf8) {
+  TempFolder folder;
+  const std::string ansiName = folder.File("Lettre d\xE9j\xE0.RTF");  // "Lettre déjà.RTF"
+  WriteBytes(folder.File("Lettre déjà.RTF"), "x");
+  EXPECT_TRUE(FileExists(ansiName));
+  EXPECT_EQ(NativePath(ansiName), folder.File("Lettre déjà.RTF"));
+}
+
+TEST(Files, CreatesFoldersWithTheirParents) {
+  TempFolder folder;
+  const std::string deep = folder.File("a/b/c");
+  CreateDirectories(deep);
+  EXPECT_TRUE(DirectoryExists(deep));
+  CreateDirectories(deep);  // already there: fine
+  WriteBytes(folder.File("file"), "x");
+  EXPECT_THROW(CreateDirectories(folder.File("file/sub")), FileError);
+}
+
+TEST(Files, FindsAFileOfWindowsOriginWithoutRegardToCase) {
+  TempFolder folder;
+  WriteBytes(folder.File("GLB PATIENT.TXT"), "upper");
+  EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "GLB PATIENT.txt"), folder.File("GLB PATIENT.TXT"));
+  EXPECT_EQ(ResolveFileName(folder.File("glb patient.txt")), folder.File("GLB PATIENT.TXT"));
+  EXPECT_FALSE(FindFileIgnoringCase(folder.Path(), "GLB MEDECIN.txt"));
+  EXPECT_EQ(ResolveFileName(folder.File("GLB MEDECIN.txt")), folder.File("GLB MEDECIN.txt"));
+
+  WriteBytes(folder.File("GLB PATIENT.txt"), "exact");
+  EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "GLB PATIENT.txt"), folder.File("GLB PATIENT.txt"));
+
+  WriteBytes(folder.File("R\xC9SUM\xC9.txt"), "x");  // not UTF-8 on purpose: ignored or found, never a crash
+  WriteBytes(folder.File("RÉSUMÉ.TXT"), "accents");
+  EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "r\xE9sum\xE9.txt"), folder.File("R\xC9SUM\xC9.TXT"));
+  EXPECT_FALSE(FindFileIgnoringCase(folder.File("missing"), "x.txt"));
+  ::unlink(folder.File("R\xC9SUM\xC9.txt").c_str());  // a name the folder's removal cannot spell
+}
+
+TEST(Files, KnowsWhenTwoPathsAreOneFile) {
+  TempFolder folder;
+  WriteBytes(folder.File("a"), "x");
+  EXPECT_TRUE(IsSameFile(folder.File("a"), folder.Path() + "./a"));
+  WriteBytes(folder.File("b"), "x");
+  EXPECT_FALSE(IsSameFile(folder.File("a"), folder.File("b")));
+  EXPECT_FALSE(IsSameFile(folder.File("a"), folder.File("missing")));
+}
+
+TEST(Files, ProgramDirectoryHoldsTheRunningProgram) {
+  const std::string directory = ProgramDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_NE(directory.back(), '/');
+  EXPECT_TRUE(FileExists(AddBackslash(directory) + "platform_tests"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Small helpers for tests that need real files: a temporary folder removed at
+// the end of the test, and files written or read back byte for byte.
+#pragma once
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace testing_files {
+
+class TempFolder {
+ public:
+  // The folder's path with a trailing '/'.
+  std::string Path() const { return dir_.path().toStdString() + "/"; }
+  std::string File(const std::string& name) const { return Path() + name; }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testing_files
