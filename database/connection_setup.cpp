@@ -1,0 +1,201 @@
+#include "database/connection_setup.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "database/database_notifier.h"
+#include "database/engine_settings_check.h"
+#include "database/sql_login.h"
+#include "engine/database.h"
+#include "engine/engine_config.h"
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/number_text.h"
+#include "platform/settings_file.h"
+
+namespace database {
+
+namespace {
+
+constexpr const char* kSection = "DBKERNEL";
+constexpr int kDecideFromFolder = -1;
+constexpr int kSqlServerMode = 0;
+constexpr int kParadoxMode = 1;
+
+// Lock files the engine leaves behind when a program sharing the base ends
+// without closing it; a new connection is refused while they are there.
+constexpr const char* kLockFileNames[] = {"PDOXUSRS.LCK", "PARADOX.LCK"};
+
+std::string SettingsFilePath(const std::string& baseFolder) {
+  return platform::ResolveFileName(platform::AddBackslash(baseFolder) + "GRAVOTIK.VER");
+}
+
+// A folder written in a settings file of Windows origin may use '\'.
+std::string WithForwardSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool CreateOneFolder(const std::string& path) {
+  return ::mkdir(platform::NativePath(path).c_str(), 0777) == 0;
+}
+
+}  // namespace
+
+bool IsParadoxBase(const std::string& folder) {
+  for (const char* name :
+       {"metatable.db", "metafield.db", "tablelink.db", "patients.db", "medecins.db"}) {
+    if (!platform::FindFileIgnoringCase(folder, name)) return false;
+  }
+  return true;
+}
+
+bool DeleteFileIfExists(const std::string& path) {
+  if (!platform::FileExists(path)) return true;
+  return platform::DeleteFile(path);
+}
+
+ConnectionSetup::ConnectionSetup(engine::Session& session, PasswordSource& passwords,
+                                 DatabaseNotifier& notifier, std::string programFolder)
+    : session_(session),
+      passwords_(passwords),
+      notifier_(notifier),
+      programFolder_(platform::AddBackslash(programFolder)) {}
+
+bool ConnectionSetup::InitDatabase(const std::string& baseFolder, engine::Database& db1) {
+  try {
+    // The aliases of the engine configuration are known to the session
+    // before a base names one of them.
+    engine::LoadEngineAliases(session_, engine::EngineConfig::Load(engine::EngineConfigPath()));
+    platform::SettingsFile settings(SettingsFilePath(baseFolder));
+    isSqlBase_ = !IsParadoxBase(platform::AddBackslash(baseFolder));
+    if (!ConfigureDatabase(baseFolder, settings, db1)) return false;
+    targetDatabaseName_ = db1.DatabaseName();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ConnectionSetup::ConfigureDatabase(const std::string& baseFolder,
+                                        platform::SettingsFile& settings,
+                                        engine::Database& db) {
+  const int dbType = settings.ReadInteger(kSection, "DBType", kDecideFromFolder);
+  if (dbType == kDecideFromFolder) {
+    databaseMode_ =
+        IsParadoxBase(platform::AddBackslash(baseFolder)) ? kParadoxMode : kSqlServerMode;
+  } else if (dbType == kSqlServerMode || dbType == kParadoxMode) {
+    databaseMode_ = dbType;
+  }
+  ForgetPassword(db);
+  db.Params().clear();
+  if (databaseMode_ == kSqlServerMode) return ConfigureSqlServer(settings, db);
+  return ConfigureParadox(baseFolder, settings, db);
+}
+
+bool ConnectionSetup::ConfigureSqlServer(platform::SettingsFile& settings, engine::Database& db) {
+  const std::string databaseName = settings.ReadString(kSection, "DatabaseName", "");
+  const std::string serverName = settings.ReadString(kSection, "ServerName", "");
+  if (databaseName.empty() || serverName.empty()) {
+    const std::string alias = settings.ReadString(kSection, "Alias", "");
+    if (alias.empty()) return false;
+    db.SetAliasName(alias);
+    db.SetDatabaseName(alias);
+    return true;
+  }
+
+  const std::string loginName = SqlLoginName();
+  const std::string blobSize =
+      platform::IntegerToText(settings.ReadInteger(kSection, "BlobSize", 300));
+  const std::string blobsToCache =
+      platform::IntegerToText(settings.ReadInteger(kSection, "BlobsToCache", 10000));
+
+  db.SetDatabaseName(kSqlServerAliasName);
+  if (!session_.IsAlias(kSqlServerAliasName)) {
+    session_.AddAlias(kSqlServerAliasName, "MSSQL",
+                      {"USER NAME=" + loginName, "BLOB SIZE=" + blobSize,
+                       "BLOBS TO CACHE=" + blobsToCache, "LANGDRIVER=BLLT1FR0"});
+  }
+  std::vector<std::string>& params = db.Params();
+  params.push_back("USER NAME=" + loginName);
+  params.push_back("PASSWORD=" + passwords_.SqlPassword(loginName).value_or(""));
+  params.push_back("BLOB SIZE=" + blobSize);
+  params.push_back("BLOBS TO CACHE=" + blobsToCache);
+  params.push_back("DATABASE NAME=" + databaseName);
+  params.push_back("SERVER NAME=" + serverName);
+  params.push_back("LANGDRIVER=BLLT1FR0");
+  return true;
+}
+
+bool ConnectionSetup::ConfigureParadox(const std::string& baseFolder,
+                                       platform::SettingsFile& settings,
+                                       engine::Database& db) {
+  ClearLockFiles(baseFolder);
+  CheckBDESettings(baseFolder);
+  PlaceNetworkControlFolder(baseFolder);
+  PlacePrivateFolder();
+
+  const std::string appServerPath = settings.ReadString(kSection, "AppServerPath", "");
+  if (!appServerPath.empty()) {
+    platform::CreateDirectories(platform::AddBackslash(baseFolder) +
+                                WithForwardSlashes(appServerPath));
+  }
+
+  const std::string alias = settings.ReadString(kSection, "Alias", "");
+  if (!alias.empty()) {
+    db.SetAliasName(alias);
+    db.SetDatabaseName(alias);
+    return true;
+  }
+  db.SetDatabaseName(kParadoxAliasName);
+  if (!session_.IsAlias(kParadoxAliasName)) {
+    session_.AddStandardAlias(kParadoxAliasName, "", "PARADOX");
+  }
+  db.Params().push_back("PATH=" + platform::AddBackslash(baseFolder));
+  return true;
+}
+
+void ConnectionSetup::ClearLockFiles(const std::string& baseFolder) {
+  for (const std::string& folder : {programFolder_, platform::AddBackslash(baseFolder)}) {
+    for (const char* name : kLockFileNames) {
+      DeleteFileIfExists(platform::ResolveFileName(folder + name));
+    }
+  }
+}
+
+void ConnectionSetup::PlaceNetworkControlFolder(const std::string& baseFolder) {
+  const std::string base = platform::AddBackslash(baseFolder);
+  const std::string network = base + "NetWork";
+  if (platform::DirectoryExists(network)) {
+    DeleteFileIfExists(platform::ResolveFileName(network + "/PDOXUSRS.NET"));
+    try {
+      session_.SetNetFileDir(platform::AddBackslash(network));
+    } catch (const engine::EngineError& error) {
+      notifier_.BeepExclamation();
+      notifier_.ShowPlainMessage("erreur : " + std::string(error.what()));
+    }
+  } else if (CreateOneFolder(network)) {
+    session_.SetNetFileDir(platform::AddBackslash(network));
+  } else {
+    session_.SetNetFileDir(base);
+  }
+}
+
+void ConnectionSetup::PlacePrivateFolder() {
+  if (platform::UpperAscii(platform::AddBackslash(session_.PrivateDir())) ==
+      platform::UpperAscii(programFolder_)) {
+    return;
+  }
+  try {
+    session_.SetPrivateDir(programFolder_);
+  } catch (const platform::Error&) {
+    // The engine keeps its former private folder.
+  }
+}
+
+}  // namespace database

@@ -1,0 +1,63 @@
+#include "database/sql_login.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/database.h"
+#include "platform/ansi_text.h"
+#include "platform/settings_file.h"
+
+namespace database {
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool IsPasswordParam(const std::string& param) {
+  return param.size() >= 9 && platform::EqualsIgnoreAsciiCase(param.substr(0, 9), "PASSWORD=");
+}
+
+}  // namespace
+
+std::optional<std::string> EnvironmentPasswordSource::SqlPassword(const std::string& loginName) {
+  if (const char* value = std::getenv("QNIMPORT_SQL_PASSWORD")) {
+    return platform::Utf8ToAnsi(value);
+  }
+  if (fallback_ != nullptr) return fallback_->SqlPassword(loginName);
+  return std::nullopt;
+}
+
+std::string ProgramSettingsPath() {
+  const std::string overridden = EnvironmentValue("QNIMPORT_SETTINGS");
+  if (!overridden.empty()) return platform::Utf8ToAnsi(overridden);
+  std::string configHome = EnvironmentValue("XDG_CONFIG_HOME");
+  if (configHome.empty() || configHome.front() != '/') {
+    configHome = EnvironmentValue("HOME") + "/.config";
+  }
+  return platform::Utf8ToAnsi(configHome) + "/qnimport/qnimport.ini";
+}
+
+std::string SqlLoginName(const std::string& settingsPath) {
+  const platform::SettingsFile settings(settingsPath);
+  const std::string name = settings.ReadString("SqlServer", "LoginName", "");
+  return name.empty() ? std::string("sa") : name;
+}
+
+std::string SqlLoginName() { return SqlLoginName(ProgramSettingsPath()); }
+
+void ForgetPassword(engine::Database& db) {
+  std::vector<std::string>& params = db.Params();
+  for (auto it = params.begin(); it != params.end();) {
+    if (IsPasswordParam(*it)) {
+      std::fill(it->begin(), it->end(), '\0');  // no copy of it left in the freed buffer
+      it = params.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace database
