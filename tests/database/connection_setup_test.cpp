@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_config.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
 #include "tests/database/setup_fixture.h"
@@ -216,6 +217,56 @@ TEST_F(ConnectionSetupTest, AliasesOfTheEngineConfigurationReachTheSession) {
   EXPECT_EQ(alias->driver, "SQLITE");
   EXPECT_EQ(alias->params, Params{"DATABASE NAME=/srv/base.sqlite"});
   EXPECT_EQ(setup_->TargetDatabaseName(), "CABINET");
+}
+
+}  // namespace
+}  // namespace database
+
+namespace database {
+namespace {
+
+class LiveConnectionSetupTest : public SetupFixture {
+ protected:
+  std::unique_ptr<engine::Session> session_ = engine::CreateStandardSession();
+  engine::Database db1_{*session_};
+};
+
+TEST_F(LiveConnectionSetupTest, BaseNamingAnAliasOfTheEngineConfigurationConnectsToItsServer) {
+  const std::string file = config_.File("cabinet.sqlite");
+  WriteBytes(config_.File("engine.cfg"),
+             engine::DefaultEngineConfigText() + "[alias CABINET]\nDRIVER=SQLITE\nDATABASE NAME=" + file + "\n");
+  WriteGravotik("[DBKERNEL]\r\nAlias=CABINET\r\n");  // DBType -1, no tables: SQL server set-up
+
+  ConnectionSetup& setup = NewSetup(*session_);
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  EXPECT_TRUE(setup.IsSqlBase());
+  db1_.Connect();
+  EXPECT_TRUE(db1_.connection().IsSqlServer());
+  db1_.connection().CreateTable({"ID_VALUES", {{"KEY_NAME", engine::FieldType::Alpha, 31}}, 1, {}});
+  db1_.Disconnect();
+
+  engine::Database check(*session_);
+  check.SetDatabaseName("CABINET");
+  check.Connect();
+  EXPECT_EQ(check.connection().TableNames(), std::vector<std::string>{"ID_VALUES"});
+}
+
+TEST_F(LiveConnectionSetupTest, ParadoxBaseConnectsThroughTheBuiltInAlias) {
+  session_->AddAlias("MAKER", "PARADOX", {"PATH=" + base_.Path()});
+  engine::Database maker(*session_);
+  maker.SetDatabaseName("MAKER");
+  maker.Connect();
+  for (const char* table : {"METATABLE", "METAFIELD", "TABLELINK", "PATIENTS", "MEDECINS"}) {
+    maker.connection().CreateTable({table, {{"ID", engine::FieldType::Long, 0}}, 1, {}});
+  }
+  maker.Disconnect();
+
+  ConnectionSetup& setup = NewSetup(*session_);
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  EXPECT_FALSE(setup.IsSqlBase());
+  db1_.Connect();
+  EXPECT_FALSE(db1_.connection().IsSqlServer());
+  EXPECT_EQ(db1_.connection().TableNames().size(), 5u);
 }
 
 }  // namespace
