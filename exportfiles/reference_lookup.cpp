@@ -1,0 +1,219 @@
+#include "exportfiles/reference_lookup.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "exportfiles/export_file.h"
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace exportfiles {
+namespace {
+
+// The one reference file whose third column is left out of every lookup.
+constexpr std::string_view kActivityFile = "REF TYPE ACTIVITE.txt";
+constexpr size_t kActivitySkippedPosition = 2;
+
+// What tells that a file has changed since it was indexed.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  const std::filesystem::path native(platform::NativePath(path));
+  std::error_code error;
+  FileStamp stamp;
+  stamp.size = std::filesystem::file_size(native, error);
+  if (error) return std::nullopt;
+  stamp.modified = std::filesystem::last_write_time(native, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace
+
+// The answers of one (file, code column, label column) for every code, as a
+// scan of the file from its first record would give them.
+class ReferenceLookup::Index {
+ public:
+  static Index Build(const std::string& path, std::string_view fileName,
+                     std::string_view codeColumn, std::string_view labelColumn);
+
+  std::string Lookup(std::string_view codeValue) const;
+
+ private:
+  // Where a scan stops when it meets a record short of values.
+  struct ShortRecord {
+    size_t record = 0;    // 0 for the first record after the header
+    size_t position = 0;  // the first examined position the record lacks
+  };
+  struct Answer {
+    size_t record = 0;
+    std::optional<ShortRecord> raises;  // the scan fails inside this record
+    std::string label;
+  };
+
+  void AddRecord(size_t record, const std::vector<std::string>& values);
+  [[noreturn]] void RaiseShort(const ShortRecord& at) const;
+
+  std::string fileName_;
+  std::vector<size_t> examined_;        // every position a scan looks at
+  std::vector<size_t> codePositions_;   // in header order
+  std::vector<size_t> labelPositions_;  // in header order
+  std::unordered_map<std::string, Answer> answers_;
+  std::optional<ShortRecord> firstShort_;
+};
+
+ReferenceLookup::Index ReferenceLookup::Index::Build(const std::string& path,
+                                                     std::string_view fileName,
+                                                     std::string_view codeColumn,
+                                                     std::string_view labelColumn) {
+  Index index;
+  index.fileName_ = fileName;
+  ExportFile file(path);
+  std::vector<std::string> header;
+  file.ReadHeader(header);
+  const bool skipsThird = fileName == kActivityFile;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (skipsThird && i == kActivitySkippedPosition) continue;
+    index.examined_.push_back(i);
+    const std::string name = platform::UpperLocale(header[i]);
+    if (name == codeColumn) index.codePositions_.push_back(i);
+    if (name == labelColumn) index.labelPositions_.push_back(i);
+  }
+  std::vector<std::string> values;
+  // Once a scan meets a short record it can go no further, so the records
+  // after the first short one never decide an answer.
+  for (size_t record = 0; !index.firstShort_ && !file.AtEnd(); ++record) {
+    file.ReadSingleLineRecord(values);
+    index.AddRecord(record, values);
+  }
+  return index;
+}
+
+void ReferenceLookup::Index::AddRecord(size_t record,
+                                       const std::vector<std::string>& values) {
+  const size_t count = values.size();
+  std::optional<ShortRecord> lacking;
+  for (size_t position : examined_) {
+    if (position >= count) {
+      lacking = ShortRecord{record, position};
+      break;
+    }
+  }
+  for (size_t codeAt : codePositions_) {
+    if (codeAt >= count || values[codeAt].empty()) continue;
+    auto [it, inserted] = answers_.try_emplace(values[codeAt]);
+    if (!inserted) continue;  // an earlier record, or position, holds it
+    Answer& answer = it->second;
+    answer.record = record;
+    bool found = false;
+    for (size_t labelAt : labelPositions_) {
+      if (labelAt >= codeAt && labelAt < count && !values[labelAt].empty()) {
+        answer.label = values[labelAt];
+        found = true;
+        break;
+      }
+    }
+    if (found) continue;
+    // The scan goes on to the end of the record without meeting the label.
+    if (lacking) {
+      answer.raises = lacking;
+      continue;
+    }
+    for (size_t labelAt : labelPositions_) {
+      if (!values[labelAt].empty()) {
+        answer.label = values[labelAt];
+        break;
+      }
+    }
+  }
+  if (lacking) firstShort_ = lacking;
+}
+
+std::string ReferenceLookup::Index::Lookup(std::string_view codeValue) const {
+  const auto it = answers_.find(std::string(codeValue));
+  if (it == answers_.end()) {
+    if (firstShort_) RaiseShort(*firstShort_);
+    return std::string(kUnknownLabel);
+  }
+  const Answer& answer = it->second;
+  if (firstShort_ && firstShort_->record < answer.record) RaiseShort(*firstShort_);
+  if (answer.raises) RaiseShort(*answer.raises);
+  return answer.label;
+}
+
+void ReferenceLookup::Index::RaiseShort(const ShortRecord& at) const {
+  // Line numbers count the header as line 1.
+  throw platform::ListIndexError(
+      "Index de liste hors limites (" + std::to_string(at.position) + ") : la ligne " +
+      std::to_string(at.record + 2) + " de \"" + fileName_ +
+      "\" a moins de valeurs que de colonnes. Corrigez ou exportez de nouveau ce fichier.");
+}
+
+struct ReferenceLookup::Cache {
+  struct Entry {
+    FileStamp stamp;
+    Index index;
+  };
+  std::mutex mutex;
+  std::unordered_map<std::string, Entry> entries;
+  int filesRead = 0;
+};
+
+ReferenceLookup::ReferenceLookup() : cache_(std::make_unique<Cache>()) {}
+ReferenceLookup::~ReferenceLookup() = default;
+
+std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
+                                         std::string_view referenceFile,
+                                         std::string_view codeColumn,
+                                         std::string_view codeValue,
+                                         std::string_view labelColumn) {
+  // A file of Windows origin may differ from its name in letter case.
+  const std::string path =
+      platform::ResolveFileName(platform::AddBackslash(exportFolder) + std::string(referenceFile));
+  std::string key = path;
+  for (std::string_view part : {codeColumn, labelColumn}) {
+    key += '\0';
+    key += part;
+  }
+  std::lock_guard lock(cache_->mutex);
+  const std::optional<FileStamp> stamp = StampOf(path);
+  auto it = cache_->entries.find(key);
+  if (it == cache_->entries.end() || !stamp || !(it->second.stamp == *stamp)) {
+    if (it != cache_->entries.end()) cache_->entries.erase(it);
+    // Raises the reader's file error when the file cannot be read.
+    Index index = Index::Build(path, referenceFile, codeColumn, labelColumn);
+    ++cache_->filesRead;
+    if (!stamp) return index.Lookup(codeValue);
+    it = cache_->entries.emplace(key, Cache::Entry{*stamp, std::move(index)}).first;
+  }
+  return it->second.index.Lookup(codeValue);
+}
+
+void ReferenceLookup::Clear() {
+  std::lock_guard lock(cache_->mutex);
+  cache_->entries.clear();
+}
+
+int ReferenceLookup::FilesRead() const {
+  std::lock_guard lock(cache_->mutex);
+  return cache_->filesRead;
+}
+
+std::string LookupLabel(const std::string& exportFolder, std::string_view referenceFile,
+                        std::string_view codeColumn, std::string_view codeValue,
+                        std::string_view labelColumn) {
+  static ReferenceLookup lookup;
+  return lookup.LookupLabel(exportFolder, referenceFile, codeColumn, codeValue,
+                            labelColumn);
+}
+
+}  // namespace exportfiles
