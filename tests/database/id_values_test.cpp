@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/engine_error.h"
 #include "engine/query.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
