@@ -71,7 +71,10 @@ bool ConnectionSetup::InitDatabase(const std::string& baseFolder, engine::Databa
   try {
     // The aliases of the engine configuration are known to the session
     // before a base names one of them.
-    engine::LoadEngineAliases(session_, engine::EngineConfig::Load(engine::EngineConfigPath()));
+    const std::string engineConfigPath = engine::EngineConfigPath();
+    if (platform::FileExists(engineConfigPath)) {
+      engine::LoadEngineAliases(session_, engine::EngineConfig::Load(engineConfigPath));
+    }
     platform::SettingsFile settings(SettingsFilePath(baseFolder));
     isSqlBase_ = !IsParadoxBase(platform::AddBackslash(baseFolder));
     if (!ConfigureDatabase(baseFolder, settings, db1)) return false;

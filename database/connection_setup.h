@@ -58,7 +58,9 @@ class ConnectionSetup {
   ConnectionSetup(engine::Session& session, PasswordSource& passwords,
                   DatabaseNotifier& notifier, std::string programFolder);
 
-  // Reads GRAVOTIK.VER of `baseFolder`, decides IsSqlBase and sets `db1` up.
+  // Defines the aliases of the engine configuration (engine_config.h) in the
+  // session, reads GRAVOTIK.VER of `baseFolder`, decides IsSqlBase and sets
+  // `db1` up.
   // True on success; every failure (a refused alias, a folder that cannot be
   // created, an engine configuration that cannot be read or repaired) is
   // swallowed and gives false.
