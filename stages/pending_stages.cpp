@@ -1,0 +1,16 @@
+// Stages not written yet: each does nothing. A stage's own file replaces
+// its definition here.
+#include "stages/stages.h"
+
+namespace stages {
+
+void ImportUsers(RunContext&) {}
+void ImportCorrespondents(RunContext&) {}
+void ImportPatients(RunContext&) {}
+void ImportAntecedents(RunContext&) {}
+void ImportConsultations(RunContext&) {}
+void ImportConsultationDetails(RunContext&) {}
+void ImportLetters(RunContext&) {}
+void ImportPrescriptions(RunContext&) {}
+
+}  // namespace stages
