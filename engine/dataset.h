@@ -8,6 +8,16 @@
 //
 // After a refused Post the dataset stays in its appending or editing state:
 // the caller Cancels. Nothing is buffered between posts: each Post writes.
+// Moving (First, Next, Last, FindKey) or appending while a row is being
+// appended or edited posts it first when a field was written, and cancels
+// it otherwise. Close cancels it.
+//
+// Walking and deleting visit every row once:
+//
+//   t.First();
+//   while (!t.Eof()) { if (keep) t.Next(); else t.Delete(); }
+//
+// The Field references of FieldByName and FieldAt stay valid until Close.
 #pragma once
 
 #include <memory>
@@ -41,6 +51,9 @@ class Dataset {
   bool Active() const { return state_ != State::Inactive; }
   State state() const { return state_; }
 
+  // Eof is true when the dataset holds no row, when Next found no row after
+  // the current one (which stays current), after Last, and after Delete of
+  // the last row (the row before it becomes current).
   void First();
   void Next();
   void Last();
@@ -48,11 +61,19 @@ class Dataset {
   // Whether the dataset holds no row at all (Bof and Eof at once).
   bool IsEmpty();
 
+  // Append starts a new row with every field null; Edit the editing of the
+  // current row (on an empty dataset it appends). Post writes the row, which
+  // then becomes current as the database holds it; Cancel drops it and makes
+  // the row current again that was current before. Post outside appending
+  // or editing does nothing. A dataset that cannot be changed (a query not
+  // live, a statement on several tables) raises EngineError.
   void Append();
   void Edit();
   void Post();
   void Cancel();
-  void Delete();  // the following row becomes current
+  // Deletes the current row; the following row becomes current. While
+  // appending, Delete only cancels the new row.
+  void Delete();
 
   int FieldCount() const { return static_cast<int>(defs_.size()); }
   Field& FieldAt(int index) { return fields_.at(index); }
@@ -66,20 +87,32 @@ class Dataset {
   virtual std::unique_ptr<Cursor> OpenCursor() = 0;
   Cursor& cursor();
   void RequireActive() const;
+  // Posts or cancels a pending append or edit (see above).
+  void CheckBrowseMode();
+  // Makes the cursor's row current after a move that found one (`onRow`),
+  // or no row current.
+  void SetCurrentRow(bool onRow, bool eof);
+  Database& RequireDatabase() const;
 
  private:
   friend class Field;
-  void LoadCurrentRow();
+  void SetFieldValue(int index, Value value);
+  void RequireUpdatable();
 
   Database* database_ = nullptr;
   std::unique_ptr<Cursor> cursor_;
   State state_ = State::Inactive;
   bool eof_ = true;
+  bool hasRow_ = false;    // the cursor stands on the current row
+  bool modified_ = false;  // a field was written since Append or Edit
   std::vector<FieldDef> defs_;
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> fieldIndexByUpperName_;
   std::vector<Value> row_;
-  std::vector<Value> savedRow_;  // the row as read, restored by Cancel
+  // What Cancel restores: the row current before Append or Edit.
+  std::vector<Value> savedRow_;
+  bool savedEof_ = true;
+  bool savedHasRow_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,212 @@
+#include "engine/dataset.h"
+
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/value_conversion.h"
+#include "platform/ansi_text.h"
+
+namespace engine {
+
+using platform::Ansi;
+
+Dataset::~Dataset() = default;
+
+Database& Dataset::RequireDatabase() const {
+  if (database_ == nullptr) {
+    throw EngineError(Ansi("Aucune base de données n'est associée à l'ensemble de données"));
+  }
+  return *database_;
+}
+
+void Dataset::Open() {
+  if (Active()) return;
+  RequireDatabase();
+  std::unique_ptr<Cursor> cursor = OpenCursor();
+  defs_ = cursor->Fields();
+  fields_.clear();
+  fields_.reserve(defs_.size());
+  fieldIndexByUpperName_.clear();
+  for (int i = 0; i < static_cast<int>(defs_.size()); ++i) {
+    fields_.emplace_back(this, i);
+    fieldIndexByUpperName_.emplace(platform::UpperAscii(defs_[i].name), i);
+  }
+  cursor_ = std::move(cursor);
+  state_ = State::Browse;
+  modified_ = false;
+  First();
+}
+
+void Dataset::Close() {
+  cursor_.reset();
+  state_ = State::Inactive;
+  eof_ = true;
+  hasRow_ = false;
+  modified_ = false;
+  fields_.clear();
+  fieldIndexByUpperName_.clear();
+  defs_.clear();
+  row_.clear();
+  savedRow_.clear();
+}
+
+Cursor& Dataset::cursor() {
+  RequireActive();
+  return *cursor_;
+}
+
+void Dataset::RequireActive() const {
+  if (!Active()) {
+    throw EngineError(Ansi("Impossible d'effectuer cette opération sur un ensemble de données fermé"));
+  }
+}
+
+void Dataset::RequireUpdatable() {
+  if (!cursor().Updatable()) {
+    throw EngineError(Ansi("Impossible de modifier un ensemble de données en lecture seule"));
+  }
+}
+
+void Dataset::SetCurrentRow(bool onRow, bool eof) {
+  eof_ = eof;
+  hasRow_ = onRow;
+  if (onRow) {
+    cursor_->Read(row_);
+  } else {
+    row_.assign(defs_.size(), Value());
+  }
+}
+
+void Dataset::CheckBrowseMode() {
+  RequireActive();
+  if (state_ != State::Edit && state_ != State::Insert) return;
+  if (modified_) {
+    Post();
+  } else {
+    Cancel();
+  }
+}
+
+void Dataset::First() {
+  CheckBrowseMode();
+  const bool onRow = cursor_->First();
+  SetCurrentRow(onRow, !onRow);
+}
+
+void Dataset::Next() {
+  CheckBrowseMode();
+  if (!hasRow_) {
+    eof_ = true;
+    return;
+  }
+  if (cursor_->Next()) {
+    SetCurrentRow(true, false);
+    return;
+  }
+  // No row after the current one: it stays current, and the cursor must
+  // stand on it again for Edit and Delete.
+  SetCurrentRow(cursor_->Last(), true);
+}
+
+void Dataset::Last() {
+  CheckBrowseMode();
+  SetCurrentRow(cursor_->Last(), true);
+}
+
+bool Dataset::IsEmpty() {
+  if (!Active()) return true;
+  return !hasRow_ && state_ != State::Insert;
+}
+
+void Dataset::Append() {
+  CheckBrowseMode();
+  RequireUpdatable();
+  savedRow_ = row_;
+  savedEof_ = eof_;
+  savedHasRow_ = hasRow_;
+  row_.assign(defs_.size(), Value());
+  state_ = State::Insert;
+  modified_ = false;
+}
+
+void Dataset::Edit() {
+  RequireActive();
+  if (state_ == State::Edit || state_ == State::Insert) return;
+  if (!hasRow_) {
+    Append();
+    return;
+  }
+  RequireUpdatable();
+  savedRow_ = row_;
+  savedEof_ = eof_;
+  savedHasRow_ = hasRow_;
+  state_ = State::Edit;
+  modified_ = false;
+}
+
+void Dataset::Post() {
+  RequireActive();
+  if (state_ == State::Insert) {
+    cursor_->Insert(row_);
+  } else if (state_ == State::Edit) {
+    cursor_->Update(row_);
+  } else {
+    return;
+  }
+  state_ = State::Browse;
+  modified_ = false;
+  SetCurrentRow(true, false);
+}
+
+void Dataset::Cancel() {
+  RequireActive();
+  if (state_ != State::Edit && state_ != State::Insert) return;
+  row_ = savedRow_;
+  eof_ = savedEof_;
+  hasRow_ = savedHasRow_;
+  state_ = State::Browse;
+  modified_ = false;
+}
+
+void Dataset::Delete() {
+  RequireActive();
+  if (state_ == State::Insert) {
+    Cancel();
+    return;
+  }
+  if (!hasRow_) {
+    throw EngineError(Ansi("Impossible d'effectuer cette opération sur un ensemble de données vide"));
+  }
+  RequireUpdatable();
+  if (state_ == State::Edit) Cancel();
+  if (cursor_->Remove()) {
+    SetCurrentRow(true, false);
+  } else {
+    SetCurrentRow(cursor_->Last(), true);
+  }
+}
+
+Field* Dataset::FindField(std::string_view name) {
+  auto it = fieldIndexByUpperName_.find(platform::UpperAscii(name));
+  if (it == fieldIndexByUpperName_.end()) return nullptr;
+  return &fields_[it->second];
+}
+
+Field& Dataset::FieldByName(std::string_view name) {
+  Field* field = FindField(name);
+  if (field == nullptr) {
+    throw EngineError(Ansi("Champ '") + std::string(name) + Ansi("' non trouvé"),
+                      EngineErrorCode::FieldNotFound);
+  }
+  return *field;
+}
+
+void Dataset::SetFieldValue(int index, Value value) {
+  if (state_ != State::Edit && state_ != State::Insert) {
+    throw EngineError(Ansi("L'ensemble de données n'est pas en mode édition ou insertion"),
+                      EngineErrorCode::NotEditing);
+  }
+  row_.at(index) = ConvertToFieldType(value, defs_.at(index));
+  modified_ = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,198 @@
+// SQL Server through QODBC and the FreeTDS ODBC driver; the parameters
+// become an ODBC connection string (odbc_connection_string.h).
+//
+// Table names are listed qualified by their schema ("dbo.PATIENTS"), as the
+// server qualifies them. Dates and times go as the ODBC date types; a date
+// goes as that day at midnight, which every version of the server reads
+// into a date or a date and time column alike.
+#include "engine/engine_error.h"
+#include "engine/sql/odbc_connection_string.h"
+#include "engine/sql/sql_dialect.h"
+#include "engine/sql/sql_session.h"
+#include "platform/ansi_text.h"
+
+namespace engine::sql {
+namespace {
+
+// Schema condition and table name of a possibly qualified name.
+std::string SchemaCondition(const std::string& column, const std::string& table,
+                            std::vector<QVariant>& binds, std::string& name) {
+  const size_t dot = table.find('.');
+  if (dot == std::string::npos) {
+    name = table;
+    return column + " = SCHEMA_NAME()";
+  }
+  name = table.substr(dot + 1);
+  binds.push_back(platform::AnsiToQString(table.substr(0, dot)));
+  return column + " = ?";
+}
+
+class MsSqlDialect : public SqlDialect {
+ public:
+  std::string DriverName() const override { return "MSSQL"; }
+  QString QtDriver() const override { return QStringLiteral("QODBC"); }
+
+  std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
+    const OdbcConnectionString connection = BuildOdbcConnectionString(params);
+    db.setDatabaseName(platform::AnsiToQString(connection.text));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
+    return connection.password;
+  }
+
+  std::string ColumnType(const FieldDef& field) const override {
+    switch (field.type) {
+      case FieldType::Alpha: return "VARCHAR(" + std::to_string(field.size > 0 ? field.size : 255) + ")";
+      case FieldType::Memo: return "VARCHAR(MAX)";
+      case FieldType::Short: return "SMALLINT";
+      case FieldType::Long: return "INT";
+      case FieldType::AutoInc: return "INT IDENTITY(1,1)";
+      case FieldType::Number: return "FLOAT";
+      case FieldType::Currency: return "MONEY";
+      case FieldType::Bcd: return "NUMERIC(32,8)";
+      case FieldType::Logical: return "BIT";
+      case FieldType::Date: return "DATE";
+      case FieldType::Time: return "TIME";
+      case FieldType::Timestamp: return "DATETIME";
+      case FieldType::Blob: return "VARBINARY(MAX)";
+      case FieldType::Bytes: return "BINARY(" + std::to_string(field.size) + ")";
+    }
+    return "VARCHAR(MAX)";
+  }
+
+  std::string Quote(const std::string& name) const override {
+    std::string quoted;
+    size_t start = 0;
+    while (true) {
+      const size_t dot = name.find('.', start);
+      quoted += "[" + name.substr(start, dot - start) + "]";
+      if (dot == std::string::npos) break;
+      quoted += ".";
+      start = dot + 1;
+    }
+    return quoted;
+  }
+
+  std::vector<std::string> TableNames(SqlSession& session) const override {
+    RowSet rows = session.Select(
+        "SELECT TABLE_SCHEMA, TABLE_NAME FROM INFORMATION_SCHEMA.TABLES"
+        " WHERE TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_SCHEMA, TABLE_NAME",
+        {});
+    std::vector<std::string> names;
+    for (const auto& row : rows.rows) names.push_back(row[0].text() + "." + row[1].text());
+    return names;
+  }
+
+  std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const override {
+    std::vector<QVariant> binds;
+    std::string name;
+    const std::string schemaCondition = SchemaCondition("TABLE_SCHEMA", table, binds, name);
+    binds.push_back(platform::AnsiToQString(name));
+    RowSet rows = session.Select(
+        "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH,"
+        " COLUMNPROPERTY(OBJECT_ID(QUOTENAME(TABLE_SCHEMA) + '.' + QUOTENAME(TABLE_NAME)),"
+        " COLUMN_NAME, 'IsIdentity') FROM INFORMATION_SCHEMA.COLUMNS"
+        " WHERE " + schemaCondition + " AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+        binds);
+    std::vector<FieldDef> fields;
+    for (const auto& row : rows.rows) {
+      FieldDef def;
+      def.name = row[0].text();
+      const std::string type = platform::UpperAscii(row[1].text());
+      const int length = row[2].kind() == Value::Kind::Integer ? static_cast<int>(row[2].integer()) : 0;
+      const bool identity = row[3].kind() == Value::Kind::Integer && row[3].integer() == 1;
+      if (type == "VARCHAR" || type == "NVARCHAR" || type == "CHAR" || type == "NCHAR") {
+        def.type = length > 0 ? FieldType::Alpha : FieldType::Memo;
+        def.size = length > 0 ? length : 0;
+      } else if (type == "SMALLINT" || type == "TINYINT") {
+        def.type = FieldType::Short;
+      } else if (type == "INT" || type == "BIGINT") {
+        def.type = identity ? FieldType::AutoInc : FieldType::Long;
+      } else if (type == "FLOAT" || type == "REAL" || type == "DECIMAL" || type == "NUMERIC") {
+        def.type = FieldType::Number;
+      } else if (type == "MONEY" || type == "SMALLMONEY") {
+        def.type = FieldType::Currency;
+      } else if (type == "BIT") {
+        def.type = FieldType::Logical;
+      } else if (type == "DATE") {
+        def.type = FieldType::Date;
+      } else if (type == "TIME") {
+        def.type = FieldType::Time;
+      } else if (type == "DATETIME" || type == "DATETIME2" || type == "SMALLDATETIME") {
+        def.type = FieldType::Timestamp;
+      } else if (type == "BINARY") {
+        def.type = FieldType::Bytes;
+        def.size = length;
+      } else if (type == "VARBINARY" || type == "IMAGE") {
+        def.type = FieldType::Blob;
+      } else {
+        def.type = FieldType::Memo;
+      }
+      fields.push_back(std::move(def));
+    }
+    return fields;
+  }
+
+  std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const override {
+    std::vector<QVariant> binds;
+    std::string name;
+    const std::string schemaCondition = SchemaCondition("c.TABLE_SCHEMA", table, binds, name);
+    binds.push_back(platform::AnsiToQString(name));
+    RowSet rows = session.Select(
+        "SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c"
+        " JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k"
+        " ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME"
+        " AND k.TABLE_NAME = c.TABLE_NAME"
+        " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND " + schemaCondition +
+        " AND c.TABLE_NAME = ? ORDER BY k.ORDINAL_POSITION",
+        binds);
+    std::vector<std::string> key;
+    for (const auto& row : rows.rows) key.push_back(row[0].text());
+    return key;
+  }
+
+  QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
+    if (value.kind() == Value::Kind::Date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
+    return SqlDialect::Bind(value, target);
+  }
+
+  // An OUTPUT clause would fail on a table with triggers: the row is kept as
+  // written instead.
+  bool HasReturning() const override { return false; }
+
+  std::string SingleRowStatement(const std::string& verbAndTable, const std::string&,
+                                 const std::string& condition) const override {
+    std::string statement = verbAndTable;
+    const size_t blank = statement.find(' ');
+    statement.insert(blank, " TOP (1)");
+    return statement + " WHERE " + condition;
+  }
+
+  // TEXT and NTEXT columns cannot be compared.
+  bool ComparesLongText() const override { return false; }
+
+  bool IsKeyViolation(const QSqlError& error) const override {
+    const QString code = error.nativeErrorCode();
+    if (code == QStringLiteral("2627") || code == QStringLiteral("2601")) return true;
+    const QString text = error.databaseText();
+    return text.contains(QStringLiteral("Violation of PRIMARY KEY")) ||
+           text.contains(QStringLiteral("Violation of UNIQUE KEY")) ||
+           text.contains(QStringLiteral("duplicate key"));
+  }
+
+  QString ErrorText(const QSqlError& error) const override {
+    QString text = SqlDialect::ErrorText(error);
+    // "[FreeTDS][SQL Server]message": the message only.
+    while (text.startsWith(u'[')) {
+      const qsizetype end = text.indexOf(u']');
+      if (end < 0) break;
+      text = text.mid(end + 1);
+    }
+    return text.trimmed();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SqlDialect> MakeMsSqlDialect() { return std::make_unique<MsSqlDialect>(); }
+
+}  // namespace engine::sql

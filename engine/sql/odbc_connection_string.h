@@ -1,0 +1,37 @@
+// The ODBC connection string for a SQL Server base, built from the
+// database's parameters, for the FreeTDS ODBC driver.
+//
+//   Parameter        ODBC attribute     Note
+//   ODBC DRIVER      DRIVER             the installed ODBC driver; default FreeTDS
+//   SERVER NAME      Server, Port       "host", "host\instance" or "host,port"
+//   DATABASE NAME    Database
+//   USER NAME        UID
+//   PASSWORD         PWD                never shown: see Masked below
+//   BLOB SIZE        TextSize           kilobytes -> bytes: the largest memo or
+//                                       blob the server sends
+//   BLOBS TO CACHE   (none)             a client-side cache of the original
+//                                       engine; ODBC has no equivalent
+//   LANGDRIVER       ClientCharset      BLLT1FR0 and the other Windows Latin 1
+//                                       language drivers -> CP1252
+//
+// The program's name goes as APP. A value holding ';', '{', '}', '=' or
+// blanks at its ends is written in braces with '}' doubled, so no value can
+// add an attribute of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine::sql {
+
+struct OdbcConnectionString {
+  std::string text;    // for the driver
+  std::string masked;  // the same with the password as "****", for messages
+  std::string password;
+};
+
+// Raises EngineError when a parameter holds a character no connection
+// string can carry (NUL) or BLOB SIZE is not a whole number.
+OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params);
+
+}  // namespace engine::sql

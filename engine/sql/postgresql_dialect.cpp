@@ -1,0 +1,212 @@
+// PostgreSQL through QPSQL.
+//
+// Parameters: HOST (or SERVER NAME), PORT, DATABASE NAME, USER NAME,
+// PASSWORD. Tables and fields are created with unquoted names, which the
+// server folds to lower case: a statement then finds them whatever case it
+// writes them in. The names the server gives back in lower case are shown in
+// upper case, as the base's schema writes them.
+#include "engine/connection_params.h"
+#include "engine/engine_error.h"
+#include "engine/sql/sql_dialect.h"
+#include "engine/sql/sql_session.h"
+#include "platform/ansi_text.h"
+#include "platform/number_text.h"
+
+namespace engine::sql {
+namespace {
+
+using platform::Ansi;
+
+// Schema (empty: the current one) and table of a name, as the server folds
+// them.
+std::pair<std::string, std::string> SplitFolded(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const size_t dot = lower.find('.');
+  if (dot == std::string::npos) return {"", lower};
+  return {lower.substr(0, dot), lower.substr(dot + 1)};
+}
+
+std::string SchemaCondition(const std::string& column, const std::string& schema,
+                            std::vector<QVariant>& binds) {
+  if (schema.empty()) return column + " = current_schema()";
+  binds.push_back(platform::AnsiToQString(schema));
+  return column + " = ?";
+}
+
+class PostgreSqlDialect : public SqlDialect {
+ public:
+  std::string DriverName() const override { return "POSTGRESQL"; }
+  QString QtDriver() const override { return QStringLiteral("QPSQL"); }
+
+  std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
+    std::string host = ParamOrEmpty(params, "HOST");
+    if (host.empty()) host = ParamOrEmpty(params, "SERVER NAME");
+    if (!host.empty()) db.setHostName(platform::AnsiToQString(host));
+    const std::string port = platform::Trim(ParamOrEmpty(params, "PORT"));
+    if (!port.empty()) {
+      int64_t number = 0;
+      if (!platform::TryTextToInteger(port, number) || number <= 0 || number > 65535) {
+        throw EngineError(Ansi("Le port ") + port + Ansi(" du serveur PostgreSQL n'est pas correct"));
+      }
+      db.setPort(static_cast<int>(number));
+    }
+    db.setDatabaseName(platform::AnsiToQString(ParamOrEmpty(params, "DATABASE NAME")));
+    db.setUserName(platform::AnsiToQString(ParamOrEmpty(params, "USER NAME")));
+    const std::string password = ParamOrEmpty(params, "PASSWORD");
+    db.setPassword(platform::AnsiToQString(password));
+    db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+    return password;
+  }
+
+  std::string ColumnType(const FieldDef& field) const override {
+    switch (field.type) {
+      case FieldType::Alpha: return "VARCHAR(" + std::to_string(field.size > 0 ? field.size : 255) + ")";
+      case FieldType::Memo: return "TEXT";
+      case FieldType::Short: return "SMALLINT";
+      case FieldType::Long: return "INTEGER";
+      case FieldType::AutoInc: return "SERIAL";
+      case FieldType::Number: return "DOUBLE PRECISION";
+      case FieldType::Currency: return "NUMERIC(19,4)";
+      case FieldType::Bcd: return "NUMERIC(32,8)";
+      case FieldType::Logical: return "BOOLEAN";
+      case FieldType::Date: return "DATE";
+      case FieldType::Time: return "TIME";
+      case FieldType::Timestamp: return "TIMESTAMP";
+      case FieldType::Blob:
+      case FieldType::Bytes: return "BYTEA";
+    }
+    return "TEXT";
+  }
+
+  std::string ReportedName(const QString& name) const override {
+    if (name != name.toLower()) return platform::QStringToAnsi(name);
+    return platform::UpperAscii(platform::QStringToAnsi(name));
+  }
+
+  std::vector<std::string> TableNames(SqlSession& session) const override {
+    RowSet rows = session.Select(
+        "SELECT table_name FROM information_schema.tables"
+        " WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"
+        " ORDER BY table_name",
+        {});
+    std::vector<std::string> names;
+    for (const auto& row : rows.rows) {
+      names.push_back(ReportedName(platform::AnsiToQString(row[0].text())));
+    }
+    return names;
+  }
+
+  std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const override {
+    auto [schema, name] = SplitFolded(table);
+    std::vector<QVariant> binds;
+    const std::string schemaCondition = SchemaCondition("table_schema", schema, binds);
+    binds.push_back(platform::AnsiToQString(name));
+    RowSet rows = session.Select(
+        "SELECT column_name, data_type, character_maximum_length, numeric_precision,"
+        " numeric_scale, column_default FROM information_schema.columns"
+        " WHERE " + schemaCondition + " AND table_name = ? ORDER BY ordinal_position",
+        binds);
+    std::vector<FieldDef> fields;
+    for (const auto& row : rows.rows) {
+      FieldDef def;
+      def.name = ReportedName(platform::AnsiToQString(row[0].text()));
+      const std::string type = row[1].text();
+      const int length = row[2].IsNull() ? 0 : static_cast<int>(ValueInteger(row[2]));
+      if (type == "character varying" || type == "character") {
+        def.type = length > 0 ? FieldType::Alpha : FieldType::Memo;
+        def.size = length;
+      } else if (type == "smallint") {
+        def.type = FieldType::Short;
+      } else if (type == "integer" || type == "bigint") {
+        const bool serial = !row[5].IsNull() && row[5].text().rfind("nextval(", 0) == 0;
+        def.type = serial ? FieldType::AutoInc : FieldType::Long;
+      } else if (type == "double precision" || type == "real") {
+        def.type = FieldType::Number;
+      } else if (type == "numeric") {
+        const bool money = !row[3].IsNull() && ValueInteger(row[3]) == 19 && !row[4].IsNull() &&
+                           ValueInteger(row[4]) == 4;
+        def.type = money ? FieldType::Currency : FieldType::Number;
+      } else if (type == "money") {
+        def.type = FieldType::Currency;
+      } else if (type == "boolean") {
+        def.type = FieldType::Logical;
+      } else if (type == "date") {
+        def.type = FieldType::Date;
+      } else if (type.rfind("time ", 0) == 0) {
+        def.type = FieldType::Time;
+      } else if (type.rfind("timestamp", 0) == 0) {
+        def.type = FieldType::Timestamp;
+      } else if (type == "bytea") {
+        def.type = FieldType::Blob;
+      } else {
+        def.type = FieldType::Memo;
+      }
+      fields.push_back(std::move(def));
+    }
+    return fields;
+  }
+
+  std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const override {
+    auto [schema, name] = SplitFolded(table);
+    std::vector<QVariant> binds;
+    const std::string schemaCondition = SchemaCondition("c.table_schema", schema, binds);
+    binds.push_back(platform::AnsiToQString(name));
+    RowSet rows = session.Select(
+        "SELECT k.column_name FROM information_schema.table_constraints c"
+        " JOIN information_schema.key_column_usage k"
+        " ON k.constraint_schema = c.constraint_schema AND k.constraint_name = c.constraint_name"
+        " AND k.table_name = c.table_name"
+        " WHERE c.constraint_type = 'PRIMARY KEY' AND " + schemaCondition +
+        " AND c.table_name = ? ORDER BY k.ordinal_position",
+        binds);
+    std::vector<std::string> key;
+    for (const auto& row : rows.rows) key.push_back(ReportedName(platform::AnsiToQString(row[0].text())));
+    return key;
+  }
+
+  // Dates and times go as ISO text, which the server reads into the type of
+  // the column or parameter; QPSQL would send a date and time as an instant
+  // in UTC, shifting it by the time zone.
+  QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
+    switch (value.kind()) {
+      case Value::Kind::Date: return QVariant(IsoDate(value.date()));
+      case Value::Kind::Time: return QVariant(IsoTime(value.time()));
+      case Value::Kind::DateTime: return QVariant(IsoDateTime(value.dateTime()));
+      default: return SqlDialect::Bind(value, target);
+    }
+  }
+
+  std::string SingleRowStatement(const std::string& verbAndTable, const std::string& table,
+                                 const std::string& condition) const override {
+    return verbAndTable + " WHERE ctid = (SELECT ctid FROM " + table + " WHERE " + condition +
+           " LIMIT 1)";
+  }
+
+  bool IsKeyViolation(const QSqlError& error) const override {
+    return error.nativeErrorCode() == QStringLiteral("23505");
+  }
+
+  QString ErrorText(const QSqlError& error) const override {
+    QString text = SqlDialect::ErrorText(error);
+    if (text.startsWith(QStringLiteral("ERROR:"))) text = text.mid(6).trimmed();
+    return text;
+  }
+
+ private:
+  static int64_t ValueInteger(const Value& v) {
+    if (v.kind() == Value::Kind::Integer) return v.integer();
+    if (v.kind() == Value::Kind::Float) return static_cast<int64_t>(v.floating());
+    int64_t n = 0;
+    if (v.kind() == Value::Kind::Text) platform::TryTextToInteger(v.text(), n);
+    return n;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SqlDialect> MakePostgreSqlDialect() { return std::make_unique<PostgreSqlDialect>(); }
+
+}  // namespace engine::sql

@@ -1,0 +1,241 @@
+#include "engine/sql/sql_dialect.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "platform/ansi_text.h"
+
+namespace engine::sql {
+namespace {
+
+QMetaType MetaTypeOf(FieldType type) {
+  switch (type) {
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc: return QMetaType::fromType<qlonglong>();
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::Bcd: return QMetaType::fromType<double>();
+    case FieldType::Logical: return QMetaType::fromType<bool>();
+    case FieldType::Date: return QMetaType::fromType<QDate>();
+    case FieldType::Time: return QMetaType::fromType<QTime>();
+    case FieldType::Timestamp: return QMetaType::fromType<QDateTime>();
+    case FieldType::Blob:
+    case FieldType::Bytes: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+  }
+}
+
+// A date, time or date and time the server gave as text: ISO, with a blank
+// or a 'T' between date and time.
+QDate DateOfText(const QString& text) { return QDate::fromString(text.left(10), Qt::ISODate); }
+
+QTime TimeOfText(const QString& text) {
+  QString t = text.trimmed();
+  if (t.size() > 10 && (t[10] == u' ' || t[10] == u'T')) t = t.mid(11);
+  QTime time = QTime::fromString(t, Qt::ISODateWithMs);
+  if (!time.isValid()) time = QTime::fromString(t, Qt::ISODate);
+  return time;
+}
+
+std::string ToBytes(const QVariant& value) {
+  if (value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), bytes.size());
+  }
+  return platform::QStringToAnsi(value.toString());
+}
+
+}  // namespace
+
+QString IsoDate(const QDate& date) { return date.toString(u"yyyy-MM-dd"); }
+
+QString IsoTime(const QTime& time) {
+  return time.toString(time.msec() == 0 ? u"HH:mm:ss" : u"HH:mm:ss.zzz");
+}
+
+QString IsoDateTime(const QDateTime& dateTime) {
+  return IsoDate(dateTime.date()) + u' ' + IsoTime(dateTime.time());
+}
+
+std::string SqlDialect::CreateTableStatement(const TableSchema& schema) const {
+  std::string sql = "CREATE TABLE " + Quote(schema.name) + " (";
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += Quote(schema.fields[i].name) + " " + ColumnType(schema.fields[i]);
+  }
+  if (schema.keyFieldCount > 0) {
+    sql += ", PRIMARY KEY (";
+    for (int i = 0; i < schema.keyFieldCount; ++i) {
+      if (i > 0) sql += ", ";
+      sql += Quote(schema.fields[i].name);
+    }
+    sql += ")";
+  }
+  return sql + ")";
+}
+
+std::string SqlDialect::ReportedName(const QString& name) const {
+  return platform::QStringToAnsi(name);
+}
+
+std::vector<FieldDef> SqlDialect::ResultFields(const QSqlQuery& query) const {
+  const QSqlRecord record = query.record();
+  std::vector<FieldDef> fields;
+  for (int i = 0; i < record.count(); ++i) {
+    const QSqlField f = record.field(i);
+    FieldDef def;
+    def.name = ReportedName(f.name());
+    switch (f.metaType().id()) {
+      case QMetaType::Short:
+      case QMetaType::UShort: def.type = FieldType::Short; break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong: def.type = FieldType::Long; break;
+      case QMetaType::Double:
+      case QMetaType::Float: def.type = FieldType::Number; break;
+      case QMetaType::Bool: def.type = FieldType::Logical; break;
+      case QMetaType::QDate: def.type = FieldType::Date; break;
+      case QMetaType::QTime: def.type = FieldType::Time; break;
+      case QMetaType::QDateTime: def.type = FieldType::Timestamp; break;
+      case QMetaType::QByteArray: def.type = FieldType::Blob; break;
+      default:
+        if (f.length() > 0) {
+          def.type = FieldType::Alpha;
+          def.size = f.length();
+        } else {
+          def.type = FieldType::Memo;
+        }
+    }
+    fields.push_back(std::move(def));
+  }
+  return fields;
+}
+
+QVariant SqlDialect::Bind(const Value& value, std::optional<FieldType> target) const {
+  switch (value.kind()) {
+    case Value::Kind::Null: return QVariant(MetaTypeOf(target.value_or(FieldType::Alpha)));
+    case Value::Kind::Integer: return QVariant(static_cast<qlonglong>(value.integer()));
+    case Value::Kind::Float: return QVariant(value.floating());
+    case Value::Kind::Logical: return QVariant(value.logical());
+    case Value::Kind::Date: return QVariant(value.date());
+    case Value::Kind::Time: return QVariant(value.time());
+    case Value::Kind::DateTime: return QVariant(value.dateTime());
+    case Value::Kind::Text:
+      if (target == FieldType::Blob || target == FieldType::Bytes) {
+        return QVariant(QByteArray(value.text().data(), static_cast<qsizetype>(value.text().size())));
+      }
+      return QVariant(platform::AnsiToQString(value.text()));
+  }
+  return QVariant();
+}
+
+Value SqlDialect::Read(const QVariant& value, const FieldDef& def) const {
+  if (value.isNull()) return Value();
+  switch (def.type) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::Bytes: return Value::Text(ToBytes(value));
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc: return Value::Integer(value.toLongLong());
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::Bcd: return Value::Float(value.toDouble());
+    case FieldType::Logical: return Value::Logical(value.toBool());
+    case FieldType::Date:
+      switch (value.typeId()) {
+        case QMetaType::QDate: return Value::Date(value.toDate());
+        case QMetaType::QDateTime: return Value::Date(value.toDateTime().date());
+        default: return Value::Date(DateOfText(value.toString()));
+      }
+    case FieldType::Time:
+      switch (value.typeId()) {
+        case QMetaType::QTime: return Value::Time(value.toTime());
+        case QMetaType::QDateTime: return Value::Time(value.toDateTime().time());
+        default: return Value::Time(TimeOfText(value.toString()));
+      }
+    case FieldType::Timestamp:
+      switch (value.typeId()) {
+        // The wall-clock date and time as the server holds them, whatever
+        // time zone the driver attached.
+        case QMetaType::QDateTime: {
+          const QDateTime dt = value.toDateTime();
+          return Value::DateTime(QDateTime(dt.date(), dt.time()));
+        }
+        case QMetaType::QDate: return Value::DateTime(QDateTime(value.toDate(), QTime(0, 0)));
+        default: {
+          const QString text = value.toString();
+          QTime time = text.size() > 10 ? TimeOfText(text) : QTime(0, 0);
+          return Value::DateTime(QDateTime(DateOfText(text), time));
+        }
+      }
+  }
+  return Value();
+}
+
+QString SqlDialect::ErrorText(const QSqlError& error) const {
+  QString text = error.databaseText().trimmed();
+  if (text.isEmpty()) text = error.driverText().trimmed();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u'\n', u' ');
+  return text;
+}
+
+FieldDef FieldFromDeclaredType(const std::string& name, const std::string& declaredType) {
+  const std::string upper = platform::UpperAscii(platform::Trim(declaredType));
+  std::string base = upper;
+  int size = 0;
+  const size_t paren = upper.find('(');
+  if (paren != std::string::npos) {
+    base = platform::Trim(std::string_view(upper).substr(0, paren));
+    size = std::atoi(upper.c_str() + paren + 1);
+  }
+  FieldDef def{name, FieldType::Memo, 0};
+  auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      if (base == n) return true;
+    }
+    return false;
+  };
+  if (is({"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "CHARACTER VARYING"})) {
+    def.type = size > 0 ? FieldType::Alpha : FieldType::Memo;
+    def.size = size;
+  } else if (is({"SMALLINT"})) {
+    def.type = FieldType::Short;
+  } else if (is({"INTEGER", "INT", "BIGINT", "TINYINT", "MEDIUMINT"})) {
+    def.type = FieldType::Long;
+  } else if (is({"DOUBLE", "DOUBLE PRECISION", "REAL", "FLOAT", "NUMERIC", "DECIMAL"})) {
+    def.type = FieldType::Number;
+  } else if (is({"CURRENCY", "MONEY"})) {
+    def.type = FieldType::Currency;
+  } else if (is({"BOOLEAN", "BOOL", "BIT"})) {
+    def.type = FieldType::Logical;
+  } else if (is({"DATE"})) {
+    def.type = FieldType::Date;
+  } else if (is({"TIME"})) {
+    def.type = FieldType::Time;
+  } else if (is({"TIMESTAMP", "DATETIME"})) {
+    def.type = FieldType::Timestamp;
+  } else if (is({"BLOB"})) {
+    def.type = FieldType::Blob;
+  } else if (is({"BINARY"})) {
+    def.type = FieldType::Bytes;
+    def.size = size;
+  }
+  return def;
+}
+
+std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour) {
+  switch (flavour) {
+    case SqlFlavour::MsSql: return MakeMsSqlDialect();
+    case SqlFlavour::PostgreSql: return MakePostgreSqlDialect();
+    case SqlFlavour::Sqlite: return MakeSqliteDialect();
+  }
+  return nullptr;
+}
+
+}  // namespace engine::sql

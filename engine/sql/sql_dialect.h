@@ -1,0 +1,98 @@
+// What differs between the SQL servers the SQL driver talks to: how to
+// connect, the column types, where the metadata lives, how values travel.
+//
+// Text crosses this boundary as Unicode (QString) and is Windows-1252 bytes
+// on our side. Dates and times go as the server's own types, except on
+// SQLite, which has none: there a date, and a date and time, are both kept
+// as the text "yyyy-MM-dd hh:mm:ss" (".zzz" added when there are
+// milliseconds), so that a date compares equal to the same day at midnight
+// whichever of the two kinds a statement gives, as on the other servers.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/field_def.h"
+#include "engine/value.h"
+
+namespace engine::sql {
+
+class SqlSession;
+
+enum class SqlFlavour { MsSql, PostgreSql, Sqlite };
+
+class SqlDialect {
+ public:
+  virtual ~SqlDialect() = default;
+
+  // "MSSQL", "POSTGRESQL" or "SQLITE".
+  virtual std::string DriverName() const = 0;
+  // The QtSql driver: "QODBC", "QPSQL" or "QSQLITE".
+  virtual QString QtDriver() const = 0;
+  // Sets the connection up from the database's "NAME=value" parameters.
+  // Returns the password given, so that messages can mask it ("" if none).
+  virtual std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const = 0;
+  // Statements run once the connection is open.
+  virtual std::vector<std::string> SessionSetup() const { return {}; }
+
+  // The column type of a field in CREATE TABLE and ALTER TABLE.
+  virtual std::string ColumnType(const FieldDef& field) const = 0;
+  // CREATE TABLE for a schema whose names are plain identifiers.
+  virtual std::string CreateTableStatement(const TableSchema& schema) const;
+  // An identifier as generated SQL writes it (already a plain name).
+  virtual std::string Quote(const std::string& name) const { return name; }
+  // A name from the server as the program sees it.
+  virtual std::string ReportedName(const QString& name) const;
+
+  virtual std::vector<std::string> TableNames(SqlSession& session) const = 0;
+  // Empty when the table does not exist.
+  virtual std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const = 0;
+  virtual std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const = 0;
+  // The fields of the rows an executed statement returns.
+  virtual std::vector<FieldDef> ResultFields(const QSqlQuery& query) const;
+
+  // A value as bound to a statement; `target` is the type of the column it
+  // goes to, when known.
+  virtual QVariant Bind(const Value& value, std::optional<FieldType> target) const;
+  // A value read from the server into a field of `def`.
+  virtual Value Read(const QVariant& value, const FieldDef& def) const;
+
+  // Whether INSERT and UPDATE can hand back the row as written
+  // ("RETURNING *"): the row then carries the server's defaults.
+  virtual bool HasReturning() const { return true; }
+  // The WHERE clause, and the form of the statement, that touches exactly one
+  // row of a table without primary key among the rows matching `condition`.
+  // `verbAndTable` is "UPDATE T SET ..." or "DELETE FROM T".
+  virtual std::string SingleRowStatement(const std::string& verbAndTable, const std::string& table,
+                                         const std::string& condition) const = 0;
+  // Whether a memo or blob column can be compared with '=' in a WHERE.
+  virtual bool ComparesLongText() const { return true; }
+
+  virtual bool IsKeyViolation(const QSqlError& error) const = 0;
+  // The server's message as the user reads it.
+  virtual QString ErrorText(const QSqlError& error) const;
+};
+
+std::unique_ptr<SqlDialect> MakePostgreSqlDialect();
+std::unique_ptr<SqlDialect> MakeSqliteDialect();
+std::unique_ptr<SqlDialect> MakeMsSqlDialect();
+std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour);
+
+// Helpers shared by the dialects.
+//
+// A field type written by CREATE TABLE, read back: "VARCHAR(30)" -> Alpha 30.
+FieldDef FieldFromDeclaredType(const std::string& name, const std::string& declaredType);
+// A date or time of a value as the ISO text "yyyy-MM-dd", "hh:mm:ss[.zzz]",
+// "yyyy-MM-dd hh:mm:ss[.zzz]".
+QString IsoDate(const QDate& date);
+QString IsoTime(const QTime& time);
+QString IsoDateTime(const QDateTime& dateTime);
+
+}  // namespace engine::sql

@@ -1,0 +1,176 @@
+#include "engine/sql/sql_session.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+#include "engine/sql_text.h"
+#include "platform/ansi_text.h"
+
+namespace engine::sql {
+namespace {
+
+using platform::Ansi;
+
+// Enough for the statements of an import run, which reuses a few dozen.
+constexpr size_t kMaxPreparedStatements = 64;
+
+QString NewConnectionName() {
+  static std::atomic<unsigned> counter{0};
+  return QStringLiteral("qnimport-sql-%1").arg(++counter);
+}
+
+}  // namespace
+
+SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<std::string>& params)
+    : dialect_(std::move(dialect)), connectionName_(NewConnectionName()) {
+  if (!QSqlDatabase::isDriverAvailable(dialect_->QtDriver())) {
+    throw EngineError(Ansi("Le pilote ") + dialect_->QtDriver().toStdString() +
+                      Ansi(" de QtSql n'est pas installé : la base ") + dialect_->DriverName() +
+                      Ansi(" est inaccessible"));
+  }
+  std::string failure;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect_->QtDriver(), connectionName_);
+    try {
+      password_ = dialect_->Configure(db, params);
+    } catch (...) {
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(connectionName_);
+      throw;
+    }
+    if (db.open()) {
+      open_ = true;
+    } else {
+      failure = Masked(platform::QStringToAnsi(dialect_->ErrorText(db.lastError())));
+    }
+  }
+  if (!open_) {
+    QSqlDatabase::removeDatabase(connectionName_);
+    throw EngineError(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
+                      " : " + failure);
+  }
+  for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
+}
+
+SqlSession::~SqlSession() { Close(); }
+
+void SqlSession::Close() {
+  if (!open_) return;
+  ForgetStatements();
+  {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(connectionName_);
+  open_ = false;
+}
+
+void SqlSession::RequireOpen() const {
+  if (!open_) throw EngineError(Ansi("La connexion à la base ") + dialect_->DriverName() + Ansi(" est fermée"));
+}
+
+void SqlSession::ForgetStatements() {
+  statementByText_.clear();
+  statements_.clear();
+}
+
+QSqlQuery& SqlSession::Prepared(const std::string& sql) {
+  RequireOpen();
+  auto found = statementByText_.find(sql);
+  if (found != statementByText_.end()) {
+    statements_.splice(statements_.begin(), statements_, found->second);
+    return statements_.front().second;
+  }
+  QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+  query.setForwardOnly(true);
+  if (!query.prepare(platform::AnsiToQString(sql))) throw ErrorOf(query.lastError());
+  statements_.emplace_front(sql, std::move(query));
+  statementByText_[sql] = statements_.begin();
+  if (statements_.size() > kMaxPreparedStatements) {
+    statementByText_.erase(statements_.back().first);
+    statements_.pop_back();
+  }
+  return statements_.front().second;
+}
+
+void SqlSession::Run(QSqlQuery& query, const std::vector<QVariant>& binds) {
+  for (size_t i = 0; i < binds.size(); ++i) query.bindValue(static_cast<int>(i), binds[i]);
+  if (!query.exec()) {
+    const QSqlError error = query.lastError();
+    query.finish();
+    throw ErrorOf(error);
+  }
+}
+
+RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
+                          const std::vector<FieldDef>* fieldsHint) {
+  QSqlQuery& query = Prepared(sql);
+  Run(query, binds);
+  RowSet result;
+  if (!query.isSelect()) {
+    query.finish();
+    throw EngineError(Ansi("L'instruction ne renvoie aucun enregistrement : ") + sql);
+  }
+  const int columns = query.record().count();
+  if (fieldsHint != nullptr && static_cast<int>(fieldsHint->size()) == columns) {
+    result.fields = *fieldsHint;
+  } else {
+    result.fields = dialect_->ResultFields(query);
+  }
+  while (query.next()) {
+    std::vector<Value> row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row.push_back(dialect_->Read(query.value(i), result.fields[i]));
+    result.rows.push_back(std::move(row));
+  }
+  const QSqlError error = query.lastError();
+  query.finish();
+  if (error.isValid()) throw ErrorOf(error);
+  return result;
+}
+
+int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>& binds) {
+  QSqlQuery& query = Prepared(sql);
+  Run(query, binds);
+  const int64_t changed = query.numRowsAffected();
+  query.finish();
+  return changed < 0 ? 0 : changed;
+}
+
+std::string SqlSession::PositionalSql(const std::string& sql) { return ReplaceSqlParams(sql, "?"); }
+
+std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const ParamList& params) const {
+  std::vector<QVariant> binds;
+  for (const SqlParamRef& ref : FindSqlParams(sql)) {
+    const Param* found = nullptr;
+    for (const Param& p : params) {
+      if (platform::EqualsIgnoreAsciiCase(p.name, ref.name)) found = &p;
+    }
+    if (found == nullptr) {
+      throw EngineError(Ansi("Aucune valeur pour le paramètre '") + ref.name + "'");
+    }
+    binds.push_back(dialect_->Bind(found->value, std::nullopt));
+  }
+  return binds;
+}
+
+EngineError SqlSession::ErrorOf(const QSqlError& error) const {
+  const std::string text = Masked(platform::QStringToAnsi(dialect_->ErrorText(error)));
+  if (dialect_->IsKeyViolation(error)) {
+    return EngineError(Ansi("Violation de clé : ") + text, EngineErrorCode::KeyViolation);
+  }
+  return EngineError(Ansi("Erreur du serveur SQL : ") + text);
+}
+
+std::string SqlSession::Masked(std::string text) const {
+  if (password_.empty()) return text;
+  size_t at = 0;
+  while ((at = text.find(password_, at)) != std::string::npos) {
+    text.replace(at, password_.size(), "****");
+    at += 4;
+  }
+  return text;
+}
+
+}  // namespace engine::sql

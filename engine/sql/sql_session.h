@@ -1,0 +1,81 @@
+// One open connection to a SQL server through QtSql, shared by the
+// connection object and the cursors it opened: statements run here, with
+// their values bound, and every failure comes out as EngineError.
+//
+// Each session has its own QSqlDatabase connection name. Prepared
+// statements are kept by text and reused (the import runs the same few
+// statements many times); a statement that changes the schema drops them.
+// Once closed, every use raises EngineError.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/driver.h"
+#include "engine/engine_error.h"
+#include "engine/sql/sql_dialect.h"
+
+namespace engine::sql {
+
+// The rows a statement returned, read at once.
+struct RowSet {
+  std::vector<FieldDef> fields;
+  std::vector<std::vector<Value>> rows;
+};
+
+class SqlSession {
+ public:
+  // Opens the connection; raises EngineError when the server refuses.
+  SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<std::string>& params);
+  ~SqlSession();
+  SqlSession(const SqlSession&) = delete;
+  SqlSession& operator=(const SqlSession&) = delete;
+
+  const SqlDialect& dialect() const { return *dialect_; }
+  void Close();
+
+  // Runs `sql` (with '?' placeholders) with `binds` in order. `fieldsHint`,
+  // when given, are the fields of the rows it returns (a table's own
+  // fields); otherwise they come from the result.
+  RowSet Select(const std::string& sql, const std::vector<QVariant>& binds,
+                const std::vector<FieldDef>* fieldsHint = nullptr);
+  // Runs a statement that returns no rows; returns the rows it changed.
+  int64_t Execute(const std::string& sql, const std::vector<QVariant>& binds);
+
+  // The statement with its ":name" parameters as '?' and the values bound
+  // in order, typed as written.
+  static std::string PositionalSql(const std::string& sql);
+  std::vector<QVariant> BindParams(const std::string& sql, const ParamList& params) const;
+
+  // Drops the prepared statements (after a change of the schema).
+  void ForgetStatements();
+
+  // The error for a failed statement: the server's text (password masked),
+  // KeyViolation for a duplicate key.
+  EngineError ErrorOf(const QSqlError& error) const;
+  // `text` with the password masked.
+  std::string Masked(std::string text) const;
+
+ private:
+  QSqlQuery& Prepared(const std::string& sql);
+  void Run(QSqlQuery& query, const std::vector<QVariant>& binds);
+  void RequireOpen() const;
+
+  std::unique_ptr<SqlDialect> dialect_;
+  QString connectionName_;
+  std::string password_;
+  bool open_ = false;
+  // Prepared statements by text, most recently used first.
+  std::list<std::pair<std::string, QSqlQuery>> statements_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
+      statementByText_;
+};
+
+}  // namespace engine::sql

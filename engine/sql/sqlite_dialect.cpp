@@ -1,0 +1,160 @@
+// SQLite through QSQLITE.
+//
+// Parameter: DATABASE NAME, the path of the base file (created empty when
+// missing, in a folder that must exist). SQLite keeps no date type: dates
+// and date-times are the text "yyyy-MM-dd hh:mm:ss" (see sql_dialect.h),
+// and the columns' declared types (DATE, TIMESTAMP...) tell how to read
+// them back, for a table as for the result of any statement.
+#include <sqlite3.h>
+
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include "engine/connection_params.h"
+#include "engine/engine_error.h"
+#include "engine/sql/sql_dialect.h"
+#include "engine/sql/sql_session.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace engine::sql {
+namespace {
+
+using platform::Ansi;
+
+std::string BaseName(const std::string& table) {
+  const size_t dot = table.find('.');
+  return dot == std::string::npos ? table : table.substr(dot + 1);
+}
+
+// The statement QSQLITE runs for an executed query, when it exposes it.
+sqlite3_stmt* StatementOf(const QSqlQuery& query) {
+  const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+  return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+class SqliteDialect : public SqlDialect {
+ public:
+  std::string DriverName() const override { return "SQLITE"; }
+  QString QtDriver() const override { return QStringLiteral("QSQLITE"); }
+
+  std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
+    const std::string path = ParamOrEmpty(params, "DATABASE NAME");
+    if (path.empty()) {
+      throw EngineError(Ansi("Le paramètre DATABASE NAME doit donner le fichier de la base SQLite"));
+    }
+    db.setDatabaseName(QString::fromStdString(platform::NativePath(path)));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    return "";
+  }
+
+  std::string ColumnType(const FieldDef& field) const override {
+    switch (field.type) {
+      case FieldType::Alpha: return "VARCHAR(" + std::to_string(field.size > 0 ? field.size : 255) + ")";
+      case FieldType::Memo: return "TEXT";
+      case FieldType::Short: return "SMALLINT";
+      case FieldType::Long:
+      case FieldType::AutoInc: return "INTEGER";
+      case FieldType::Number: return "DOUBLE";
+      case FieldType::Currency: return "CURRENCY";
+      case FieldType::Bcd: return "NUMERIC";
+      case FieldType::Logical: return "BOOLEAN";
+      case FieldType::Date: return "DATE";
+      case FieldType::Time: return "TIME";
+      case FieldType::Timestamp: return "TIMESTAMP";
+      case FieldType::Blob: return "BLOB";
+      case FieldType::Bytes: return "BINARY(" + std::to_string(field.size) + ")";
+    }
+    return "TEXT";
+  }
+
+  // An AutoInc that is the whole key numbers the rows itself.
+  std::string CreateTableStatement(const TableSchema& schema) const override {
+    if (schema.keyFieldCount != 1 || schema.fields.empty() ||
+        schema.fields[0].type != FieldType::AutoInc) {
+      return SqlDialect::CreateTableStatement(schema);
+    }
+    std::string sql = "CREATE TABLE " + schema.name + " (" + schema.fields[0].name +
+                      " INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (size_t i = 1; i < schema.fields.size(); ++i) {
+      sql += ", " + schema.fields[i].name + " " + ColumnType(schema.fields[i]);
+    }
+    return sql + ")";
+  }
+
+  std::vector<std::string> TableNames(SqlSession& session) const override {
+    RowSet rows = session.Select(
+        "SELECT name FROM sqlite_master WHERE type = 'table'"
+        " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+        {});
+    std::vector<std::string> names;
+    for (const auto& row : rows.rows) names.push_back(row[0].text());
+    return names;
+  }
+
+  std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const override {
+    const QVariant name = platform::AnsiToQString(BaseName(table));
+    RowSet rows = session.Select("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid", {name});
+    RowSet sql = session.Select("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {name});
+    const bool autoIncrement =
+        !sql.rows.empty() &&
+        platform::UpperAscii(sql.rows[0][0].text()).find("AUTOINCREMENT") != std::string::npos;
+    std::vector<FieldDef> fields;
+    for (const auto& row : rows.rows) {
+      FieldDef def = FieldFromDeclaredType(row[0].text(), row[1].text());
+      const bool key = !row[2].IsNull() && row[2].kind() == Value::Kind::Integer && row[2].integer() > 0;
+      if (autoIncrement && key && def.type == FieldType::Long) def.type = FieldType::AutoInc;
+      fields.push_back(std::move(def));
+    }
+    return fields;
+  }
+
+  std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const override {
+    RowSet rows = session.Select("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk",
+                                 {platform::AnsiToQString(BaseName(table))});
+    std::vector<std::string> key;
+    for (const auto& row : rows.rows) key.push_back(row[0].text());
+    return key;
+  }
+
+  // The declared type of each column where there is one (a column of a
+  // table), else what the value gives (an expression such as Count(*)).
+  std::vector<FieldDef> ResultFields(const QSqlQuery& query) const override {
+    std::vector<FieldDef> fields = SqlDialect::ResultFields(query);
+    sqlite3_stmt* statement = StatementOf(query);
+    if (statement == nullptr) return fields;
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+      const char* declared = sqlite3_column_decltype(statement, i);
+      if (declared != nullptr) fields[i] = FieldFromDeclaredType(fields[i].name, declared);
+    }
+    return fields;
+  }
+
+  QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
+    switch (value.kind()) {
+      case Value::Kind::Date: return QVariant(IsoDateTime(QDateTime(value.date(), QTime(0, 0))));
+      case Value::Kind::Time: return QVariant(IsoTime(value.time()));
+      case Value::Kind::DateTime: return QVariant(IsoDateTime(value.dateTime()));
+      default: return SqlDialect::Bind(value, target);
+    }
+  }
+
+  std::string SingleRowStatement(const std::string& verbAndTable, const std::string& table,
+                                 const std::string& condition) const override {
+    return verbAndTable + " WHERE rowid = (SELECT rowid FROM " + table + " WHERE " + condition +
+           " LIMIT 1)";
+  }
+
+  bool IsKeyViolation(const QSqlError& error) const override {
+    const QString code = error.nativeErrorCode();
+    return code == QStringLiteral("1555") || code == QStringLiteral("2067") ||
+           error.databaseText().contains(QStringLiteral("UNIQUE constraint failed"));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SqlDialect> MakeSqliteDialect() { return std::make_unique<SqliteDialect>(); }
+
+}  // namespace engine::sql
