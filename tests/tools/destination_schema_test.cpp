@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/ansi_text.h"
+#include "platform/settings_file.h"
 #include "tools/base/base_content.h"
 #include "tools/base/base_settings_texts.h"
 #include "tools/base/destination_schema.h"
@@ -141,27 +143,31 @@ TEST(DestinationSchema, OptionLeavesOutExactlyTheThreeOptionalPatientFields) {
   EXPECT_EQ(base::OptionalPatientFields()[2].size, 9);
 }
 
-// Keys and values of one section of an INI text, in file order.
+// Keys and values of one section of a settings text, read back by the
+// program's own settings reader.
 std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& text,
                                                                 const std::string& section) {
+  QTemporaryDir folder;
+  const std::string path = folder.path().toStdString() + "/settings.ini";
+  std::ofstream(path, std::ios::binary) << text;
+  platform::SettingsFile settings(path);
   std::vector<std::pair<std::string, std::string>> entries;
-  std::istringstream lines(text);
-  std::string line;
-  bool inside = false;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inside = platform::EqualsIgnoreAsciiCase(line, "[" + section + "]");
-    } else if (inside && line.find('=') != std::string::npos) {
-      entries.emplace_back(line.substr(0, line.find('=')), line.substr(line.find('=') + 1));
-    }
-  }
+  for (const std::string& key : settings.SectionKeys(section))
+    entries.emplace_back(key, settings.ReadString(section, key, ""));
   return entries;
+}
+
+bool HasCrLfLineEndsOnly(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+  }
+  return true;
 }
 
 TEST(BaseSettingsTexts, EditorIniDescribesEveryDataTableAndNamesThePrescriptionTableFirst) {
   const std::string text = base::EditorIniText();
-  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "CR LF line ends";
+  EXPECT_TRUE(HasCrLfLineEndsOnly(text));
   const auto tables = base::DestinationTables();
   std::set<std::string> described, dataTables;
   std::string firstPrescriptionTable;
@@ -183,14 +189,17 @@ TEST(BaseSettingsTexts, EditorIniDescribesEveryDataTableAndNamesThePrescriptionT
 }
 
 TEST(BaseSettingsTexts, GravotikVerGivesTheKindOfBase) {
-  const auto paradox = SectionEntries(base::GravotikVerText({}), "DBKERNEL");
-  EXPECT_EQ(paradox, (std::vector<std::pair<std::string, std::string>>{{"DBType", "1"}}));
+  const std::string paradoxText = base::GravotikVerText({});
+  EXPECT_TRUE(HasCrLfLineEndsOnly(paradoxText));
+  EXPECT_EQ(SectionEntries(paradoxText, "DBKERNEL"),
+            (std::vector<std::pair<std::string, std::string>>{{"DBType", "1"}}));
   const auto sql = SectionEntries(
       base::GravotikVerText({.sqlServer = true, .databaseName = "CABINET", .serverName = "SRV", .alias = ""}),
       "DBKERNEL");
   EXPECT_EQ(sql, (std::vector<std::pair<std::string, std::string>>{
                      {"DBType", "0"}, {"DatabaseName", "CABINET"}, {"ServerName", "SRV"}}));
-  EXPECT_EQ(SectionEntries(base::GravotikVerText({}), "Troubles").at(0).second, "0");
+  EXPECT_EQ(SectionEntries(paradoxText, "Troubles"),
+            (std::vector<std::pair<std::string, std::string>>{{"InitBDESettings", "0"}}));
 }
 
 TEST(BaseContent, RowsFitTheirTablesAndKeepUserOneBankAccounts) {

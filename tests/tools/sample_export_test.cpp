@@ -4,11 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
+#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_command.h"
 #include "tools/sample/sample_export.h"
 
@@ -306,6 +308,80 @@ TEST_F(SampleExportTest, LetterDocumentsAreRtfAndOneFillsExactlyOneCopyChunk) {
     chunkSized += bytes.size() == 8192;
   }
   EXPECT_EQ(chunkSized, 1);
+}
+
+// A column whose value the import writes into a text field, and how long the
+// stored value gets: as read (a joined line break becomes one CR), or
+// formatted (digits, plus the blanks the phone and social security formats put in).
+struct ColumnIntoField {
+  const char* file;
+  const char* column;
+  const char* table;
+  const char* field;
+  enum { AsRead, Phone, SocialSecurity } stored;
+};
+const ColumnIntoField kColumnsIntoFields[] = {
+    {"GLB MEDECIN.txt", "NOM", "MEDECINS", "NOM", ColumnIntoField::AsRead},
+    {"GLB MEDECIN.txt", "PRENOM", "MEDECINS", "PRENOM", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "NOM", "MEDTRAIT", "NOM", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "PRENOM", "MEDTRAIT", "PRENOM", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "RUE", "MEDTRAIT", "ADRESSE", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "CODE POSTAL", "MEDTRAIT", "CP", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "VILLE", "MEDTRAIT", "VILLE", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "ETAT", "MEDTRAIT", "PAYS", ColumnIntoField::AsRead},
+    {"ADR CARNET ADRESSE.txt", "TELEPHONE PERSONNEL", "MEDTRAIT", "TEL", ColumnIntoField::Phone},
+    {"ADR CARNET ADRESSE.txt", "TELEPHONE PROFESSIONNEL", "MEDTRAIT", "TELBUREAU", ColumnIntoField::Phone},
+    {"ADR CARNET ADRESSE.txt", "FAX", "MEDTRAIT", "FAX", ColumnIntoField::Phone},
+    {"REF FONCTION.txt", "LIBELLE", "MEDTRAIT", "SPECIALISATION", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "NOM", "PATIENTS", "NOM", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "PRENOM", "PATIENTS", "PRENOM", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "NOM DE NAISSANCE", "PATIENTS", "NOM_DE_JEUNE_FILLE", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "ADRESSE", "PATIENTS", "ADRESSE", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "CODE POSTAL", "PATIENTS", "CP", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "VILLE", "PATIENTS", "VILLE", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "NUMERO DOSSIER", "PATIENTS", "ANCIEN_NUMERO_DE_DOSSIER", ColumnIntoField::AsRead},
+    {"GLB PATIENT.txt", "TEL DOMICILE", "PATIENTS", "TELEPHONE", ColumnIntoField::Phone},
+    {"GLB PATIENT.txt", "TEL BUREAU", "PATIENTS", "TELEPHONE_BUREAU", ColumnIntoField::Phone},
+    {"GLB PATIENT.txt", "TEL AUTRE", "PATIENTS", "TELEPHONE_PORTABLE", ColumnIntoField::Phone},
+    {"GLB PATIENT.txt", "FAX", "PATIENTS", "FAX", ColumnIntoField::Phone},
+    {"GLB PATIENT.txt", "NUMERO SECURITE SOCIAL", "PATIENTS", "N_SS", ColumnIntoField::SocialSecurity},
+    {"REF TYPE PROFESSION.txt", "LIBELLE", "ANTECED", "PROFESSION_ACTUELLE", ColumnIntoField::AsRead},
+    {"COU COURRIER GENERE.txt", "LIBELLE", "LETTERS", "Description", ColumnIntoField::AsRead},
+};
+
+size_t StoredLength(const std::string& value, decltype(ColumnIntoField::stored) stored) {
+  size_t digits = 0, lineBreaks = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    digits += value[i] >= '0' && value[i] <= '9';
+    lineBreaks += value.compare(i, 2, "\r\n") == 0;
+  }
+  switch (stored) {
+    case ColumnIntoField::Phone: return digits + 4;  // at most four blanks between the pairs
+    case ColumnIntoField::SocialSecurity: return digits + 1;
+    default: return value.size() - lineBreaks;
+  }
+}
+
+// Nothing the sample holds is cut by the field that receives it.
+TEST_F(SampleExportTest, ValuesFitTheDestinationFieldsTheyGoTo) {
+  const auto tables = base::DestinationTables();
+  for (const ColumnIntoField& c : kColumnsIntoFields) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.column + " -> " + c.table + "." + c.field);
+    const engine::FieldDef* field = base::FindField(*base::FindTable(tables, c.table), c.field);
+    ASSERT_NE(field, nullptr);
+    ExportFile file = Read(c.file);
+    size_t longest = 0;
+    for (const Record& r : file.records) longest = std::max(longest, StoredLength(file.Value(r, c.column), c.stored));
+    EXPECT_LE(longest, static_cast<size_t>(field->size));
+  }
+  // NOM_DE_L_ASSURE gathers the insured's name, first name and birth date.
+  ExportFile patients = Read("GLB PATIENT.txt");
+  const engine::FieldDef* insured = base::FindField(*base::FindTable(tables, "PATIENTS"), "NOM_DE_L_ASSURE");
+  for (const Record& r : patients.records) {
+    size_t length = patients.Value(r, "ASSURE NOM").size() + 1 + patients.Value(r, "ASSURE PRENOM").size() + 1 +
+                    patients.Value(r, "ASSURE DN").size();
+    ASSERT_LE(length, static_cast<size_t>(insured->size));
+  }
 }
 
 TEST(SampleCommand, RefusesWrongArgumentsAndWritesTheExport) {
