@@ -7,6 +7,15 @@
 // that dies between two writes leaves a table that any reader opens.
 // Every failure raises engine::EngineError; a damaged or hostile file never
 // makes a read go out of bounds.
+//
+// One object per table and process: a ReadOnly object does not see what
+// another object writes after it opened the table.
+//
+// Limits: password-protected tables are refused (Unsupported) when opened.
+// A table with secondary index files beside it (.Xnn, .Ynn, .XGn, .YGn)
+// reads, but every write is refused (Unsupported) before anything is
+// written, because those indexes would go stale. Alpha keys are ordered by
+// their stored bytes, which is the collation of the "ascii" language driver.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +29,21 @@
 
 namespace engine::paradox {
 
+// A new table's file format. Tables in code page 437 or 850 get the
+// language driver "ascii" (its collation is byte order, which is how keys
+// are ordered here); tables in code page 1252 get "ANSIINTL".
 struct CreateOptions {
   int version = 7;           // file version: 3, 4, 5 or 7
-  int codePage = 437;        // 437 (language driver "intl") or 1252 (ANSI)
+  int codePage = 437;        // 437, 850 or 1252 (version 3: 437 only)
   int blockSizeKiB = 4;      // 1 to 32
+};
+
+// A field as its table's header describes it.
+struct StoredField {
+  std::string name;  // in the table's code page
+  int typeCode = 0;  // 1 Alpha, 2 Date, 3 Short, ... 24 Bytes
+  int size = 0;      // the descriptor's size (a BCD field: its decimals)
+  int length = 0;    // bytes in the record
 };
 
 class ParadoxTable {
@@ -35,10 +55,17 @@ class ParadoxTable {
   // writer, in this process or another, gets EngineError (TableLocked).
   static std::unique_ptr<ParadoxTable> Open(const std::string& dbPath, Mode mode);
   // Creates the table's files, replacing none: an existing table raises.
+  // A Memo or Blob field of size 0 keeps 10 bytes in the row.
   static std::unique_ptr<ParadoxTable> Create(const std::string& dbPath,
                                               const TableSchema& schema,
                                               const CreateOptions& options = {});
   virtual ~ParadoxTable() = default;
+
+  // The .DB file's name, such as "PATIENTS.DB".
+  virtual const std::string& FileName() const = 0;
+  virtual std::vector<StoredField> StoredFields() const = 0;
+  // Whether secondary index files stand beside the table (writes refused).
+  virtual bool HasSecondaryIndexes() const = 0;
 
   virtual const std::vector<FieldDef>& Fields() const = 0;
   virtual int KeyFieldCount() const = 0;
@@ -46,11 +73,18 @@ class ParadoxTable {
   virtual int Version() const = 0;
   virtual int64_t RowCount() const = 0;
 
-  // Text comes back as Windows-1252 whatever the table's code page.
+  // Text comes back as Windows-1252 whatever the table's code page. Alpha
+  // text ends at its first NUL byte; Bytes and blobs come back as text
+  // holding their bytes (a graphic without its 8-byte prefix); a BCD as a
+  // float.
   virtual void ReadRow(int64_t position, std::vector<Value>& row) const = 0;
+  // The same, with text and memos left as stored, in the table's code page.
+  virtual void ReadStoredRow(int64_t position, std::vector<Value>& row) const = 0;
   // Text is stored in the table's code page. Returns the new row's position.
   // A duplicate primary key raises EngineError (KeyViolation) and writes
-  // nothing.
+  // nothing. A null AutoInc value takes the table's next number. BCD,
+  // formatted memo, OLE and graphic fields take null only (UpdateRow: or
+  // their unchanged value).
   virtual int64_t InsertRow(const std::vector<Value>& row) = 0;
   // Returns the row's position afterwards (a changed key may move it).
   virtual int64_t UpdateRow(int64_t position, const std::vector<Value>& row) = 0;

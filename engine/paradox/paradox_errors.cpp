@@ -1,0 +1,33 @@
+#include "engine/paradox/paradox_errors.h"
+
+#include <cstring>
+
+#include "engine/engine_error.h"
+#include "platform/ansi_text.h"
+
+namespace engine::paradox {
+
+void ThrowCorrupt(const std::string& file, const std::string& detail) {
+  throw EngineError(platform::Ansi("Le fichier ") + file +
+                        platform::Ansi(" est endommagé (" + detail +
+                                       ") : restaurez la table depuis une sauvegarde."),
+                    EngineErrorCode::CorruptFile);
+}
+
+void ThrowIoError(const std::string& action, const std::string& file, int errnoValue) {
+  throw EngineError(platform::Ansi(action + " du fichier ") + file + platform::Ansi(" impossible : ") +
+                        std::strerror(errnoValue) + ".",
+                    EngineErrorCode::General);
+}
+
+void ThrowUnsupported(const std::string& table, const std::string& detail) {
+  throw EngineError(platform::Ansi("Table ") + table + " : " + platform::Ansi(detail),
+                    EngineErrorCode::Unsupported);
+}
+
+void ThrowGeneral(const std::string& table, const std::string& detail) {
+  throw EngineError(platform::Ansi("Table ") + table + " : " + platform::Ansi(detail),
+                    EngineErrorCode::General);
+}
+
+}  // namespace engine::paradox

@@ -1,0 +1,64 @@
+// One file of a table, read and written at given offsets.
+//
+// Reading past the end of the file gives zeros (real tables may end with a
+// physically short last block). Failures raise EngineError naming the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine::paradox {
+
+class TableFile {
+ public:
+  enum class Access { Read, ReadWrite };
+
+  TableFile() = default;
+  ~TableFile();
+  TableFile(TableFile&& other) noexcept;
+  TableFile& operator=(TableFile&& other) noexcept;
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  // `displayName` names the file in messages ("PATIENTS.DB").
+  static TableFile Open(const std::string& path, Access access, const std::string& displayName);
+  // Creates a file that must not exist yet.
+  static TableFile CreateNew(const std::string& path, const std::string& displayName);
+  // Creates or truncates a scratch file.
+  static TableFile CreateScratch(const std::string& path, const std::string& displayName);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  const std::string& displayName() const { return displayName_; }
+  int64_t size() const { return size_; }
+
+  void ReadAt(int64_t offset, void* buffer, size_t length) const;
+  void WriteAt(int64_t offset, const void* buffer, size_t length);
+  void Truncate(int64_t length);
+  void Sync();
+
+  // Takes an exclusive lock on the file without waiting; false when another
+  // open file (in this process or another) holds it. The lock ends with the
+  // file's closing.
+  bool TryLockExclusive();
+  // Whether the file at path() is still this open file (not replaced since).
+  bool StillAtPath() const;
+
+  // Renames the file (replacing any file at `newPath`); it stays open.
+  void RenameTo(const std::string& newPath);
+  void Close();
+
+ private:
+  TableFile(int fd, std::string path, std::string displayName);
+
+  int fd_ = -1;
+  std::string path_;
+  std::string displayName_;
+  int64_t size_ = 0;  // kept up to date by our own writes
+};
+
+// Makes renames and creations in a folder durable.
+void SyncFolder(const std::string& folder);
+
+}  // namespace engine::paradox
