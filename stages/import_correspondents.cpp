@@ -1,0 +1,112 @@
+// The address book of the source application (referring practitioners and
+// other correspondents): one MEDTRAIT row per record of
+// "ADR CARNET ADRESSE.txt". A correspondent keeps its source code as its
+// identifier, which is how the patients' links find it.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "exportfiles/reference_lookup.h"
+#include "exportfiles/value_format.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "stages/run_context.h"
+#include "stages/stages.h"
+#include "stages/whole_number.h"
+
+namespace stages {
+namespace {
+
+// What a plain column becomes in its field.
+enum class Transform { Trimmed, Phone };
+
+struct PlainColumn {
+  std::string_view column;
+  std::string_view field;
+  Transform transform;
+};
+
+// Every column but the code and the function, in the order of the mapping.
+constexpr PlainColumn kPlainColumns[] = {
+    {"NOM", "NOM", Transform::Trimmed},
+    {"PRENOM", "PRENOM", Transform::Trimmed},
+    {"VILLE", "VILLE", Transform::Trimmed},
+    {"RUE", "ADRESSE", Transform::Trimmed},
+    {"CODE POSTAL", "CP", Transform::Trimmed},
+    {"TELEPHONE PERSONNEL", "TEL", Transform::Phone},
+    {"TELEPHONE PROFESSIONNEL", "TELBUREAU", Transform::Phone},
+    {"FAX", "FAX", Transform::Phone},
+    {"ETAT", "PAYS", Transform::Trimmed},
+};
+
+// Fills the appended row from the current record. A record that the end of
+// the file left short of values lacks its last columns: those are not
+// written, as if absent from the file.
+void FillCorrespondentRow(RunContext& run) {
+  engine::Table& t = run.T;
+  const size_t count = std::min(run.HeaderFields.size(), run.RecordValues.size());
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& column = run.HeaderFields[i];
+    const std::string& value = run.RecordValues[i];
+    if (column == "CODE CARNET ADRESSE") {
+      t.FieldByName("MEDTRAIT_ID").SetInteger(WholeNumber(value));
+      run.IdValues.UpdateIDValues("MEDTRAIT", WholeNumber(value), false);
+    } else if (column == "CODE FONCTION") {
+      if (WholeNumber(value) > 0) {
+        // The code as the record holds it, not the number it reads as.
+        t.FieldByName("SPECIALISATION")
+            .SetString(exportfiles::LookupLabel(run.ExportFolder(), "REF FONCTION.txt",
+                                                "CODE FONCTION", value, "LIBELLE"));
+      }
+    } else {
+      for (const PlainColumn& plain : kPlainColumns) {
+        if (column != plain.column) continue;
+        t.FieldByName(plain.field)
+            .SetString(plain.transform == Transform::Phone ? exportfiles::FormatPhone(value)
+                                                           : platform::Trim(value));
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ImportCorrespondents(RunContext& run) {
+  run.view.SetStatus(platform::Ansi("Importation des médecins correspondants"));
+
+  engine::Table& t = run.T;
+  t.Close();
+  t.SetTableName("MEDTRAIT");
+  t.Open();
+
+  exportfiles::ExportFile& file = run.ExportFile.emplace(
+      platform::AddBackslash(run.ExportFolder()) + "ADR CARNET ADRESSE.txt");
+  file.ReadHeader(run.HeaderFields);
+
+  int records = 0;
+  while (!file.AtEnd()) {
+    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
+    // Blank lines that end the file hold no record.
+    if (run.RecordValues.empty() && file.AtEnd()) break;
+    ++records;
+    t.Append();
+    try {
+      FillCorrespondentRow(run);
+      t.Post();
+    } catch (...) {
+      // The run ends here; the row being built is not left half-appended.
+      t.Cancel();
+      throw;
+    }
+    run.view.SetStatus(platform::Ansi("Correspondant n°") + std::to_string(records) + " " +
+                       t.FieldByName("NOM").AsString() + " " +
+                       t.FieldByName("PRENOM").AsString() + platform::Ansi(" importé."));
+    run.view.Yield();
+  }
+  file.Close();
+
+  run.view.AddLogLine(std::to_string(records) + platform::Ansi(" correspondants."));
+}
+
+}  // namespace stages

@@ -1,0 +1,101 @@
+// The users of the source application (practitioners and staff): one
+// MEDECINS row per record of "GLB MEDECIN.txt". A user keeps its source code
+// as its identifier, so that later stages can name it by that code.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "exportfiles/record_values.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "stages/run_context.h"
+#include "stages/stages.h"
+#include "stages/whole_number.h"
+
+namespace stages {
+namespace {
+
+// The label of each speciality code from 1 to 35, in UTF-8 here and
+// converted when written.
+constexpr std::array<std::string_view, 35> kSpecialityLabels = {
+    "Médecin Généraliste", "Pédiatre", "Anesthésiste", "Echographiste", "Sage Femme",
+    "Infirmière", "Secrétaire", "Gynéco-Obstétricien", "Pneumologue", "Cardiologue",
+    "Urologue", "Allergologue", "Anatomo-pathologiste", "Angéiologue", "Biologiste",
+    "Cancérologue", "Chirurgien", "Orthopédiste", "Dermatologue", "Endocrinologue",
+    "Gastro-entérologue",
+    "Gériatre\"",  // the double quote belongs to the label the base has always held
+    "Gynécologue médical", "Néphrologue", "Neurochirurgien", "Neuro-psychiatre",
+    "Neurologue", "Ophtalmologue", "ORL", "Psychiatre", "Radiologue", "Radiothérapeute",
+    "Réanimateur", "Rhumatologue", "Stomatologue"};
+
+void SetConstantFields(engine::Table& t) {
+  t.FieldByName("SYSTEM_FLAGS").SetString("*US PA RE CO CM SR AN");
+  t.FieldByName("FORCER_MODELE").SetBoolean(false);
+  t.FieldByName("ACCESSTOSV").SetBoolean(false);
+  // Through the field's text conversion: read under the run's date settings.
+  t.FieldByName("DATE_EUROSTART").SetString("01/02/2002");
+}
+
+// Fills the appended row from the current record. Only the values of the
+// four known columns are read, each through ValueAt: a record short of one
+// of them raises the list index error.
+void FillUserRow(RunContext& run) {
+  engine::Table& t = run.T;
+  for (size_t i = 0; i < run.HeaderFields.size(); ++i) {
+    const std::string& column = run.HeaderFields[i];
+    if (column == "CODE MEDECIN") {
+      const int32_t code = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
+      t.FieldByName("MEDECINS_ID").SetInteger(code);
+      t.FieldByName("MEDECINS_COMPTABLE_ID").SetInteger(code);
+      run.IdValues.UpdateIDValues("MEDECINS", t.FieldByName("MEDECINS_ID").AsInteger(), false);
+    } else if (column == "NOM") {
+      t.FieldByName("NOM").SetString(exportfiles::ValueAt(run.RecordValues, i));
+    } else if (column == "PRENOM") {
+      t.FieldByName("PRENOM").SetString(exportfiles::ValueAt(run.RecordValues, i));
+    } else if (column == "CODE SPECIALITE") {
+      const int32_t speciality = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
+      if (speciality >= 1 && speciality <= static_cast<int32_t>(kSpecialityLabels.size())) {
+        t.FieldByName("SPECIALISATION")
+            .SetString(platform::Ansi(kSpecialityLabels[speciality - 1]));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ImportUsers(RunContext& run) {
+  run.view.SetStatus(platform::Ansi("Importation des médecins utilisateurs"));
+  run.view.Yield();
+
+  engine::Table& t = run.T;
+  t.Close();
+  t.SetTableName("MEDECINS");
+  t.Open();
+
+  exportfiles::ExportFile& file =
+      run.ExportFile.emplace(platform::AddBackslash(run.ExportFolder()) + "GLB MEDECIN.txt");
+  file.ReadHeader(run.HeaderFields);
+
+  // One physical line is one record here: nothing is joined.
+  int records = 0;
+  while (!file.AtEnd()) {
+    ++records;
+    file.ReadSingleLineRecord(run.RecordValues);
+    t.Append();
+    try {
+      SetConstantFields(t);
+      FillUserRow(run);
+      t.Post();
+    } catch (...) {
+      // The run ends here; the row being built is not left half-appended.
+      t.Cancel();
+      throw;
+    }
+  }
+  file.Close();
+
+  run.view.AddLogLine(std::to_string(records) + platform::Ansi(" médecins utilisateurs."));
+}
+
+}  // namespace stages
