@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,8 +20,12 @@ class TempFolder {
   QTemporaryDir dir_;
 };
 
+// Writes a new file: an existing one is removed first rather than emptied,
+// since emptying a file and writing it again makes some file systems flush it
+// to disk at once, which makes tests that rewrite a file often crawl.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::remove(path.c_str());
+  std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 

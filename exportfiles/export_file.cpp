@@ -1,0 +1,37 @@
+#include "exportfiles/export_file.h"
+
+#include "exportfiles/split_line.h"
+#include "platform/files.h"
+
+namespace exportfiles {
+
+ExportFile::ExportFile(const std::string& path) : reader_(platform::ResolveFileName(path)) {}
+
+void ExportFile::ReadHeader(std::vector<std::string>& headerFields) {
+  reader_.ReadLine(line_);
+  SplitLine(line_, headerFields);
+}
+
+bool ExportFile::AtEnd() { return reader_.AtEof(); }
+
+void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount) {
+  reader_.ReadLine(line_);
+  joiner_.Start(line_, recordValues);
+  while (NeedsAnotherLine(headerCount) && reader_.ReadLine(line_)) {
+    joiner_.AppendLine(line_);
+  }
+  joiner_.Finish();
+}
+
+bool ExportFile::NeedsAnotherLine(size_t headerCount) const {
+  const size_t count = joiner_.ValueCount();
+  return count < headerCount || (joiner_.InsideQuotes() && count <= headerCount);
+}
+
+void ExportFile::ReadSingleLineRecord(std::vector<std::string>& recordValues) {
+  reader_.ReadLine(line_);
+  joiner_.Start(line_, recordValues);
+  joiner_.Finish();
+}
+
+}  // namespace exportfiles

@@ -1,0 +1,63 @@
+// An export file open for reading: its header, then its records.
+//
+//   ExportFile file(AddBackslash(folder) + "GLB PATIENT.txt");
+//   file.ReadHeader(HeaderFields);
+//   while (!file.AtEnd()) {
+//     file.ReadExportRecord(RecordValues, HeaderFields.size());
+//     ... ValueAt(RecordValues, i) ...
+//   }
+//
+// A record of joined reading may still hold fewer values than the header
+// (the file ended first): read its values through ValueAt().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "exportfiles/record_splitter.h"
+#include "platform/text_file_reader.h"
+
+namespace exportfiles {
+
+class ExportFile {
+ public:
+  // Opens the file; a file of the same name in another letter case is taken
+  // when no file has exactly that name (exports come from Windows). Raises
+  // platform::FileError when it cannot be opened (see TextFileReader).
+  explicit ExportFile(const std::string& path);
+
+  const std::string& Path() const { return reader_.Path(); }
+
+  // Reads the first line and splits it into the column names.
+  void ReadHeader(std::vector<std::string>& headerFields);
+
+  // True when no record is left: the end of the file, or a Ctrl-Z where the
+  // next record would begin.
+  bool AtEnd();
+
+  // Reads the next record, joining the lines that follow while it holds fewer
+  // than `headerCount` values or while the quote of one of its first
+  // `headerCount` values is still open (a quoted value broken across lines,
+  // the last column's included); a line break joined inside a quoted field
+  // becomes one carriage return. A record line ending in ";" counts an empty
+  // last value, so a record whose last value is empty never takes in the
+  // next record's line. Joining stops at the end of the file, and the record
+  // is then handed over with the values it has.
+  void ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount);
+
+  // Reads exactly one line as a record, joining nothing; it may hold fewer
+  // values than the header. A line ending in ";" counts an empty last value
+  // here too.
+  void ReadSingleLineRecord(std::vector<std::string>& recordValues);
+
+  void Close() { reader_.Close(); }
+
+ private:
+  bool NeedsAnotherLine(size_t headerCount) const;
+
+  platform::TextFileReader reader_;
+  std::string line_;
+  RecordSplitter joiner_{RecordSplitter::TrailingSeparator::CountsAsEmptyValue};
+};
+
+}  // namespace exportfiles
