@@ -2,7 +2,9 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 #include "engine/sql_text.h"
 #include "platform/ansi_text.h"
@@ -14,6 +16,17 @@ using platform::Ansi;
 
 // Enough for the statements of an import run, which reuses a few dozen.
 constexpr size_t kMaxPreparedStatements = 64;
+
+// Statements that servers prepare; others (CREATE, ALTER...) run at once.
+bool IsDataStatement(const std::string& sql) {
+  size_t start = 0;
+  while (start < sql.size() && static_cast<unsigned char>(sql[start]) <= ' ') ++start;
+  size_t end = start;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  const std::string word = platform::UpperAscii(std::string_view(sql).substr(start, end - start));
+  return word == "SELECT" || word == "INSERT" || word == "UPDATE" || word == "DELETE" ||
+         word == "WITH" || word == "VALUES";
+}
 
 QString NewConnectionName() {
   static std::atomic<unsigned> counter{0};
@@ -131,6 +144,12 @@ RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& b
 }
 
 int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>& binds) {
+  if (!IsDataStatement(sql) && binds.empty()) {
+    RequireOpen();
+    QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
+    if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
+    return std::max<int64_t>(direct.numRowsAffected(), 0);
+  }
   QSqlQuery& query = Prepared(sql);
   Run(query, binds);
   const int64_t changed = query.numRowsAffected();
