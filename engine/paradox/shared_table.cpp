@@ -22,7 +22,11 @@ int64_t RefPosition(const std::string& ref) {
   return position;
 }
 
-bool IsText(FieldType type) { return type == FieldType::Alpha || type == FieldType::Memo; }
+// Fields whose stored value may differ from the value written: text that
+// the code page changes or that ends at a NUL, a number the table gives.
+bool MayChangeWhenStored(FieldType type) {
+  return type == FieldType::Alpha || type == FieldType::Memo || type == FieldType::AutoInc;
+}
 
 }  // namespace
 
@@ -170,15 +174,15 @@ void SharedTable::Rebuild(RowIndex& index) const {
   index.SetStale(false);
 }
 
-bool SharedTable::IndexesHoldText() const {
+bool SharedTable::IndexKeysMayChangeWhenStored() const {
   const auto& fields = Fields();
   for (int i = 0; i < KeyFieldCount(); ++i) {
-    if (IsText(fields[static_cast<size_t>(i)].type)) return true;
+    if (MayChangeWhenStored(fields[static_cast<size_t>(i)].type)) return true;
   }
   for (const auto& index : indexes_) {
     if (index->Stale()) continue;
     for (int field : index->FieldIndexes()) {
-      if (IsText(fields[static_cast<size_t>(field)].type)) return true;
+      if (MayChangeWhenStored(fields[static_cast<size_t>(field)].type)) return true;
     }
   }
   return false;
@@ -186,7 +190,7 @@ bool SharedTable::IndexesHoldText() const {
 
 void SharedTable::IndexStoredRow(int64_t position, const std::vector<Value>& given) {
   if (std::all_of(indexes_.begin(), indexes_.end(), [](auto& i) { return i->Stale(); })) return;
-  if (!IndexesHoldText()) {
+  if (!IndexKeysMayChangeWhenStored()) {
     IndexRow(given, position);
     return;
   }

@@ -67,9 +67,9 @@ class SharedTable {
   std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
   RowIndex& IndexOn(const std::vector<int>& sortedFields);
   void Rebuild(RowIndex& index) const;
-  // Whether the stored row may differ from the row given (text that the
-  // table's code page changes), so that index keys must be read back.
-  bool IndexesHoldText() const;
+  // Whether the stored row may differ from the row given in the fields
+  // that index keys and references use, so that they must be read back.
+  bool IndexKeysMayChangeWhenStored() const;
   // Indexes the row now at `position`, written from `given`.
   void IndexStoredRow(int64_t position, const std::vector<Value>& given);
   void IndexRow(const std::vector<Value>& row, int64_t position);
