@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 #include "tools/base/destination_schema.h"
@@ -169,6 +170,35 @@ TEST_F(SampleExportTest, EveryFileParsesIntoRecordsOfItsHeaderWidth) {
   for (const Record& r : consultations.records)
     multiLine |= consultations.Value(r, "DONNEES").find("\r\n") != std::string::npos;
   EXPECT_TRUE(multiLine);
+}
+
+// The program's own export reader sees what the strict reader above sees:
+// joined reading rebuilds the values that span lines (their CR LF becomes one
+// CR), single-line reading suffices for the files read that way.
+TEST_F(SampleExportTest, TheExportReaderReadsEveryRecordWhole) {
+  for (const char* name : kExportFiles) {
+    SCOPED_TRACE(name);
+    const ExportFile expected = Read(name);
+    exportfiles::ExportFile file((ExportFolder() + name).toStdString());
+    std::vector<std::string> header, values;
+    file.ReadHeader(header);
+    ASSERT_EQ(header, expected.header);
+    size_t records = 0;
+    while (!file.AtEnd()) {
+      if (kSingleLineFiles.count(name)) {
+        file.ReadSingleLineRecord(values);
+      } else {
+        file.ReadExportRecord(values, header.size());
+      }
+      ASSERT_LT(records, expected.records.size());
+      Record joined = expected.records[records++];
+      for (std::string& v : joined) {
+        for (size_t at; (at = v.find("\r\n")) != std::string::npos;) v.erase(at + 1, 1);
+      }
+      ASSERT_EQ(values, joined) << "record " << records;
+    }
+    EXPECT_EQ(records, expected.records.size());
+  }
 }
 
 TEST_F(SampleExportTest, TextIsWindows1252WithCrLfLineEndsOnly) {
