@@ -4,8 +4,6 @@
 
 namespace stages {
 
-void ImportUsers(RunContext&) {}
-void ImportCorrespondents(RunContext&) {}
 void ImportPatients(RunContext&) {}
 void ImportAntecedents(RunContext&) {}
 void ImportConsultations(RunContext&) {}
