@@ -5,7 +5,8 @@
 
 namespace exportfiles {
 
-ExportFile::ExportFile(const std::string& path) : reader_(platform::ResolveFileName(path)) {}
+ExportFile::ExportFile(const std::string& path, size_t bufferSize)
+    : reader_(platform::ResolveFileName(path), bufferSize) {}
 
 void ExportFile::ReadHeader(std::vector<std::string>& headerFields) {
   reader_.ReadLine(line_);

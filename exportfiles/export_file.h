@@ -24,7 +24,8 @@ class ExportFile {
   // Opens the file; a file of the same name in another letter case is taken
   // when no file has exactly that name (exports come from Windows). Raises
   // platform::FileError when it cannot be opened (see TextFileReader).
-  explicit ExportFile(const std::string& path);
+  explicit ExportFile(const std::string& path,
+                      size_t bufferSize = platform::TextFileReader::kDefaultBufferSize);
 
   const std::string& Path() const { return reader_.Path(); }
 

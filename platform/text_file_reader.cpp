@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kBufferSize = 256 * 1024;
 constexpr char kCtrlZ = 26;
 
 [[noreturn]] void RaiseFileError(int error, const std::string& path) {
@@ -32,8 +31,10 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
-TextFileReader::TextFileReader(std::string path)
-    : path_(std::move(path)), buffer_(new char[kBufferSize]) {
+TextFileReader::TextFileReader(std::string path, size_t bufferSize)
+    : path_(std::move(path)),
+      bufferSize_(bufferSize > 0 ? bufferSize : 1),
+      buffer_(new char[bufferSize_]) {
   descriptor_ = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor_ < 0) RaiseFileError(errno, path_);
   struct stat info {};
@@ -55,7 +56,7 @@ bool TextFileReader::Fill() {
   if (position_ < length_) return true;
   if (descriptor_ < 0) return false;
   for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer_.get(), kBufferSize);
+    const ssize_t count = ::read(descriptor_, buffer_.get(), bufferSize_);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) RaiseFileError(errno, path_);
     position_ = 0;

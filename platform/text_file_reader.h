@@ -18,9 +18,12 @@ namespace platform {
 
 class TextFileReader {
  public:
+  static constexpr size_t kDefaultBufferSize = 256 * 1024;
+
   // Opens the file. Raises FileError with "Fichier introuvable",
   // "Accès au fichier refusé" or "Erreur E/S <number>", then " : " and the path.
-  explicit TextFileReader(std::string path);
+  // Tests pass a tiny buffer to put line ends across its edges.
+  explicit TextFileReader(std::string path, size_t bufferSize = kDefaultBufferSize);
   ~TextFileReader();
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
@@ -46,6 +49,7 @@ class TextFileReader {
 
   std::string path_;
   int descriptor_ = -1;
+  size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t length_ = 0;

@@ -22,8 +22,9 @@ using Records = std::vector<Values>;
 const std::string kSmallExport = std::string(QN_TEST_DATA_DIR) + "/export-small/";
 
 // The header, then every record of the file read by joining.
-Records ReadJoined(const std::string& path) {
-  ExportFile file(path);
+Records ReadJoined(const std::string& path,
+                   size_t bufferSize = platform::TextFileReader::kDefaultBufferSize) {
+  ExportFile file(path, bufferSize);
   Records records(1);
   file.ReadHeader(records.front());
   Values values;
@@ -163,7 +164,9 @@ TEST(ExportFile, JoiningAgreesWithSplittingTheWholeRecordAgain) {
     std::string bytes = "A;B;C\r\n";
     for (size_t n = length(random); n > 0; --n) bytes += kAlphabet[pick(random)];
     WriteBytes(path, bytes);
-    ASSERT_EQ(ReadJoined(path), reference::ReadJoined(path)) << testing::PrintToString(bytes);
+    const size_t bufferSize = 1 + round % 8;  // line ends on the buffer's edges
+    ASSERT_EQ(ReadJoined(path, bufferSize), reference::ReadJoined(path))
+        << testing::PrintToString(bytes);
   }
 }
 

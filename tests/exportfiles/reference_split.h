@@ -80,8 +80,9 @@ inline bool NeedsAnotherLine(const Split& split, size_t headerCount) {
 }
 
 // Every record of an export file read by joining, the header first.
-inline std::vector<std::vector<std::string>> ReadJoined(const std::string& path) {
-  platform::TextFileReader reader(path);
+inline std::vector<std::vector<std::string>> ReadJoined(
+    const std::string& path, size_t bufferSize = platform::TextFileReader::kDefaultBufferSize) {
+  platform::TextFileReader reader(path, bufferSize);
   std::vector<std::vector<std::string>> records;
   std::string line;
   reader.ReadLine(line);

@@ -14,8 +14,9 @@ namespace {
 using testing_files::TempFolder;
 using testing_files::WriteBytes;
 
-std::vector<std::string> ReadAllLines(const std::string& path) {
-  TextFileReader reader(path);
+std::vector<std::string> ReadAllLines(const std::string& path,
+                                      size_t bufferSize = TextFileReader::kDefaultBufferSize) {
+  TextFileReader reader(path, bufferSize);
   std::vector<std::string> lines;
   std::string line;
   while (reader.ReadLine(line)) lines.push_back(line);
@@ -44,7 +45,10 @@ TEST(TextFileReader, SplitsLinesByTheLineRules) {
   TempFolder folder;
   for (const Case& c : cases) {
     WriteBytes(folder.File("f.txt"), c.bytes);
-    EXPECT_EQ(ReadAllLines(folder.File("f.txt")), c.lines) << testing::PrintToString(c.bytes);
+    for (size_t bufferSize : {size_t{1}, size_t{2}, size_t{3}, TextFileReader::kDefaultBufferSize}) {
+      EXPECT_EQ(ReadAllLines(folder.File("f.txt"), bufferSize), c.lines)
+          << testing::PrintToString(c.bytes) << " buffer " << bufferSize;
+    }
   }
 }
 

@@ -51,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(values == reference::SplitText(text).values);
 
   // Joined reading, compared with the model record by record.
-  const auto expected = reference::ReadJoined(InputPath());
-  exportfiles::ExportFile file(InputPath());
+  const auto expected = reference::ReadJoined(InputPath(), 8192);
+  // A buffer of a few bytes puts line ends, CR LF pairs and Ctrl-Z on its
+  // edges; half of the inputs take a larger one, which reads much faster.
+  const size_t bufferSize = size > 0 && data[0] < 128 ? 1 + data[0] % 16 : 4096;
+  exportfiles::ExportFile file(InputPath(), bufferSize);
   std::vector<std::string> header;
   file.ReadHeader(header);
   Check(header == expected.front());
@@ -75,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(record == expected.size());
 
   // Single-line reading.
-  exportfiles::ExportFile lines(InputPath());
+  exportfiles::ExportFile lines(InputPath(), bufferSize);
   lines.ReadHeader(header);
   while (!lines.AtEnd()) lines.ReadSingleLineRecord(values);
   return 0;
