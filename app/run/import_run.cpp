@@ -1,0 +1,154 @@
+#include "app/run/import_run.h"
+
+#include "app/run/purge.h"
+#include "app/run/required_export_files.h"
+#include "database/sql_login.h"
+#include "platform/ansi_text.h"
+#include "platform/date_settings.h"
+#include "platform/files.h"
+#include "stages/run_context.h"
+#include "stages/stages.h"
+
+namespace app {
+
+using stages::MessageAnswer;
+using stages::MessageKind;
+
+namespace {
+
+const char kNoDatabase[] = "Aucune base de données n'est définie";
+const char kMemoryCleanUp[] = "Épuration de la mémoire...";
+const char kFinished[] =
+    "L'importation des données est terminée, vous pouvez refermer ce programme.";
+const char kPurgeStep[] = "Purge des données";
+// The second item of the window's date separator list; the run always takes it.
+constexpr char kRunDateSeparator = '/';
+
+template <typename List>
+void Release(List& list) {
+  List().swap(list);
+}
+
+}  // namespace
+
+std::vector<Stage> StandardStages() {
+  const auto stage = [](const char* label, const char* exportFile,
+                        void (*entry)(stages::RunContext&)) {
+    return Stage{platform::Ansi(label), exportFile, entry};
+  };
+  return {stage("Médecins utilisateurs", "GLB MEDECIN.txt", stages::ImportUsers),
+          stage("Médecins correspondants", "ADR CARNET ADRESSE.txt", stages::ImportCorrespondents),
+          stage("Patients", "GLB PATIENT.txt", stages::ImportPatients),
+          stage("Antécédents", "ANT ANTECEDENT PATIENT.txt", stages::ImportAntecedents),
+          stage("Consultations", "CON CONSULTATION.txt", stages::ImportConsultations),
+          stage("Détail des consultations", "CON SOUS CONSULTATION.txt",
+                stages::ImportConsultationDetails),
+          stage("Courriers", "COU COURRIER GENERE.txt", stages::ImportLetters),
+          stage("Prescriptions", "ORD PRESCRIPTION.txt", stages::ImportPrescriptions)};
+}
+
+ImportRun::ImportRun(engine::Session& session, RunView& view, database::PasswordSource& passwords,
+                     std::vector<Stage> stages)
+    : session_(session),
+      view_(view),
+      notifier_(view),
+      setup_(session, passwords, notifier_, platform::ProgramDirectory()),
+      stages_(std::move(stages)) {}
+
+ImportRun::~ImportRun() = default;
+
+RunResult ImportRun::Button1Click() {
+  if (!CanStart()) return {RunOutcome::Refused, {}};
+  inProgress_ = true;
+  RunResult result;
+  try {
+    result = Run();
+  } catch (const RunInterrupted&) {
+    result = {RunOutcome::Interrupted, {}};
+  } catch (const std::exception& error) {
+    // Left where it stands: no end sequence, both buttons stay disabled.
+    view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
+    result = {RunOutcome::Failed, error.what()};
+  }
+  inProgress_ = false;
+  return result;
+}
+
+RunResult ImportRun::Run() {
+  if (view_.ShowMessage(MessageKind::Warning, ConfirmationText(),
+                        stages::ButtonYes | stages::ButtonNo) != MessageAnswer::Yes) {
+    return {RunOutcome::NotConfirmed, {}};
+  }
+  if (const RequiredExportFile* missing = FirstMissingExportFile(view_.ExportFolder())) {
+    view_.ShowMessage(MessageKind::Error, missing->missingMessage, stages::ButtonOk);
+    return {RunOutcome::MissingExportFile, missing->missingMessage};
+  }
+
+  started_ = true;
+  view_.SetButtonsEnabled(false, false);
+  context_ = std::make_unique<stages::RunContext>(session_, view_);
+  stages::RunContext& run = *context_;
+
+  if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
+    const std::string message = platform::Ansi(kNoDatabase);
+    view_.ShowNoDatabase(message);
+    return {RunOutcome::NoDatabase, message};
+  }
+  run.IsSqlBase = setup_.IsSqlBase();
+  run.TargetDatabaseName = setup_.TargetDatabaseName();
+  try {
+    run.DB1.Connect();
+  } catch (const std::exception& error) {
+    database::ForgetPassword(run.DB1);
+    const std::string message = "Erreur : " + std::string(error.what());
+    view_.Beep(stages::BeepKind::Default);
+    view_.ShowMessage(MessageKind::Plain, message, stages::ButtonOk);
+    return {RunOutcome::ConnectionFailed, message};
+  }
+  database::ForgetPassword(run.DB1);
+
+  view_.SetBusy(true);
+  platform::SetDateSeparator(kRunDateSeparator);
+  run.BindDatasets();
+  view_.ClearLog();
+
+  view_.StepStarting(platform::Ansi(kPurgeStep), {});
+  PurgeBase(run);
+  for (const Stage& stage : stages_) {
+    view_.StepStarting(stage.label, stage.exportFile);
+    stage.run(run);
+  }
+
+  EndSequence(run);
+  return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+void ImportRun::EndSequence(stages::RunContext& run) {
+  view_.SetStatus(platform::Ansi(kMemoryCleanUp));
+  view_.Yield();
+  if (run.ExportFile) run.ExportFile->Close();
+  if (!run.IsSqlBase) {
+    run.QryPMT.Close();
+    run.T.Close();
+  }
+  Release(run.PatientCorrespondents);
+  Release(run.ScratchList);
+  Release(run.TableNames);
+  Release(run.HeaderFields);
+  Release(run.RecordValues);
+  Release(run.ConsultationCodes);
+  Release(run.ConsultationIds);
+  run.QryT.Close();
+  run.QryInsertMotConsu.Close();
+  run.QryUpdateMotConsu.Close();
+  run.QryIDValues.Close();
+  run.QQ.Close();
+  if (run.IsSqlBase) platform::SetShortDateFormat(run.SavedShortDateFormat);
+  view_.AddLogLine("Fin");
+  view_.SetStatus("");
+  view_.SetBusy(false);
+  view_.SetButtonsEnabled(false, true);
+  view_.ShowMessage(MessageKind::Information, platform::Ansi(kFinished), stages::ButtonOk);
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+// The import run: what the "&Importer" button does, from the confirmation
+// to the closing message, through a RunView only.
+//
+//   ImportRun run(session, view);
+//   RunResult result = run.Button1Click();
+//
+// The run asks for confirmation, checks the fifteen export files, sets up
+// and connects the destination base, purges it, calls the eight stages in
+// order and ends with the end sequence. Before the purge every failure ends
+// the run with a message and leaves the base untouched. A failure that no
+// stage catches shows the error's message in an error box and leaves at
+// once: no end sequence, both buttons disabled.
+//
+// One program start performs at most one run: once the export files have
+// been found, Button1Click refuses to start again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run/run_view.h"
+#include "database/connection_setup.h"
+#include "stages/view_notifier.h"
+
+namespace engine {
+class Session;
+}
+namespace database {
+class PasswordSource;
+}
+namespace stages {
+class RunContext;
+}
+
+namespace app {
+
+enum class RunOutcome {
+  NotConfirmed,       // the confirmation was not given: nothing happened
+  MissingExportFile,  // an export file is missing: nothing happened
+  NoDatabase,         // the base folder holds no base that can be set up
+  ConnectionFailed,   // the base could not be connected
+  Failed,             // an error stopped the purge or a stage
+  Interrupted,        // the user closed the program during the run
+  Completed,
+  Refused,            // a run was already made in this program start
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Refused;
+  // What the user was told of the end (Windows-1252), for a front end that
+  // reports it once more: the missing file's message, the text put in the
+  // base folder field, the error's message, the closing message.
+  std::string message;
+};
+
+struct Stage {
+  std::string label;       // for progress displays, Windows-1252: "Patients"
+  std::string exportFile;  // the export file it walks record by record
+  std::function<void(stages::RunContext&)> run;
+};
+
+// The eight stages in the run's order.
+std::vector<Stage> StandardStages();
+
+class ImportRun {
+ public:
+  // `passwords` supplies the password of a SQL server login when the base
+  // needs one.
+  ImportRun(engine::Session& session, RunView& view, database::PasswordSource& passwords,
+            std::vector<Stage> stages = StandardStages());
+  ~ImportRun();
+
+  RunResult Button1Click();
+
+  // Whether a click may start a run: no run has gone past its file check
+  // and none is in progress.
+  bool CanStart() const { return !started_ && !inProgress_; }
+  // The context of the run, once it has gone past its file check.
+  stages::RunContext* context() { return context_.get(); }
+
+ private:
+  RunResult Run();
+  void EndSequence(stages::RunContext& run);
+
+  engine::Session& session_;
+  RunView& view_;
+  stages::ViewNotifier notifier_;
+  database::ConnectionSetup setup_;
+  std::vector<Stage> stages_;
+  std::unique_ptr<stages::RunContext> context_;
+  bool started_ = false;
+  bool inProgress_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#include "app/run/required_export_files.h"
+
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace app {
+
+namespace {
+
+RequiredExportFile Required(const char* name, const char* sourceBase) {
+  return {name, platform::Ansi(std::string("Le fichier \"") + name +
+                               "\" n'existe pas. Vous devez l'exporter de la base " + sourceBase +
+                               " de Quintaro")};
+}
+
+}  // namespace
+
+const std::vector<RequiredExportFile>& RequiredExportFiles() {
+  static const std::vector<RequiredExportFile> files = {
+      Required("GLB MEDECIN.txt", "V4"),
+      Required("ADR CARNET ADRESSE.txt", "V4"),
+      Required("REF FONCTION.txt", "V4"),
+      Required("GLB PATIENT.txt", "V4"),
+      Required("ANT ANTECEDENT.txt", "V4"),
+      Required("ANT ANTECEDENT PATIENT.txt", "V4"),
+      Required("CON CONSULTATION.txt", "V4"),
+      Required("CON SOUS CONSULTATION.txt", "V4"),
+      Required("COU COURRIER GENERE.txt", "V4"),
+      Required("REF TYPE SITUATION.txt", "V4"),
+      Required("REF TYPE MODE DE VIE.txt", "V4"),
+      Required("REF TYPE ACTIVITE.txt", "V4"),
+      Required("REF TYPE PROFESSION.txt", "V4"),
+      Required("ORD PRESCRIPTION.txt", "Ordo"),
+      Required("LIN LIENS CONSULTATION.txt", "Ordo"),
+  };
+  return files;
+}
+
+const RequiredExportFile* FirstMissingExportFile(const std::string& exportFolder) {
+  const std::string folder = platform::AddBackslash(exportFolder);
+  for (const RequiredExportFile& file : RequiredExportFiles()) {
+    if (!platform::FindFileIgnoringCase(folder, file.name)) return &file;
+  }
+  return nullptr;
+}
+
+std::string ConfirmationText() {
+  return platform::Ansi(
+      "Les données sources doivent se trouver dans :\r"
+      "   - GLB MEDECIN.txt pour les utilisateurs ;\r\r"
+      "   - ADR CARNET ADRESSE.txt et\r"
+      "     REF FONCTION.txt pour les correspondants ;\r\r"
+      "   - GLB PATIENT.txt pour les fiches patients ;\r\r"
+      "   - ANT ANTECEDENT.txt et\r"
+      "     ANT ANTECEDENT PATIENT.txt pour les antécédents des patients ;\r\r"
+      "   - CON CONSULTATION.txt pour les consultations des patients ;\r"
+      "   - CON SOUS CONSULTATION.txt pour le détail des consultations des patients ;\r\r"
+      "   - COU COURRIER GENERE.txt pour les courriers ;\r\r"
+      "   - REF TYPE SITUATION.txt et \r"
+      "     REF TYPE MODE DE VIE.txt et \r"
+      "     REF TYPE ACTIVITE.txt et \r"
+      "     REF TYPE PROFESSION.txt pour les définitions ; \r\r"
+      "   - ORD PRESCRIPTION.txt et \r"
+      "     LIN LIENS CONSULTATION.txt pour les prescriptions.\r\r"
+      "Toutes les données patients de la base de Kestrane seront supprimées.\r"
+      "Souhaitez-vous lancer l'importation ?");
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+// The window's message boxes: the standard Qt box with the icon of the kind,
+// French captions on the buttons, and the system's line breaks (a lone CR)
+// shown as new lines.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "stages/view.h"
+
+namespace app {
+
+stages::MessageAnswer ShowMessageBox(QWidget* parent, stages::MessageKind kind,
+                                     const std::string& ansiText, stages::MessageButtons buttons);
+
+// An ANSI message text as the window shows it: UTF-16, CR LF and lone CR as LF.
+QString MessageTextForDisplay(const std::string& ansiText);
+
+}  // namespace app

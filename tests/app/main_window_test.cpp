@@ -1,0 +1,289 @@
+// The window on Qt's offscreen platform: its controls as designed, its
+// three folder choosers, the usage text, and runs started from BitBtn1.
+#include "app/window/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <deque>
+
+#include "app/run/required_export_files.h"
+#include "box_answerer.h"
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "platform/date_settings.h"
+#include "platform/files.h"
+#include "test_base.h"
+
+namespace {
+
+using testing_support::BoxAnswerer;
+using testing_support::TestBase;
+
+// Answers the open dialogs from a script and records how each was set up.
+class ScriptedChooser : public app::FileChooser {
+ public:
+  explicit ScriptedChooser(std::deque<std::optional<QString>>* answers,
+                           std::vector<app::FileDialogSetup>* setups)
+      : answers_(answers), setups_(setups) {}
+  std::optional<QString> ChooseFile(QWidget*, const app::FileDialogSetup& setup) override {
+    setups_->push_back(setup);
+    if (answers_->empty()) return std::nullopt;
+    auto answer = answers_->front();
+    answers_->pop_front();
+    return answer;
+  }
+
+ private:
+  std::deque<std::optional<QString>>* answers_;
+  std::vector<app::FileDialogSetup>* setups_;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg")));
+    platform::SetShortDateFormat("dd/mm/yyyy");
+    session_ = engine::CreateStandardSession();
+    window_ = std::make_unique<app::MainWindow>(
+        *session_, std::make_unique<ScriptedChooser>(&answers_, &setups_));
+    window_->show();
+  }
+
+  template <typename W>
+  W* Find(const char* name) {
+    return window_->findChild<W*>(QString::fromLatin1(name));
+  }
+  QString Text(const char* edit) { return Find<QLineEdit>(edit)->text(); }
+  void Click(const char* button) { Find<QAbstractButton>(button)->click(); }
+
+  void SetFolders(const QString& exportFolder, const QString& baseFolder) {
+    Find<QLineEdit>("Edit1")->setText(exportFolder);
+    Find<QLineEdit>("Edit3")->setText(exportFolder + QStringLiteral("/Courrier"));
+    Find<QLineEdit>("Edit2")->setText(baseFolder);
+  }
+
+  QTemporaryDir config_;
+  std::unique_ptr<engine::Session> session_;
+  std::deque<std::optional<QString>> answers_;
+  std::vector<app::FileDialogSetup> setups_;
+  std::unique_ptr<app::MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, TheWindowIsAsDesigned) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Importation Quintaro"));
+  EXPECT_EQ(window_->size(), QSize(441, 318));
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
+
+  const struct {
+    const char* name;
+    QRect geometry;  // an empty size: only the place is designed
+    const char* text;
+    const char* hint;
+  } controls[] = {
+      {"Label1", {8, 16, 0, 0}, "A partir de :", ""},
+      {"Edit1", {104, 11, 265, 21}, nullptr, ""},
+      {"SpeedButton1", {370, 9, 24, 24}, "", "Sélectionner le dossier des fichiers textes"},
+      {"SpeedButton4", {408, 8, 25, 25}, "", "Comment utiliser ce programme"},
+      {"Label4", {8, 40, 0, 0}, "Courrier :", ""},
+      {"Edit3", {104, 35, 265, 21}, nullptr, ""},
+      {"SpeedButton3", {370, 33, 24, 24}, "", "Sélectionner le dossier principal des courriers"},
+      {"Label2", {8, 64, 0, 0}, "Dans :", ""},
+      {"Edit2", {104, 59, 265, 21}, nullptr, ""},
+      {"SpeedButton2", {370, 57, 24, 24}, "", "Sélectionner le dossier de la base de données de Kestrane"},
+      {"CBDebug", {104, 84, 65, 17}, "Debug", ""},
+      {"Label3", {8, 101, 0, 0}, "", ""},
+      {"Memo1", {8, 122, 425, 121}, "", ""},
+      {"BitBtn1", {360, 248, 75, 25}, "&Importer", "Lancer l'importation"},
+      {"BitBtn2", {360, 280, 75, 25}, "&Fermer", "Fermer le programme"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* widget = Find<QWidget>(c.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->pos(), c.geometry.topLeft());
+    if (!c.geometry.size().isEmpty()) {
+      EXPECT_EQ(widget->size(), c.geometry.size());
+    }
+    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(c.hint));
+    if (c.text == nullptr) continue;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) text = memo->toPlainText();
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(Text("Edit1"), app::DesignFolder(QStringLiteral("Halbrik/Bdd")));
+  EXPECT_EQ(Text("Edit3"), app::DesignFolder(QStringLiteral("Halbrik/Courrier")));
+  EXPECT_EQ(Text("Edit2"), app::DesignFolder(QStringLiteral("Velorin/Base")));
+  EXPECT_FALSE(Find<QCheckBox>("CBDebug")->isChecked());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(Find<QWidget>("Animate1")->geometry(), QRect(40, 248, 272, 60));
+
+  for (const char* hidden : {"Label5", "CBSeparator", "CBCreer", "Memo2"}) {
+    ASSERT_NE(Find<QWidget>(hidden), nullptr) << hidden;
+    EXPECT_FALSE(Find<QWidget>(hidden)->isVisible()) << hidden;
+  }
+  EXPECT_EQ(Find<QLabel>("Label5")->text(), QStringLiteral("Séparateur de dates :"));
+  EXPECT_EQ(Find<QCheckBox>("CBCreer")->text(),
+            QStringLiteral("Créer les champs supplémentaires (Nom jeune fille et Tél. portable)"));
+  auto* separators = Find<QComboBox>("CBSeparator");
+  ASSERT_EQ(separators->count(), 2);
+  EXPECT_EQ(separators->itemText(1), QStringLiteral("/"));
+  EXPECT_EQ(separators->currentText(), QStringLiteral("."));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+TEST_F(MainWindowTest, CancellingADialogChangesNoFolder) {
+  const QString before[] = {Text("Edit1"), Text("Edit3"), Text("Edit2")};
+  for (const char* button : {"SpeedButton1", "SpeedButton2", "SpeedButton3"}) {
+    answers_.push_back(std::nullopt);
+    Click(button);
+    EXPECT_EQ(Text("Edit1"), before[0]) << button;
+    EXPECT_EQ(Text("Edit3"), before[1]) << button;
+    EXPECT_EQ(Text("Edit2"), before[2]) << button;
+  }
+  ASSERT_EQ(setups_.size(), 3u);
+  EXPECT_EQ(setups_[0].name, QStringLiteral("OpenDialog1"));
+  EXPECT_EQ(app::DialogFilter(setups_[0]), QStringLiteral("Fichiers texte (*.txt *.TXT)"));
+  EXPECT_EQ(setups_[0].initialFolder, app::DesignFolder(QStringLiteral("Halbrik/Bdd")));
+  EXPECT_TRUE(setups_[0].defaultFileName.isEmpty());
+  EXPECT_EQ(setups_[1].name, QStringLiteral("OpenDialog2"));
+  EXPECT_EQ(app::DialogFilter(setups_[1]), QStringLiteral("Base Velorin (*.ver *.VER)"));
+  EXPECT_EQ(setups_[1].defaultFileName, QStringLiteral("Gravotik.ver"));
+  EXPECT_EQ(setups_[1].initialFolder, app::DesignFolder(QStringLiteral("Velorin/Base")));
+  EXPECT_EQ(setups_[2].name, QStringLiteral("OpenDialog3"));
+  EXPECT_EQ(app::DialogFilter(setups_[2]), QStringLiteral("Fichiers texte (*.rtf *.RTF)"));
+  EXPECT_EQ(setups_[2].initialFolder, app::DesignFolder(QStringLiteral("Halbrik/Courrier")));
+}
+
+TEST_F(MainWindowTest, ChosenFilesGiveTheirFoldersWithTheTrailingSeparator) {
+  Find<QLineEdit>("Edit3")->setText(QStringLiteral("/chosen/before"));
+  answers_ = {QStringLiteral("/data/Export/GLB PATIENT.txt"),
+              QStringLiteral("/data/Lettres/2004/lettre.rtf"),
+              QStringLiteral("/bases/Cabinet/GRAVOTIK.VER")};
+  Click("SpeedButton1");
+  EXPECT_EQ(Text("Edit1"), QStringLiteral("/data/Export/"));
+  EXPECT_EQ(Text("Edit3"), QStringLiteral("/data/Export/Courrier"));
+  Click("SpeedButton3");
+  EXPECT_EQ(Text("Edit1"), QStringLiteral("/data/Export/"));
+  EXPECT_EQ(Text("Edit3"), QStringLiteral("/data/Lettres/2004/"));
+  Click("SpeedButton2");
+  EXPECT_EQ(Text("Edit2"), QStringLiteral("/bases/Cabinet/"));
+  EXPECT_EQ(app::FolderPartOf(QStringLiteral("/racine.txt")), QStringLiteral("/"));
+  EXPECT_EQ(app::FolderPartOf(QStringLiteral("C:\\Export\\a.txt")), QStringLiteral("C:\\Export\\"));
+}
+
+TEST_F(MainWindowTest, TheUsageTextIsShownInAPlainBox) {
+  BoxAnswerer boxes;
+  Click("SpeedButton4");
+  ASSERT_EQ(boxes.Boxes().size(), 1);
+  EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral(
+      "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
+      "l'exportation d'Access.\n\n\"Courrier\" désigne")));
+  EXPECT_TRUE(boxes.Boxes()[0].text.endsWith(
+      QStringLiteral("répertoires.\n\n\nLancez ensuite l'importation des données.")));
+}
+
+TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
+  window_->SetStatus(platform::Ansi("Importation des antécédents"));
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("Importation des antécédents"));
+  window_->AddLogLine(platform::Ansi("Le patient n°7 MARTIN Élise n'a pas pu être importé"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->toPlainText(),
+            QStringLiteral("Le patient n°7 MARTIN Élise n'a pas pu être importé"));
+  window_->SetBusy(true);
+  EXPECT_TRUE(Find<QWidget>("Animate1")->isVisible());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window_->SetBusy(false);
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  Find<QCheckBox>("CBDebug")->setChecked(true);
+  EXPECT_TRUE(window_->DebugChecked());
+  window_->UncheckDebug();
+  EXPECT_FALSE(Find<QCheckBox>("CBDebug")->isChecked());
+}
+
+TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {
+  QTemporaryDir exportDir;
+  const std::string exportFolder = platform::QStringToAnsi(exportDir.path());
+  testing_support::WriteMinimalExport(exportFolder);
+  ASSERT_TRUE(platform::DeleteFile(exportFolder + "/REF TYPE ACTIVITE.txt"));
+  ASSERT_TRUE(platform::DeleteFile(exportFolder + "/ORD PRESCRIPTION.txt"));
+  SetFolders(exportDir.path(), exportDir.path());
+
+  BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 2);
+  EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Boxes()[1].text,
+            QStringLiteral("Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez "
+                           "l'exporter de la base V4 de Quintaro"));
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AFolderWithoutBaseIsSaidInTheBaseFolderField) {
+  QTemporaryDir exportDir, emptyBase;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  SetFolders(exportDir.path(), emptyBase.path());
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  EXPECT_EQ(boxes.Boxes().size(), 1);
+  EXPECT_EQ(Text("Edit2"), QStringLiteral("Aucune base de données n'est définie"));
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  answers_.push_back(std::nullopt);
+  Click("SpeedButton2");
+  EXPECT_EQ(setups_.back().initialFolder, app::DesignFolder(QStringLiteral("Velorin")));
+}
+
+TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
+  QTemporaryDir exportDir;
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Sqlite);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  Find<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("une ligne d'avant"));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  ASSERT_FALSE(boxes.Boxes().isEmpty());
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);
+  EXPECT_EQ(boxes.Boxes().back().text,
+            QStringLiteral("L'importation des données est terminée, vous pouvez refermer ce programme."));
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
+  const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_EQ(log.back(), QStringLiteral("Fin"));
+  EXPECT_FALSE(log.contains(QStringLiteral("une ligne d'avant")));
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(platform::DateSeparator(), '/');
+}
+
+}  // namespace
