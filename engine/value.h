@@ -21,7 +21,13 @@ class Value {
   static Value Logical(bool v) { return Value(v); }
   static Value Date(const QDate& v) { return v.isValid() ? Value(v) : Value(); }
   static Value Time(const QTime& v) { return v.isValid() ? Value(v) : Value(); }
-  static Value DateTime(const QDateTime& v) { return v.isValid() ? Value(v) : Value(); }
+  // A date and time as a wall clock shows it: the time zone plays no part,
+  // and a time that a change to summer time skips is kept. It is held in
+  // UTC, so that two values of the same date and time compare equal.
+  static Value DateTime(const QDateTime& v) {
+    if (!v.date().isValid() || !v.time().isValid()) return Value();
+    return Value(QDateTime(v.date(), v.time(), Qt::UTC));
+  }
   static Value Text(std::string v) { return Value(std::move(v)); }
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }

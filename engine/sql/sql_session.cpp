@@ -55,13 +55,13 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
     if (db.open()) {
       open_ = true;
     } else {
-      failure = Masked(platform::QStringToAnsi(dialect_->ErrorText(db.lastError())));
+      failure = platform::QStringToAnsi(dialect_->ErrorText(db.lastError()));
     }
   }
   if (!open_) {
     QSqlDatabase::removeDatabase(connectionName_);
-    throw EngineError(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
-                      " : " + failure);
+    throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
+                             " : " + failure));
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
 }
@@ -175,11 +175,11 @@ std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const Param
 }
 
 EngineError SqlSession::ErrorOf(const QSqlError& error) const {
-  const std::string text = Masked(platform::QStringToAnsi(dialect_->ErrorText(error)));
+  const std::string text = platform::QStringToAnsi(dialect_->ErrorText(error));
   if (dialect_->IsKeyViolation(error)) {
-    return EngineError(Ansi("Violation de clé : ") + text, EngineErrorCode::KeyViolation);
+    return EngineError(Masked(Ansi("Violation de clé : ") + text), EngineErrorCode::KeyViolation);
   }
-  return EngineError(Ansi("Erreur du serveur SQL : ") + text);
+  return EngineError(Masked(Ansi("Erreur du serveur SQL : ") + text));
 }
 
 std::string SqlSession::Masked(std::string text) const {
