@@ -1,4 +1,4 @@
-// The dataset front (tables and queries) on a real SQLite base.
+// The dataset front (tables and queries) on a real base of each SQL flavour.
 #include "engine/dataset.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@ namespace {
 using platform::Ansi;
 using State = Dataset::State;
 
-class DatasetTest : public ::testing::Test {
+class DatasetTest : public ::testing::TestWithParam<qntest::SqlFlavour> {
  protected:
   void SetUp() override {
-    QN_OPEN_SQL_TEST_BASE(base_, qntest::SqlFlavour::Sqlite);
+    QN_OPEN_SQL_TEST_BASE(base_, GetParam());
     base_->CreateTable({"PEOPLE",
                         {{"ID", FieldType::Long}, {"NAME", FieldType::Alpha, 10},
                          {"BORN", FieldType::Date}, {"NOTE", FieldType::Memo, 10}},
@@ -52,7 +52,7 @@ class DatasetTest : public ::testing::Test {
   Table table_;
 };
 
-TEST_F(DatasetTest, AppendEditCancelPostCycle) {
+TEST_P(DatasetTest, AppendEditCancelPostCycle) {
   table_.Open();
   EXPECT_TRUE(table_.IsEmpty());
   EXPECT_TRUE(table_.Eof());
@@ -85,7 +85,7 @@ TEST_F(DatasetTest, AppendEditCancelPostCycle) {
   EXPECT_EQ(table_.FieldByName("BORN").AsDate(), QDate(1950, 7, 14));
 }
 
-TEST_F(DatasetTest, EofAfterTheLastRowLastAndDeletes) {
+TEST_P(DatasetTest, EofAfterTheLastRowLastAndDeletes) {
   AddPeople({{1, "A"}, {2, "B"}, {3, "C"}});
   table_.First();
   EXPECT_FALSE(table_.Eof());
@@ -116,7 +116,7 @@ TEST_F(DatasetTest, EofAfterTheLastRowLastAndDeletes) {
   EXPECT_TRUE(NamesInBase().empty());
 }
 
-TEST_F(DatasetTest, WalkingWhileDeletingVisitsEveryRowOnce) {
+TEST_P(DatasetTest, WalkingWhileDeletingVisitsEveryRowOnce) {
   base_->CreateTable({"CPBANKS", {{"CPBANKS_ID", FieldType::Long}, {"Medecins_ID", FieldType::Long}}, 1, {}});
   Table t;
   t.SetDatabase(&base_->database());
@@ -153,7 +153,7 @@ TEST_F(DatasetTest, WalkingWhileDeletingVisitsEveryRowOnce) {
   EXPECT_EQ(ids, (std::vector<int64_t>{1, 3}));
 }
 
-TEST_F(DatasetTest, MovingPostsAWrittenRowAndDropsAnUntouchedOne) {
+TEST_P(DatasetTest, MovingPostsAWrittenRowAndDropsAnUntouchedOne) {
   AddPeople({{1, "A"}});
   table_.Append();
   table_.FieldByName("ID").SetInteger(2);
@@ -167,7 +167,7 @@ TEST_F(DatasetTest, MovingPostsAWrittenRowAndDropsAnUntouchedOne) {
   EXPECT_EQ(NamesInBase(), (std::vector<std::string>{"A", "B"}));
 }
 
-TEST_F(DatasetTest, FieldErrorsAndARefusedPost) {
+TEST_P(DatasetTest, FieldErrorsAndARefusedPost) {
   AddPeople({{1, "A"}});
   EXPECT_EQ(&table_.FieldByName("name"), &table_.FieldByName("NAME"));
   try {
@@ -201,7 +201,7 @@ TEST_F(DatasetTest, FieldErrorsAndARefusedPost) {
   EXPECT_EQ(NamesInBase(), std::vector<std::string>{"A"});
 }
 
-TEST_F(DatasetTest, FindKeyMovesOnlyWhenItFinds) {
+TEST_P(DatasetTest, FindKeyMovesOnlyWhenItFinds) {
   table_.SetIndexFieldNames("NAME;BORN");
   AddPeople({{1, "A"}, {2, "B"}, {3, "B"}});
   table_.First();
@@ -223,7 +223,7 @@ TEST_F(DatasetTest, FindKeyMovesOnlyWhenItFinds) {
   EXPECT_FALSE(table_.FindKey({Value::Text("A")}));
 }
 
-TEST_F(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
+TEST_P(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
   AddPeople({{1, "A"}, {2, "B"}});
   table_.EmptyTable();
   EXPECT_TRUE(table_.Active());
@@ -235,7 +235,7 @@ TEST_F(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
   EXPECT_EQ(NamesInBase().size(), 1u);
 }
 
-TEST_F(DatasetTest, QueryParametersAndAReadOnlyResult) {
+TEST_P(DatasetTest, QueryParametersAndAReadOnlyResult) {
   AddPeople({{1, "A"}, {2, "B"}});
   Query q;
   q.SetDatabase(&base_->database());
@@ -257,6 +257,10 @@ TEST_F(DatasetTest, QueryParametersAndAReadOnlyResult) {
   EXPECT_EQ(q.RowsAffected(), 1);
   EXPECT_EQ(NamesInBase(), (std::vector<std::string>{"A", "C"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, DatasetTest,
+                         ::testing::Values(qntest::SqlFlavour::Sqlite, qntest::SqlFlavour::PostgreSql),
+                         [](const auto& info) { return qntest::FlavourName(info.param); });
 
 }  // namespace
 }  // namespace engine
