@@ -7,7 +7,9 @@
 
 #include "engine/query.h"
 #include "engine/table.h"
+#include "platform/files.h"
 #include "tests/database/live_base.h"
+#include "tests/engine/paradox/pxlib_reader.h"
 
 namespace database {
 namespace {
@@ -170,6 +172,44 @@ TEST(TTableRestructer, CreateFieldDescribesANewTextField) {
   EXPECT_EQ(field->Desc.name, std::string(31, 'X'));
   EXPECT_EQ(field->Desc.type, FieldType::Alpha);
   EXPECT_EQ(field->Desc.size, 19);
+}
+
+}  // namespace
+}  // namespace database
+
+namespace database {
+namespace {
+
+// The rebuilt table files, read back by an independent reader.
+TEST(TableRestructerOnParadox, RebuiltTableReadsBackWithAnotherReader) {
+  database_testing::LiveBase base(Flavour::Paradox);
+  base.db().connection().CreateTable(
+      {"PATIENTS", {{"PATIENTS_ID", FieldType::Long, 0}, {"NOM", FieldType::Alpha, 40}}, 1, {}});
+  engine::Table table;
+  table.SetDatabase(&base.db());
+  table.SetTableName("PATIENTS");
+  table.Open();
+  for (int id = 1; id <= 300; ++id) {
+    table.Append();
+    table.FieldByName("PATIENTS_ID").SetInteger(id);
+    table.FieldByName("NOM").SetString("PATIENT " + std::to_string(id));
+    table.Post();
+  }
+  table.Close();
+
+  TTableRestructer restructer;
+  AddFieldToTable(restructer, table, "PATIENTS", "TELEPHONE_PORTABLE", 19);
+
+  const auto db = platform::FindFileIgnoringCase(base.folder(), "PATIENTS.DB");
+  const auto px = platform::FindFileIgnoringCase(base.folder(), "PATIENTS.PX");
+  ASSERT_TRUE(db && px);
+  const auto read = engine::paradox::testing::ReadWithPxlib(*db, {}, *px);
+  EXPECT_EQ(read.errors, "");
+  EXPECT_EQ(read.fieldNames, (std::vector<std::string>{"PATIENTS_ID", "NOM", "TELEPHONE_PORTABLE"}));
+  ASSERT_EQ(read.rows.size(), 300u);
+  EXPECT_EQ(read.rows[299][0], engine::Value::Integer(300));
+  EXPECT_EQ(read.rows[299][1], engine::Value::Text("PATIENT 300"));
+  EXPECT_TRUE(read.rows[299][2].IsNull());
 }
 
 }  // namespace
