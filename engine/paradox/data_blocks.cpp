@@ -378,6 +378,7 @@ void DataBlocks::Remove(const RecordLocation& at) {
     FreeBlock(number);
     chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(at.chainIndex));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(at.chainIndex));
+    InvalidateStarts(at.chainIndex);
     MarkShift(at.chainIndex - 1);
   }
   --header_.numRecords;

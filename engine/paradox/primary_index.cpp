@@ -28,6 +28,40 @@ int PrimaryIndex::Layout::TotalBlocks() const {
   return total;
 }
 
+std::pair<uint16_t, uint16_t> PrimaryIndex::Layout::ChainNeighbours(int number) const {
+  // Chain positions: the top level first, level 1 last.
+  std::vector<int> firstNumber(blocksPerLevel.size()), firstPosition(blocksPerLevel.size());
+  int numberBase = 1;
+  for (size_t level = 0; level < blocksPerLevel.size(); ++level) {
+    firstNumber[level] = numberBase;
+    numberBase += blocksPerLevel[level];
+  }
+  int positionBase = 0;
+  for (size_t level = blocksPerLevel.size(); level-- > 0;) {
+    firstPosition[level] = positionBase;
+    positionBase += blocksPerLevel[level];
+  }
+  auto numberAt = [&](int position) -> uint16_t {
+    for (size_t level = 0; level < blocksPerLevel.size(); ++level)
+      if (position >= firstPosition[level] && position < firstPosition[level] + blocksPerLevel[level])
+        return static_cast<uint16_t>(firstNumber[level] + position - firstPosition[level]);
+    return 0;
+  };
+  for (size_t level = 0; level < blocksPerLevel.size(); ++level) {
+    if (number >= firstNumber[level] && number < firstNumber[level] + blocksPerLevel[level]) {
+      const int position = firstPosition[level] + number - firstNumber[level];
+      return {numberAt(position - 1), numberAt(position + 1)};
+    }
+  }
+  return {0, 0};
+}
+
+uint16_t PrimaryIndex::Layout::FirstInChain() const { return static_cast<uint16_t>(TotalBlocks()); }
+
+uint16_t PrimaryIndex::Layout::LastInChain() const {
+  return blocksPerLevel.empty() ? 0 : static_cast<uint16_t>(blocksPerLevel[0]);
+}
+
 PrimaryIndex::PrimaryIndex(TableFile file, const TableHeader& table, const std::string& pxFileName)
     : file_(std::move(file)), keyBytes_(table.KeyBytes()), entrySize_(keyBytes_ + 6) {
   std::vector<uint8_t> old(off::kExtension, 0);
@@ -97,8 +131,8 @@ void PrimaryIndex::BuildHeader(const std::vector<ChainBlock>& chain, const Layou
   WriteLe32(h + off::kNumRecords, static_cast<uint32_t>(entries));
   WriteLe16(h + off::kUsedBlocks, static_cast<uint16_t>(total));
   WriteLe16(h + off::kTotalBlocks, static_cast<uint16_t>(total));
-  WriteLe16(h + off::kFirstBlock, total > 0 ? 1 : 0);
-  WriteLe16(h + off::kLastBlock, static_cast<uint16_t>(total));
+  WriteLe16(h + off::kFirstBlock, layout.FirstInChain());
+  WriteLe16(h + off::kLastBlock, layout.LastInChain());
   WriteLe16(h + off::kIndexRoot, static_cast<uint16_t>(total > 0 ? total : 1));
   h[off::kIndexLevels] = static_cast<uint8_t>(layout.blocksPerLevel.size());
   WriteLe16(h + off::kMaxBlocks, static_cast<uint16_t>(total));
@@ -128,11 +162,12 @@ std::vector<std::vector<PrimaryIndex::Entry>> PrimaryIndex::UpperLevels(const st
   return levels;
 }
 
-void PrimaryIndex::SerializeBlock(uint16_t number, int totalBlocks, const std::vector<Entry>& entries,
+void PrimaryIndex::SerializeBlock(uint16_t number, const Layout& layout, const std::vector<Entry>& entries,
                                   size_t first, size_t count, std::vector<uint8_t>& out) const {
   out.assign(blockSize_, 0);
-  WriteLe16(out.data(), number < totalBlocks ? number + 1 : 0);
-  WriteLe16(out.data() + 2, static_cast<uint16_t>(number - 1));
+  const auto [previous, next] = layout.ChainNeighbours(number);
+  WriteLe16(out.data(), next);
+  WriteLe16(out.data() + 2, previous);
   WriteLe16(out.data() + 4, static_cast<uint16_t>((static_cast<int>(count) - 1) * entrySize_));
   for (size_t i = 0; i < count; ++i) {
     const Entry& e = entries[first + i];
@@ -163,7 +198,6 @@ void PrimaryIndex::WriteHeaderIfChanged() {
 
 void PrimaryIndex::WriteLeaves(const std::vector<ChainBlock>& chain, const Layout& layout, int firstLeaf,
                                int lastLeaf) {
-  const int total = layout.TotalBlocks();
   std::vector<uint8_t> bytes;
   for (int j = firstLeaf; j <= lastLeaf; ++j) {
     const size_t first = static_cast<size_t>(j) * capacity_;
@@ -173,8 +207,9 @@ void PrimaryIndex::WriteLeaves(const std::vector<ChainBlock>& chain, const Layou
     leafSums_[j] = sum;
     bytes.assign(blockSize_, 0);
     const auto number = static_cast<uint16_t>(j + 1);
-    WriteLe16(bytes.data(), number < total ? number + 1 : 0);
-    WriteLe16(bytes.data() + 2, static_cast<uint16_t>(number - 1));
+    const auto [previous, next] = layout.ChainNeighbours(number);
+    WriteLe16(bytes.data(), next);
+    WriteLe16(bytes.data() + 2, previous);
     WriteLe16(bytes.data() + 4, static_cast<uint16_t>((static_cast<int>(count) - 1) * entrySize_));
     for (size_t i = 0; i < count; ++i)
       PutEntry(bytes.data() + 6 + i * entrySize_, chain[first + i].firstKey, keyBytes_, chain[first + i].number,
@@ -184,7 +219,6 @@ void PrimaryIndex::WriteLeaves(const std::vector<ChainBlock>& chain, const Layou
 }
 
 void PrimaryIndex::WriteUpperLevels(const std::vector<ChainBlock>& chain, const Layout& layout) {
-  const int total = layout.TotalBlocks();
   const auto levels = UpperLevels(chain, layout);
   int base = layout.blocksPerLevel[0];
   std::vector<uint8_t> bytes;
@@ -193,7 +227,7 @@ void PrimaryIndex::WriteUpperLevels(const std::vector<ChainBlock>& chain, const 
     for (int j = 0; j < layout.blocksPerLevel[level + 1]; ++j) {
       const size_t first = static_cast<size_t>(j) * capacity_;
       const size_t count = std::min(entries.size() - first, static_cast<size_t>(capacity_));
-      SerializeBlock(static_cast<uint16_t>(base + j + 1), total, entries, first, count, bytes);
+      SerializeBlock(static_cast<uint16_t>(base + j + 1), layout, entries, first, count, bytes);
       WriteBlockIfChanged(static_cast<uint16_t>(base + j + 1), bytes);
     }
     base += layout.blocksPerLevel[level + 1];

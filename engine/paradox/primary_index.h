@@ -7,6 +7,10 @@
 // up to a single root block. Entries are records of the key fields followed
 // by three Short-encoded words: block number, count, 0.
 //
+// Blocks are numbered level by level from level 1 (the root is the last);
+// their chain runs from the root down, level by level, which is the order
+// in which readers that do not walk the tree expect the levels.
+//
 // The index is rebuilt from the data chain, which is authoritative: the
 // first write after opening rewrites the whole file; later writes rewrite
 // only the index blocks whose bytes changed, and the header.
@@ -45,12 +49,16 @@ class PrimaryIndex {
   struct Layout {
     std::vector<int> blocksPerLevel;  // level 1 first
     int TotalBlocks() const;
+    // The blocks before and after `number` in the chain (0: none).
+    std::pair<uint16_t, uint16_t> ChainNeighbours(int number) const;
+    uint16_t FirstInChain() const;
+    uint16_t LastInChain() const;
   };
 
   Layout ComputeLayout(size_t leafEntries) const;
   void BuildHeader(const std::vector<ChainBlock>& chain, const Layout& layout);
   std::vector<std::vector<Entry>> UpperLevels(const std::vector<ChainBlock>& chain, const Layout& layout) const;
-  void SerializeBlock(uint16_t number, int totalBlocks, const std::vector<Entry>& entries, size_t first,
+  void SerializeBlock(uint16_t number, const Layout& layout, const std::vector<Entry>& entries, size_t first,
                       size_t count, std::vector<uint8_t>& out) const;
   void WriteBlockIfChanged(uint16_t number, const std::vector<uint8_t>& bytes);
   void WriteHeaderIfChanged();
