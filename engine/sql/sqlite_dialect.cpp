@@ -5,6 +5,13 @@
 // and date-times are the text "yyyy-MM-dd hh:mm:ss" (see sql_dialect.h),
 // and the columns' declared types (DATE, TIMESTAMP...) tell how to read
 // them back, for a table as for the result of any statement.
+//
+// Every row is written on its own, outside any transaction; with the
+// default journal each such write waits for the disk (some 30 rows a
+// second). The base is therefore kept in write-ahead-log mode with normal
+// synchronisation: a write no longer waits for the disk, and the base stays
+// whole after a crash, though the last writes before a power cut may be
+// lost.
 #include <sqlite3.h>
 
 #include <QSqlRecord>
@@ -47,6 +54,10 @@ class SqliteDialect : public SqlDialect {
     db.setDatabaseName(QString::fromStdString(platform::NativePath(path)));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     return "";
+  }
+
+  std::vector<std::string> SessionSetup() const override {
+    return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
   }
 
   std::string ColumnType(const FieldDef& field) const override {
