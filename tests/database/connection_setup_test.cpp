@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/engine_config.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
+#include "tests/database/live_base.h"
 #include "tests/database/setup_fixture.h"
 
 namespace database {
@@ -249,6 +252,25 @@ TEST_F(LiveConnectionSetupTest, BaseNamingAnAliasOfTheEngineConfigurationConnect
   check.SetDatabaseName("CABINET");
   check.Connect();
   EXPECT_EQ(check.connection().TableNames(), std::vector<std::string>{"ID_VALUES"});
+}
+
+TEST_F(LiveConnectionSetupTest, AliasCanNameAPostgresqlServer) {
+  if (!database_testing::PostgresAvailable()) {
+    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+      FAIL() << "QNIMPORT_TEST_PG is not set";
+    }
+    GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
+  }
+  std::string alias = "[alias Cabinet_PG]\nDRIVER=POSTGRESQL\n";
+  for (const std::string& param : database_testing::PostgresParams()) alias += param + "\n";
+  WriteBytes(config_.File("engine.cfg"), alias);
+  WriteGravotik("[DBKERNEL]\r\nDBType=0\r\nAlias=CABINET_PG\r\n");
+
+  ConnectionSetup& setup = NewSetup(*session_);
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  db1_.Connect();
+  EXPECT_TRUE(db1_.connection().IsSqlServer());
+  EXPECT_TRUE(passwords_.askedFor.empty());  // the alias carries its own login
 }
 
 TEST_F(LiveConnectionSetupTest, ParadoxBaseConnectsThroughTheBuiltInAlias) {

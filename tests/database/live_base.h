@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,13 @@ namespace database_testing {
 enum class Flavour { Paradox, Sqlite, Postgres };
 
 std::string FlavourName(Flavour flavour);
+inline void PrintTo(Flavour flavour, std::ostream* out) { *out << FlavourName(flavour); }
 
 // The engine parameters ("HOST=...", "DATABASE NAME=...") of the server in
 // QNIMPORT_TEST_PG, or nothing when the variable is unset.
 std::vector<std::string> PostgresParams();
 
-// Fails the test when the server is missing under CI=true, skips it
-// otherwise. Use as: if (!RequirePostgres()) return;
+// Whether QNIMPORT_TEST_PG names a server.
 bool PostgresAvailable();
 
 class LiveBase {
