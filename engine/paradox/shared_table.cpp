@@ -46,7 +46,7 @@ int64_t SharedTable::Insert(const std::vector<Value>& row) {
 
 int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
   std::vector<Value> old;
-  const bool indexed = std::any_of(indexes_.begin(), indexes_.end(), [](auto& i) { return !i->Stale(); });
+  const bool indexed = HasLiveIndex();
   if (indexed) table_->ReadRow(position, old);
   const int64_t newPosition = table_->UpdateRow(position, row);
   if (indexed) {
@@ -65,7 +65,7 @@ int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
 
 void SharedTable::Remove(int64_t position) {
   std::vector<Value> old;
-  const bool indexed = std::any_of(indexes_.begin(), indexes_.end(), [](auto& i) { return !i->Stale(); });
+  const bool indexed = HasLiveIndex();
   if (indexed) table_->ReadRow(position, old);
   table_->DeleteRow(position);
   if (indexed) {
@@ -188,8 +188,12 @@ bool SharedTable::IndexKeysMayChangeWhenStored() const {
   return false;
 }
 
+bool SharedTable::HasLiveIndex() const {
+  return std::any_of(indexes_.begin(), indexes_.end(), [](const auto& index) { return !index->Stale(); });
+}
+
 void SharedTable::IndexStoredRow(int64_t position, const std::vector<Value>& given) {
-  if (std::all_of(indexes_.begin(), indexes_.end(), [](auto& i) { return i->Stale(); })) return;
+  if (!HasLiveIndex()) return;
   if (!IndexKeysMayChangeWhenStored()) {
     IndexRow(given, position);
     return;

@@ -66,6 +66,9 @@ class SharedTable {
   std::string RefOfRow(const std::vector<Value>& row, int64_t position) const;
   std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
   RowIndex& IndexOn(const std::vector<int>& sortedFields);
+  // Whether some index is kept up to date by writes (a stale one waits for
+  // its rebuild).
+  bool HasLiveIndex() const;
   void Rebuild(RowIndex& index) const;
   // Whether the stored row may differ from the row given in the fields
   // that index keys and references use, so that they must be read back.
