@@ -5,6 +5,7 @@
 #include "engine/engine_error.h"
 #include "import_statements.h"
 #include "paradox_test_base.h"
+#include "platform/date_settings.h"
 
 namespace paradox_test {
 namespace {
@@ -158,6 +159,39 @@ TEST_F(LocalSqlTest, ComparesValuesAfterBringingThemToTheColumnType) {
     EXPECT_EQ(Query(sql, {{"p", c.param}}).size(), c.rows) << c.where;
   }
   EXPECT_THROW(Query("SELECT * FROM ID_VALUES WHERE LAST_VALUE = 'douze'"), EngineError);
+}
+
+TEST_F(LocalSqlTest, WritesValuesBroughtToTheColumnType) {
+  platform::SetDateSeparator('/');
+  platform::SetShortDateFormat("dd/mm/yyyy");
+  db().CreateTable({"MESURES",
+                    {{"NUM", FieldType::Short, 0},
+                     {"CODE", FieldType::Alpha, 5},
+                     {"LE", FieldType::Date, 0},
+                     {"A", FieldType::Timestamp, 0},
+                     {"FAIT", FieldType::Logical, 0},
+                     {"VEMS", FieldType::Number, 0}},
+                    0,
+                    {}});
+  const char* insert = "INSERT INTO MESURES VALUES (:num, :code, :le, :a, :fait, :vems)";
+  EXPECT_EQ(Exec(insert, {{"num", T("12")},
+                          {"code", T("abcdefgh")},
+                          {"le", TS(2001, 3, 5, 10, 30)},
+                          {"a", T("06/03/2001")},
+                          {"fait", I(1)},
+                          {"vems", I(3)}}),
+            1);
+  EXPECT_EQ(Query("SELECT * FROM MESURES"),
+            (Rows{{I(12), T("abcde"), D(2001, 3, 5), TS(2001, 3, 6), Value::Logical(true), Value::Float(3.0)}}));
+
+  const ParamList refused[] = {
+      {{"num", I(40000)}, {"code", Null()}, {"le", Null()}, {"a", Null()}, {"fait", Null()}, {"vems", Null()}},
+      {{"num", Null()}, {"code", Null()}, {"le", T("31/02/2001")}, {"a", Null()}, {"fait", Null()}, {"vems", Null()}},
+      {{"num", T("douze")}, {"code", Null()}, {"le", Null()}, {"a", Null()}, {"fait", Null()}, {"vems", Null()}},
+      {{"num", Null()}, {"code", Null()}, {"le", Null()}, {"a", Null()}, {"fait", T("peut-\xEAtre")}, {"vems", Null()}},
+  };
+  for (const ParamList& params : refused) EXPECT_THROW(Exec(insert, params), EngineError);
+  EXPECT_EQ(Query("SELECT Count(*) FROM MESURES"), (Rows{{I(1)}})) << "a refused value writes nothing";
 }
 
 TEST_F(LocalSqlTest, DeletesPickedRows) {
