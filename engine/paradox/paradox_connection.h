@@ -7,9 +7,11 @@
 // of the connection shares it, so a row written through one is seen by all.
 //
 // Tables are created in version 7 with the connection's code page: 437
-// (language driver "intl") unless the parameter LANGDRIVER names an ANSI
-// driver (code page 1252). The search indexes of a schema are not written
-// to disk: searches build them in memory (shared_table.h).
+// unless the parameter LANGDRIVER names an ANSI driver (code page 1252).
+// The search indexes of a schema are not written to disk: searches build
+// them in memory (shared_table.h). A table cursor walks the rows in the
+// table's own order whatever index fields it is opened with; they only
+// name what Seek will be asked about.
 #pragma once
 
 #include <map>
