@@ -28,6 +28,8 @@ namespace engine::paradox {
 class ParadoxConnection : public Connection {
  public:
   ParadoxConnection(std::string folder, int codePage);
+  ParadoxConnection(const ParadoxConnection&) = delete;  // its statements refer to it
+  ParadoxConnection& operator=(const ParadoxConnection&) = delete;
 
   const std::string& Folder() const { return folder_; }
   int CodePage() const { return codePage_; }
