@@ -311,7 +311,7 @@ TEST_P(RunOnBase, ThePurgeEmptiesThePatientDataAndResetsTheCounters) {
   base_->CreateDataTable(base_->IsSql() ? "DATA1234567" : "data7");
   for (const std::string table : {"DATA5", "DATA12345", base_->IsSql() ? "DATA1234567" : "data7"}) {
     base_->Insert(table, {table == "data7" ? "DATA7_ID" : table + "_ID"}, {Value::Integer(1)});
-    base_->SetCounter(table, 9);
+    base_->SetCounter(platform::UpperAscii(table), 9);
   }
   base_->Insert("MEDECINS", {"MEDECINS_ID", "NOM"}, {Value::Integer(2), Value::Text("DURAND")});
   base_->Insert("PATIENTS", {"PATIENTS_ID", "NOM"}, {Value::Integer(7), Value::Text("MARTIN")});
@@ -324,6 +324,7 @@ TEST_P(RunOnBase, ThePurgeEmptiesThePatientDataAndResetsTheCounters) {
 
   const app::RunResult result = Run(base_->Folder());
   ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+  run_.reset();  // DB1 holds the Paradox tables until the program ends
 
   const std::vector<std::string> dataTables =
       base_->IsSql() ? std::vector<std::string>{"DATA1", "DATA12345", "DATA3", "DATA4", "DATA5"}
@@ -359,6 +360,7 @@ TEST_P(RunOnBase, APurgeStoppedByAMissingTableKeepsWhatItEmptied) {
   EXPECT_EQ(result.outcome, RunOutcome::Failed);
   EXPECT_TRUE(visits_.empty());
   EXPECT_EQ(view_.script().Messages().back().kind, MessageKind::Error);
+  run_.reset();
   EXPECT_EQ(base_->RowCount("PATIENTS"), 0);
   EXPECT_EQ(base_->RowCount("LETTERS"), 1);
 }

@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, AFolderWithoutBaseIsSaidInTheBaseFolderField) {
 TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
   QTemporaryDir exportDir;
   testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Sqlite);
+  TestBase base(*session_, TestBase::Flavour::Paradox);
   base.CreateStandardTables();
   base.CloseDirect();
   SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));

@@ -83,21 +83,25 @@ TestBase::TestBase(engine::Session& session, Flavour flavour)
   base::BaseSettings settings;
   switch (flavour) {
     case Flavour::Paradox:
-      session_.AddAlias(alias_, "PARADOX", {"PATH=" + folder_});
+      driver_ = "PARADOX";
+      aliasParams_ = {"PATH=" + folder_};
       break;
     case Flavour::Sqlite:
-      session_.AddAlias(alias_, "SQLITE", {"DATABASE NAME=" + folder_ + "base.sqlite"});
+      driver_ = "SQLITE";
+      aliasParams_ = {"DATABASE NAME=" + folder_ + "base.sqlite"};
       settings = {true, "", "", alias_};
       break;
     case Flavour::Postgres: {
       pgServerParams_ = PostgresServerParams();
       pgDatabase_ = "qnapp_" + std::to_string(getpid()) + "_" + std::to_string(number);
       ExecuteOnServer(session_, pgServerParams_, "CREATE DATABASE " + pgDatabase_);
-      session_.AddAlias(alias_, "POSTGRESQL", WithDatabaseName(pgServerParams_, pgDatabase_));
+      driver_ = "POSTGRESQL";
+      aliasParams_ = WithDatabaseName(pgServerParams_, pgDatabase_);
       settings = {true, "", "", alias_};
       break;
     }
   }
+  session_.AddAlias(alias_, driver_, aliasParams_);
   WriteFile(folder_ + "GRAVOTIK.VER", base::GravotikVerText(settings));
   WriteFile(folder_ + "EDITOR.INI", base::EditorIniText());
 }
@@ -111,6 +115,12 @@ TestBase::~TestBase() {
       ADD_FAILURE() << "dropping " << pgDatabase_ << ": " << error.what();
     }
   }
+}
+
+std::string TestBase::EngineConfigAlias() const {
+  std::string text = "[alias " + alias_ + "]\nDRIVER=" + driver_ + "\n";
+  for (const std::string& param : aliasParams_) text += param + "\n";
+  return text;
 }
 
 engine::Connection& TestBase::Direct() {

@@ -44,6 +44,9 @@ class TestBase {
   bool IsSql() const { return flavour_ != Flavour::Paradox; }
   // The base folder as the run gets it (Windows-1252 text).
   const std::string& Folder() const { return folder_; }
+  // The base's alias as a section of the engine configuration file, for a
+  // program started by the test.
+  std::string EngineConfigAlias() const;
 
   // Every table of a new base, with its initial rows (user 1, the bank
   // accounts, a counter per table).
@@ -71,6 +74,8 @@ class TestBase {
   QTemporaryDir dir_;
   std::string folder_;
   std::string alias_;
+  std::string driver_;
+  std::vector<std::string> aliasParams_;
   std::string pgDatabase_;
   std::vector<std::string> pgServerParams_;
   std::unique_ptr<engine::Database> direct_;

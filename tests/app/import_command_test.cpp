@@ -1,0 +1,114 @@
+// `qnimport import` as a script runs it: the real program, without a
+// terminal, on a sample export and a SQLite base.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "test_base.h"
+
+namespace {
+
+using testing_support::TestBase;
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class ImportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = engine::CreateStandardSession();
+    base_ = std::make_unique<TestBase>(*session_, TestBase::Flavour::Sqlite);
+    base_->CreateStandardTables();
+    base_->Insert("PATIENTS", {"PATIENTS_ID", "NOM"},
+                  {engine::Value::Integer(9999), engine::Value::Text("ANCIEN")});
+    base_->CloseDirect();
+    QFile config(config_.filePath("engine.cfg"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QByteArray::fromStdString(base_->EngineConfigAlias()));
+    exportFolder_ = export_.path() + QStringLiteral("/export");
+  }
+
+  Outcome Run(const QStringList& args) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), config_.filePath("engine.cfg"));
+    environment.remove(QStringLiteral("QNIMPORT_SQL_PASSWORD"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
+    program.closeWriteChannel();
+    EXPECT_TRUE(program.waitForFinished(300000));
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+  }
+
+  QStringList ImportArgs() const {
+    return {QStringLiteral("import"), QStringLiteral("--export"), exportFolder_,
+            QStringLiteral("--base"), platform::AnsiToQString(base_->Folder())};
+  }
+
+  QTemporaryDir config_;
+  QTemporaryDir export_;
+  QString exportFolder_;
+  std::unique_ptr<engine::Session> session_;
+  std::unique_ptr<TestBase> base_;
+};
+
+TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  const Outcome outcome = Run(ImportArgs() << QStringLiteral("--yes"));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+  const QStringList lines = outcome.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_TRUE(lines.contains(QStringLiteral("Fin"))) << outcome.out.toStdString();
+  EXPECT_EQ(lines.back(),
+            QStringLiteral("L'importation des données est terminée, vous pouvez refermer ce programme."));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Purge des données")));
+  EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+  const std::vector<int64_t> patients = base_->IntegerColumn("PATIENTS", "PATIENTS_ID");
+  EXPECT_EQ(std::count(patients.begin(), patients.end(), 9999), 0);
+}
+
+TEST_F(ImportCommandTest, AMissingExportFileIsNamedOnTheErrorStream) {
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportFolder_));
+  ASSERT_TRUE(platform::DeleteFile(platform::QStringToAnsi(exportFolder_) + "/CON CONSULTATION.txt"));
+  const Outcome outcome = Run(ImportArgs() << QStringLiteral("--yes"));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err.trimmed(),
+            QStringLiteral("Le fichier \"CON CONSULTATION.txt\" n'existe pas. Vous devez l'exporter "
+                           "de la base V4 de Quintaro"));
+  EXPECT_EQ(base_->RowCount("PATIENTS"), 1);
+}
+
+TEST_F(ImportCommandTest, WithoutATerminalTheImportNeedsYes) {
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportFolder_));
+  const Outcome outcome = Run(ImportArgs());
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.out.contains(QStringLiteral("Souhaitez-vous lancer l'importation ?")));
+  EXPECT_TRUE(outcome.err.contains(QStringLiteral("--yes")));
+  EXPECT_EQ(base_->RowCount("PATIENTS"), 1);
+}
+
+TEST_F(ImportCommandTest, UsageErrorsExitTwo) {
+  for (const QStringList& args :
+       {QStringList{QStringLiteral("import"), QStringLiteral("--export"), exportFolder_},
+        QStringList{QStringLiteral("import"), QStringLiteral("--base")},
+        ImportArgs() << QStringLiteral("--bogus"), QStringList{QStringLiteral("bogus")}}) {
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(outcome.err.isEmpty());
+  }
+  EXPECT_EQ(Run({QStringLiteral("--version")}).exitCode, 0);
+  const Outcome help = Run({QStringLiteral("import"), QStringLiteral("--help")});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.contains(QStringLiteral("--yes")));
+}
+
+}  // namespace
