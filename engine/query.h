@@ -1,8 +1,10 @@
 // A dataset on the rows of a SQL statement, with named parameters.
 //
 // The statement is kept as lines, joined with line breaks when it runs.
-// Parameters are the ":name" words of the text outside quotes; giving new
-// text keeps the values of parameters of the same name.
+// Parameters are the ":name" words of the text outside quotes, one per
+// name whatever its case and however often it appears; giving new text
+// closes the query and keeps the values of parameters of the same name. A
+// parameter never given a value is null.
 #pragma once
 
 #include <string>
@@ -23,7 +25,9 @@ class Query : public Dataset {
   // The text as it goes to the server: each parameter written as '?'.
   std::string SqlTextWithPlaceholders() const;
 
-  // A live query's rows can be appended, edited and deleted.
+  // A live query's rows can be appended, edited and deleted when the
+  // statement reads all fields of one table ("SELECT * FROM T", optionally
+  // with WHERE or ORDER BY); any other live query is read-only.
   void SetRequestLive(bool live) { live_ = live; }
 
   // Raises EngineError when the statement has no parameter of that name.

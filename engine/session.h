@@ -25,7 +25,8 @@ class Session {
   void RegisterDriver(std::unique_ptr<Driver> driver);
   Driver& DriverByName(const std::string& name);  // raises EngineError
 
-  // Alias names are compared without regard to case.
+  // Alias and driver names are compared without regard to case. Adding an
+  // alias of a name that exists raises EngineError.
   bool IsAlias(const std::string& name) const;
   const Alias* FindAlias(const std::string& name) const;
   void AddAlias(const std::string& name, const std::string& driver,
@@ -35,7 +36,9 @@ class Session {
                         const std::string& defaultDriver);
 
   // The folder where programs sharing a file-based base keep their control
-  // file, and the folder for this program's temporary tables.
+  // file, and the folder for this program's temporary tables. Each must be
+  // an existing folder this program can write to (an empty text clears it);
+  // otherwise EngineError, and the former folder stays.
   const std::string& NetFileDir() const { return netFileDir_; }
   void SetNetFileDir(const std::string& folder);  // raises EngineError when refused
   const std::string& PrivateDir() const { return privateDir_; }

@@ -19,8 +19,9 @@ class Table : public Dataset {
   // Deletes every row of the table at once; the table may be closed.
   void EmptyTable();
   // Moves to the first row whose index fields equal `key`, one value per
-  // index field; false when there is none (the current row is then
-  // unchanged).
+  // index field (or fewer: the first index fields only), each converted to
+  // its field's type first; false when there is none (the current row is
+  // then unchanged).
   bool FindKey(const std::vector<Value>& key);
 
  protected:

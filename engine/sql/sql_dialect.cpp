@@ -2,6 +2,7 @@
 
 #include <QSqlField>
 #include <QSqlRecord>
+#include <cstdlib>
 
 #include "platform/ansi_text.h"
 

@@ -221,6 +221,16 @@ TEST_P(DatasetTest, FindKeyMovesOnlyWhenItFinds) {
   EXPECT_EQ(NamesInBase(), (std::vector<std::string>{"Z", "B", "B"}));
   EXPECT_TRUE(table_.FindKey({Value::Text("Z")}));
   EXPECT_FALSE(table_.FindKey({Value::Text("A")}));
+
+  table_.Append();  // found once posted, and after a delete before it
+  table_.FieldByName("ID").SetInteger(4);
+  table_.FieldByName("NAME").SetString("Y");
+  table_.Post();
+  EXPECT_TRUE(table_.FindKey({Value::Text("Y")}));
+  ASSERT_TRUE(table_.FindKey({Value::Text("Z")}));
+  table_.Delete();
+  EXPECT_TRUE(table_.FindKey({Value::Text("Y")}));
+  EXPECT_EQ(table_.FieldByName("ID").AsInteger(), 4);
 }
 
 TEST_P(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
