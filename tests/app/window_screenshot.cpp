@@ -17,6 +17,7 @@
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "test_base.h"
+#include "tools/sample/sample_export.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -25,19 +26,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
-  QTemporaryDir work;
+  // A home of its own, so that the window's design folders hold the sample.
+  QTemporaryDir work(QStringLiteral("/tmp/cabinet-XXXXXX"));
+  qputenv("HOME", QFile::encodeName(work.path()));
   qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(work.filePath("engine.cfg")));
 
   auto session = engine::CreateStandardSession();
   testing_support::TestBase base(*session, testing_support::TestBase::Flavour::Sqlite);
   base.CreateStandardTables();
   base.CloseDirect();
-  const QString exportFolder = work.filePath(QStringLiteral("Halbrik/Bdd"));
-  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder));
+  sample::SampleOptions sample;
+  sample.exportFolder = app::DesignFolder(QStringLiteral("Halbrik/Bdd"));
+  sample.lettersFolder = app::DesignFolder(QStringLiteral("Halbrik/Courrier"));
+  sample::WriteSampleExport(sample);
 
   app::MainWindow window(*session);
-  window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(exportFolder + QLatin1Char('/'));
-  window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(exportFolder + QStringLiteral("/Courrier"));
   window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(platform::AnsiToQString(base.Folder()));
   window.show();
   QApplication::processEvents();
