@@ -12,6 +12,7 @@
 #include "app/cli/import_command.h"
 #include "app/window/main_window.h"
 #include "engine/session.h"
+#include "tools/sample/sample_command.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int kUsageError = 2;
 const char kUsage[] = R"(Usage :
   qnimport                 ouvre la fenêtre d'importation
   qnimport import ...      importe sans fenêtre (qnimport import --help)
+  qnimport sample ...      écrit l'export d'un cabinet d'exemple (qnimport sample --help)
   qnimport --help          affiche cette aide
   qnimport --version       affiche la version
 )";
@@ -54,6 +56,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "import") == 0) {
     QCoreApplication application(argc, argv);
     return app::RunImportCommand(CommandArguments(application));
+  }
+  if (std::strcmp(command, "sample") == 0) {
+    QCoreApplication application(argc, argv);
+    return RunSampleCommand(CommandArguments(application));
   }
   std::fprintf(stderr, "qnimport : commande inconnue « %s »\n%s", command, kUsage);
   return kUsageError;

@@ -19,7 +19,7 @@ const char kUsage[] =
     "  --letters  dossier des courriers (DOSSIER/Courrier par défaut)\n";
 
 int Usage(const char* problem) {
-  if (problem != nullptr) std::fprintf(stderr, "%s\n", problem);
+  std::fprintf(stderr, "%s\n", problem);
   std::fputs(kUsage, stderr);
   return 2;
 }
@@ -63,8 +63,12 @@ void PrintSummary(const sample::SampleManifest& manifest, const sample::SampleOp
 }  // namespace
 
 int RunSampleCommand(const QStringList& args) {
+  if (args == QStringList{"--help"}) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::optional<sample::SampleOptions> options = ParseOptions(args);
-  if (!options) return Usage(args.contains("--help") ? nullptr : "Arguments incorrects.");
+  if (!options) return Usage("Arguments incorrects.");
   try {
     sample::SampleManifest manifest = sample::WriteSampleExport(*options);
     PrintSummary(manifest, *options);

@@ -5,5 +5,6 @@
 #include <QStringList>
 
 // `args` are the arguments after the word "sample". Returns the process exit
-// code: 0 done, 1 a file could not be written, 2 wrong arguments.
+// code: 0 done (or --help shown), 1 a file could not be written, 2 wrong
+// arguments.
 int RunSampleCommand(const QStringList& args);
