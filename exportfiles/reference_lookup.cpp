@@ -1,7 +1,8 @@
 #include "exportfiles/reference_lookup.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -19,22 +20,25 @@ namespace {
 constexpr std::string_view kActivityFile = "REF TYPE ACTIVITE.txt";
 constexpr size_t kActivitySkippedPosition = 2;
 
-// What tells that a file has changed since it was indexed.
+// What tells that a file has changed since it was indexed: its size and
+// modification time, and which file the name stands for (a file replaced by
+// another).
 struct FileStamp {
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
-std::optional<FileStamp> StampOf(const std::string& path) {
-  const std::filesystem::path native(platform::NativePath(path));
-  std::error_code error;
-  FileStamp stamp;
-  stamp.size = std::filesystem::file_size(native, error);
-  if (error) return std::nullopt;
-  stamp.modified = std::filesystem::last_write_time(native, error);
-  if (error) return std::nullopt;
-  return stamp;
+// One system call: the check runs at every lookup.
+std::optional<FileStamp> StampOf(const std::string& nativePath) {
+  struct stat info {};
+  if (::stat(nativePath.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                   static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<uint64_t>(info.st_dev),
+                   static_cast<uint64_t>(info.st_ino)};
 }
 
 }  // namespace
@@ -160,6 +164,7 @@ void ReferenceLookup::Index::RaiseShort(const ShortRecord& at) const {
 
 struct ReferenceLookup::Cache {
   struct Entry {
+    std::string nativePath;  // the file found for the name
     FileStamp stamp;
     Index index;
   };
@@ -176,25 +181,32 @@ std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
                                          std::string_view codeColumn,
                                          std::string_view codeValue,
                                          std::string_view labelColumn) {
-  // A file of Windows origin may differ from its name in letter case.
-  const std::string path =
-      platform::ResolveFileName(platform::AddBackslash(exportFolder) + std::string(referenceFile));
-  std::string key = path;
+  std::string key = platform::AddBackslash(exportFolder);
+  key += referenceFile;
   for (std::string_view part : {codeColumn, labelColumn}) {
     key += '\0';
     key += part;
   }
   std::lock_guard lock(cache_->mutex);
-  const std::optional<FileStamp> stamp = StampOf(path);
   auto it = cache_->entries.find(key);
-  if (it == cache_->entries.end() || !stamp || !(it->second.stamp == *stamp)) {
-    if (it != cache_->entries.end()) cache_->entries.erase(it);
-    // Raises the reader's file error when the file cannot be read.
-    Index index = Index::Build(path, referenceFile, codeColumn, labelColumn);
-    ++cache_->filesRead;
-    if (!stamp) return index.Lookup(codeValue);
-    it = cache_->entries.emplace(key, Cache::Entry{*stamp, std::move(index)}).first;
+  if (it != cache_->entries.end()) {
+    const std::optional<FileStamp> stamp = StampOf(it->second.nativePath);
+    if (stamp && *stamp == it->second.stamp) return it->second.index.Lookup(codeValue);
+    cache_->entries.erase(it);
   }
+  // A file of Windows origin may differ from its name in letter case.
+  const std::string path = platform::ResolveFileName(
+      platform::AddBackslash(exportFolder) + std::string(referenceFile));
+  std::string nativePath = platform::NativePath(path);
+  // Taken before reading: a change made during the reading shows next time.
+  const std::optional<FileStamp> stamp = StampOf(nativePath);
+  // Raises the reader's file error when the file cannot be read.
+  Index index = Index::Build(path, referenceFile, codeColumn, labelColumn);
+  ++cache_->filesRead;
+  if (!stamp) return index.Lookup(codeValue);
+  it = cache_->entries
+           .emplace(std::move(key), Cache::Entry{std::move(nativePath), *stamp, std::move(index)})
+           .first;
   return it->second.index.Lookup(codeValue);
 }
 
