@@ -4,7 +4,6 @@
 // implement it; tests use a scripted one.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "stages/view.h"
@@ -31,10 +30,8 @@ class RunView : public stages::View {
 };
 
 // Raised from a view's Yield when the user closed the program during a run:
-// the run stops where it stands, without a message.
-class RunInterrupted : public std::runtime_error {
- public:
-  RunInterrupted() : std::runtime_error("run interrupted by the user") {}
-};
+// the run stops where it stands, without a message. Not a std::exception,
+// so that no stage's handler of failures takes it for one.
+struct RunInterrupted {};
 
 }  // namespace app

@@ -74,11 +74,12 @@ QString FolderPartOf(const QString& filePath) {
 }
 
 MainWindow::MainWindow(engine::Session& session, std::unique_ptr<FileChooser> chooser,
-                       QWidget* parent)
+                       std::vector<Stage> stages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       chooser_(chooser ? std::move(chooser) : std::make_unique<QtFileChooser>()),
-      run_(std::make_unique<ImportRun>(session, *this, passwords_)),
+      run_(std::make_unique<ImportRun>(session, *this, passwords_,
+                                       stages.empty() ? StandardStages() : std::move(stages))),
       openDialog2Folder_(DesignFolder(QStringLiteral("Velorin/Base"))) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Importation Quintaro"));

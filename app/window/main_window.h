@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/run/import_run.h"
 #include "app/run/run_view.h"
 #include "app/window/file_chooser.h"
 #include "database/sql_login.h"
@@ -28,8 +29,6 @@ class Session;
 
 namespace app {
 
-class ImportRun;
-
 // The design's folders, which on this system lie under the user's home
 // folder: "Halbrik/Bdd" gives /home/<user>/Halbrik/Bdd.
 QString DesignFolder(const QString& relative);
@@ -41,9 +40,10 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   Q_OBJECT
 
  public:
-  // `chooser` answers the three open dialogs (Qt's file dialog when null).
+  // `chooser` answers the three open dialogs (Qt's file dialog when null);
+  // `stages` are the run's stages (the eight import stages when empty).
   explicit MainWindow(engine::Session& session, std::unique_ptr<FileChooser> chooser = nullptr,
-                      QWidget* parent = nullptr);
+                      std::vector<Stage> stages = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   ImportRun& run() { return *run_; }

@@ -19,6 +19,7 @@
 
 #include "app/run/required_export_files.h"
 #include "box_answerer.h"
+#include "stages/run_context.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
@@ -55,8 +56,13 @@ class MainWindowTest : public ::testing::Test {
     qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg")));
     platform::SetShortDateFormat("dd/mm/yyyy");
     session_ = engine::CreateStandardSession();
+    MakeWindow({});
+  }
+
+  void MakeWindow(std::vector<app::Stage> stages) {
+    window_.reset();
     window_ = std::make_unique<app::MainWindow>(
-        *session_, std::make_unique<ScriptedChooser>(&answers_, &setups_));
+        *session_, std::make_unique<ScriptedChooser>(&answers_, &setups_), std::move(stages));
     window_->show();
   }
 
@@ -284,6 +290,52 @@ TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(platform::DateSeparator(), '/');
+}
+
+TEST_F(MainWindowTest, DuringARunTheWindowIsBusyAndClosingItStopsTheRun) {
+  struct Seen {
+    bool animation = false;
+    bool hourglass = false;
+    bool buttonsDisabled = false;
+    bool interrupted = false;
+    int stagesCalled = 0;
+  } seen;
+  std::vector<app::Stage> stages = app::StandardStages();
+  for (app::Stage& stage : stages) {
+    stage.run = [this, &seen](stages::RunContext& run) {
+      ++seen.stagesCalled;
+      seen.animation = Find<QWidget>("Animate1")->isVisible();
+      seen.hourglass = QApplication::overrideCursor() &&
+                       QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      seen.buttonsDisabled = !Find<QAbstractButton>("BitBtn1")->isEnabled() &&
+                             !Find<QAbstractButton>("BitBtn2")->isEnabled();
+      window_->close();
+      try {
+        run.view.Yield();
+      } catch (const app::RunInterrupted&) {
+        seen.interrupted = true;
+        throw;
+      }
+    };
+  }
+  MakeWindow(std::move(stages));
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  EXPECT_TRUE(seen.animation);
+  EXPECT_TRUE(seen.hourglass);
+  EXPECT_TRUE(seen.buttonsDisabled);
+  EXPECT_TRUE(seen.interrupted);
+  EXPECT_EQ(seen.stagesCalled, 1);
+  EXPECT_EQ(boxes.Boxes().size(), 1);  // the confirmation only: no error box
+  EXPECT_FALSE(window_->isVisible());
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
 }  // namespace
