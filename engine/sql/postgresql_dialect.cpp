@@ -189,6 +189,11 @@ class PostgreSqlDialect : public SqlDialect {
     return error.nativeErrorCode() == QStringLiteral("23505");
   }
 
+  bool IsStalePlan(const QSqlError& error) const override {
+    return error.nativeErrorCode() == QStringLiteral("0A000") &&
+           error.databaseText().contains(QStringLiteral("cached plan"));
+  }
+
   QString ErrorText(const QSqlError& error) const override {
     QString text = SqlDialect::ErrorText(error);
     if (text.startsWith(QStringLiteral("ERROR:"))) text = text.mid(6).trimmed();

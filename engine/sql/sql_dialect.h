@@ -76,6 +76,13 @@ class SqlDialect {
   virtual bool ComparesLongText() const { return true; }
 
   virtual bool IsKeyViolation(const QSqlError& error) const = 0;
+  // A statement giving a number that changes whenever any connection
+  // changes the schema, when prepared statements must not outlive such a
+  // change; "" when the server re-prepares them itself.
+  virtual std::string SchemaVersionStatement() const { return ""; }
+  // Whether a prepared statement failed only because its table changed
+  // since it was prepared (it then runs again, prepared anew).
+  virtual bool IsStalePlan(const QSqlError&) const { return false; }
   // The server's message as the user reads it.
   virtual QString ErrorText(const QSqlError& error) const;
 };

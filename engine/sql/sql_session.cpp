@@ -88,8 +88,21 @@ void SqlSession::ForgetStatements() {
   statements_.clear();
 }
 
+void SqlSession::CheckSchemaVersion() {
+  const std::string statement = dialect_->SchemaVersionStatement();
+  if (statement.empty() || statements_.empty()) return;
+  QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+  if (!query.exec(QString::fromStdString(statement)) || !query.next()) throw ErrorOf(query.lastError());
+  const qlonglong version = query.value(0).toLongLong();
+  if (version != schemaVersion_) {
+    ForgetStatements();
+    schemaVersion_ = version;
+  }
+}
+
 QSqlQuery& SqlSession::Prepared(const std::string& sql) {
   RequireOpen();
+  CheckSchemaVersion();
   auto found = statementByText_.find(sql);
   if (found != statementByText_.end()) {
     statements_.splice(statements_.begin(), statements_, found->second);
@@ -107,19 +120,38 @@ QSqlQuery& SqlSession::Prepared(const std::string& sql) {
   return statements_.front().second;
 }
 
-void SqlSession::Run(QSqlQuery& query, const std::vector<QVariant>& binds) {
+QSqlError SqlSession::Run(QSqlQuery& query, const std::vector<QVariant>& binds) {
   for (size_t i = 0; i < binds.size(); ++i) query.bindValue(static_cast<int>(i), binds[i]);
-  if (!query.exec()) {
-    const QSqlError error = query.lastError();
-    query.finish();
-    throw ErrorOf(error);
+  if (query.exec()) return QSqlError();
+  const QSqlError error = query.lastError();
+  query.finish();
+  return error;
+}
+
+void SqlSession::Forget(const std::string& sql) {
+  auto found = statementByText_.find(sql);
+  if (found == statementByText_.end()) return;
+  statements_.erase(found->second);
+  statementByText_.erase(found);
+}
+
+QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
+  QSqlQuery* query = &Prepared(sql);
+  QSqlError error = Run(*query, binds);
+  if (!error.isValid()) return *query;
+  // Another connection changed the table since the statement was prepared.
+  if (dialect_->IsStalePlan(error)) {
+    Forget(sql);
+    query = &Prepared(sql);
+    error = Run(*query, binds);
+    if (!error.isValid()) return *query;
   }
+  throw ErrorOf(error);
 }
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
                           const std::vector<FieldDef>* fieldsHint) {
-  QSqlQuery& query = Prepared(sql);
-  Run(query, binds);
+  QSqlQuery& query = Executed(sql, binds);
   RowSet result;
   if (!query.isSelect()) {
     query.finish();
@@ -150,8 +182,7 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
     if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
     return std::max<int64_t>(direct.numRowsAffected(), 0);
   }
-  QSqlQuery& query = Prepared(sql);
-  Run(query, binds);
+  QSqlQuery& query = Executed(sql, binds);
   const int64_t changed = query.numRowsAffected();
   query.finish();
   return changed < 0 ? 0 : changed;

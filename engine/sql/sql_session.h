@@ -65,7 +65,14 @@ class SqlSession {
 
  private:
   QSqlQuery& Prepared(const std::string& sql);
-  void Run(QSqlQuery& query, const std::vector<QVariant>& binds);
+  // Drops the prepared statements when the schema changed since they were
+  // prepared (for servers that need it).
+  void CheckSchemaVersion();
+  void Forget(const std::string& sql);
+  // The error of the run, invalid when it succeeded.
+  QSqlError Run(QSqlQuery& query, const std::vector<QVariant>& binds);
+  // The prepared statement, run; raises EngineError when the server refuses.
+  QSqlQuery& Executed(const std::string& sql, const std::vector<QVariant>& binds);
   void RequireOpen() const;
 
   std::unique_ptr<SqlDialect> dialect_;
@@ -76,6 +83,7 @@ class SqlSession {
   std::list<std::pair<std::string, QSqlQuery>> statements_;
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;
+  qlonglong schemaVersion_ = -1;
 };
 
 }  // namespace engine::sql

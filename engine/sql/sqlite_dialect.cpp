@@ -56,6 +56,10 @@ class SqliteDialect : public SqlDialect {
     return "";
   }
 
+  // QSQLITE fails on a prepared statement whose columns another connection
+  // changed (a field added): such statements are prepared anew.
+  std::string SchemaVersionStatement() const override { return "PRAGMA schema_version"; }
+
   std::vector<std::string> SessionSetup() const override {
     return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
   }

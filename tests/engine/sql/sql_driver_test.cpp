@@ -323,6 +323,29 @@ TEST_P(SqlDriverTest, TableListingEmptyingAndAddingAField) {
   EXPECT_THROW(c.TableFields("ABSENT"), EngineError);
 }
 
+TEST_P(SqlDriverTest, AFieldAddedThroughAnotherConnectionIsSeenByStatementsAlreadyRun) {
+  auto all = NewQuery({"SELECT * FROM MOTCONSU"}, true);
+  all->Open();
+  all->Append();
+  all->FieldByName("MOTCONSU_ID").SetInteger(1);
+  all->Post();
+  all->Close();
+
+  Database other(base_->session());
+  other.SetDatabaseName("TESTBASE");
+  other.Connect();
+  other.connection().AddField("MOTCONSU", {"NOM_DE_JEUNE_FILLE", FieldType::Alpha, 50});
+
+  all->Open();
+  ASSERT_NE(all->FindField("NOM_DE_JEUNE_FILLE"), nullptr);
+  all->Append();
+  all->FieldByName("MOTCONSU_ID").SetInteger(2);
+  all->FieldByName("NOM_DE_JEUNE_FILLE").SetString("Dupont");
+  all->Post();
+  EXPECT_EQ(all->FieldByName("NOM_DE_JEUNE_FILLE").AsString(), "Dupont");
+  EXPECT_EQ(Count("SELECT Count(*) FROM MOTCONSU WHERE NOM_DE_JEUNE_FILLE = 'Dupont'"), 1);
+}
+
 TEST_P(SqlDriverTest, NamesThatAreNotPlainNamesNeverReachTheServer) {
   Connection& c = base_->connection();
   const std::string hostile = "MOTCONSU; DROP TABLE MOTCONSU";
