@@ -1,15 +1,21 @@
-// The schema and its initial rows, created through the engine on real SQL
-// bases: creating a base is a loop over the tables, then over the rows.
+// The schema and its initial rows, created through the engine on real bases:
+// creating a base is a loop over the tables, then over the rows.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "platform/ansi_text.h"
+#include "platform/files.h"
 #include "tests/engine/sql_test_base.h"
 #include "tools/base/base_content.h"
 #include "tools/base/destination_schema.h"
+#ifdef QN_WITH_PARADOX_DRIVER
+#include "engine/paradox/paradox_driver.h"
+#endif
 
 namespace {
 
-using qntest::SqlFlavour;
+enum class Flavour { Paradox, Sqlite, PostgreSql };
 
 void CreateBase(engine::Connection& connection) {
   for (const engine::TableSchema& table : base::DestinationTables()) connection.CreateTable(table);
@@ -38,19 +44,34 @@ int64_t Single(engine::Connection& connection, const std::string& sql, const eng
                                                            : static_cast<int64_t>(row[0].floating());
 }
 
-class DestinationBaseTest : public ::testing::TestWithParam<SqlFlavour> {
+class DestinationBaseTest : public ::testing::TestWithParam<Flavour> {
  protected:
-  void SetUp() override { QN_OPEN_SQL_TEST_BASE(base_, GetParam()); }
-  std::unique_ptr<qntest::SqlTestBase> base_;
+  void SetUp() override {
+    if (GetParam() == Flavour::Paradox) {
+#ifdef QN_WITH_PARADOX_DRIVER
+      paradox_ = engine::paradox::ParadoxDriver().Connect({"PATH=" + Folder()});
+#else
+      GTEST_SKIP() << "the engine is built without its Paradox driver";
+#endif
+    } else {
+      QN_OPEN_SQL_TEST_BASE(sql_, GetParam() == Flavour::Sqlite ? qntest::SqlFlavour::Sqlite
+                                                                : qntest::SqlFlavour::PostgreSql);
+    }
+  }
+  engine::Connection& connection() { return paradox_ ? *paradox_ : sql_->connection(); }
+  std::string Folder() const { return folder_.path().toStdString() + "/"; }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<engine::Connection> paradox_;
+  std::unique_ptr<qntest::SqlTestBase> sql_;
 };
 
 TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
-  engine::Connection& connection = base_->connection();
-  ASSERT_NO_FATAL_FAILURE(CreateBase(connection));
+  ASSERT_NO_FATAL_FAILURE(CreateBase(connection()));
 
   for (const engine::TableSchema& table : base::DestinationTables()) {
     SCOPED_TRACE(table.name);
-    std::vector<engine::FieldDef> fields = connection.TableFields(table.name);
+    std::vector<engine::FieldDef> fields = connection().TableFields(table.name);
     ASSERT_EQ(fields.size(), table.fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       EXPECT_TRUE(platform::EqualsIgnoreAsciiCase(fields[i].name, table.fields[i].name)) << fields[i].name;
@@ -60,18 +81,27 @@ TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
       }
     }
   }
-  EXPECT_EQ(Single(connection, "SELECT COUNT(*) FROM CPBANKS WHERE Medecins_ID = :user",
+  EXPECT_EQ(Single(connection(), "SELECT COUNT(*) FROM CPBANKS WHERE Medecins_ID = :user",
                    {{"user", engine::Value::Integer(1)}}),
             2);
-  EXPECT_EQ(Single(connection, "SELECT LAST_VALUE FROM ID_VALUES WHERE KEY_NAME = :key_name",
+  EXPECT_EQ(Single(connection(), "SELECT LAST_VALUE FROM ID_VALUES WHERE KEY_NAME = :key_name",
                    {{"key_name", engine::Value::Text("CPBANKS")}}),
             4);
-  EXPECT_EQ(Single(connection, "SELECT COUNT(*) FROM ID_VALUES", {}),
+  EXPECT_EQ(Single(connection(), "SELECT COUNT(*) FROM ID_VALUES", {}),
             static_cast<int64_t>(base::InitialContent().back().rows.size()));
+  if (GetParam() == Flavour::Paradox) {
+    // The files by which the connection set-up knows a Paradox base.
+    for (const std::string& marker : base::ParadoxMarkerTables())
+      EXPECT_TRUE(platform::FindFileIgnoringCase(Folder(), marker + ".db").has_value()) << marker;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DestinationBaseTest,
-                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+                         ::testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::PostgreSql),
+                         [](const auto& info) {
+                           return info.param == Flavour::Paradox  ? std::string("Paradox")
+                                  : info.param == Flavour::Sqlite ? std::string("SQLite")
+                                                                  : std::string("PostgreSQL");
+                         });
 
 }  // namespace
