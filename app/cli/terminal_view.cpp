@@ -38,10 +38,8 @@ std::string ForTerminal(const std::string& ansi) {
   return out;
 }
 
-// The texts a step shows once, before its records.
-bool IsHeading(const std::string& status) {
-  return status.rfind("Importation ", 0) == 0 || status.rfind("Purge ", 0) == 0;
-}
+// A stage's heading, shown once before its records.
+bool IsHeading(const std::string& status) { return status.rfind("Importation ", 0) == 0; }
 
 std::string ReadAnswerLine(FILE* in) {
   std::string line;
@@ -88,6 +86,7 @@ int TerminalView::TerminalWidth() const {
 }
 
 void TerminalView::StepStarting(const std::string& step, const std::string& exportFile) {
+  stepAnsi_ = step;
   step_ = platform::AnsiToUtf8(step);
   done_ = 0;
   total_.reset();
@@ -112,8 +111,8 @@ void TerminalView::SetStatus(const std::string& text) {
     ClearProgress();
     return;
   }
-  // A stage shows its heading once, then one text per record.
-  if (!IsHeading(text)) ++done_;
+  // A step shows its heading once, then one text per record.
+  if (!IsHeading(text) && text != stepAnsi_) ++done_;
   if (streams_.outIsTerminal) {
     if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= kRedrawIntervalMs) DrawProgress();
     return;

@@ -80,6 +80,7 @@ class TerminalView : public RunView, public database::PasswordSource {
   TerminalStreams streams_;
   std::string lastErrorText_;
 
+  std::string stepAnsi_;
   std::string step_;            // UTF-8
   int64_t done_ = 0;
   std::optional<int64_t> total_;

@@ -124,6 +124,7 @@ RunResult ImportRun::Run() {
 }
 
 void ImportRun::EndSequence(stages::RunContext& run) {
+  view_.StepStarting(platform::Ansi(kMemoryCleanUp), {});
   view_.SetStatus(platform::Ansi(kMemoryCleanUp));
   view_.Yield();
   if (run.ExportFile) run.ExportFile->Close();

@@ -264,7 +264,8 @@ TEST_P(RunOnBase, ACompletedRunCallsTheStagesInOrderAndEnds) {
     EXPECT_EQ(visit.shortDateFormat, base_->IsSql() ? "mm/dd/yyyy" : "dd/mm/yyyy");
   }
   EXPECT_EQ(view_.Steps().front(), platform::Ansi("Purge des données"));
-  EXPECT_EQ(view_.Steps().size(), labels.size() + 1);
+  EXPECT_EQ(view_.Steps().size(), labels.size() + 2);
+  EXPECT_EQ(view_.Steps().back(), platform::Ansi("Épuration de la mémoire..."));
 
   EXPECT_EQ(view_.LogClears(), 1);
   EXPECT_EQ(view_.script().LogLines(), std::vector<std::string>{"Fin"});
