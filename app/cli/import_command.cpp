@@ -56,7 +56,7 @@ supprimées avant l'importation.
                      montrée avant et après sa conversion
   --help             affiche cette aide
 
-Questions : sur un terminal, chaque question (confirmation de l'importation,
+Questions : sur un terminal (entrée et sortie), chaque question (confirmation de l'importation,
 sortie du mode debug) est posée et attend « o » ou « n ». Sans terminal, la
 réponse est « Non » ; la confirmation de l'importation est alors « Non », sauf
 avec --yes. Les messages avec un seul bouton OK sont affichés sans attendre :
@@ -114,7 +114,8 @@ int RunImportCommand(const QStringList& args) {
 
   TerminalStreams streams;
   streams.outIsTerminal = isatty(fileno(stdout)) != 0;
-  streams.inIsTerminal = isatty(fileno(stdin)) != 0;
+  // A question is asked only where its asker can see it and answer.
+  streams.inIsTerminal = streams.outIsTerminal && isatty(fileno(stdin)) != 0;
   TerminalView view(settings, streams);
   database::EnvironmentPasswordSource passwords(&view);
   std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
