@@ -51,7 +51,7 @@ void DataBlocks::Load() {
   rowCount_ = 0;
   const int fileBlocks = FileBlocks();
   std::vector<uint8_t> head(kBlockHeaderBytes + keyBytes_);
-  std::string previousKey;
+  std::string previousKey(keyBytes_, '\0');  // an empty block sorts with the block before it
   for (uint16_t number = header_.firstBlock; number != 0;) {
     if (number > fileBlocks) ThrowCorrupt(file_.displayName(), "bloc hors du fichier");
     if (inChain_[number]) ThrowCorrupt(file_.displayName(), "chaîne de blocs en boucle");
@@ -70,12 +70,13 @@ void DataBlocks::Load() {
   starts_.assign(chain_.size(), 0);
   startsValid_ = 0;
   cache_.clear();
-  cache_.resize(kMaxBlocks + 1);
+  cache_.resize(static_cast<size_t>(fileBlocks) + 1);
   cachedBlocks_ = 0;
   changes_ = {};
 }
 
 uint8_t* DataBlocks::Block(uint16_t number) const {
+  if (number >= cache_.size()) cache_.resize(static_cast<size_t>(number) + 1);
   if (!cache_[number]) {
     cache_[number] = std::make_unique<uint8_t[]>(blockSize_);
     ++cachedBlocks_;
