@@ -19,6 +19,7 @@ constexpr int kSlotTableOffset = 12;
 constexpr int kSlotBytes = 5;
 constexpr uint16_t kModificationNumber = 1;
 constexpr size_t kLargestSubAllocated = 2048;
+constexpr uint32_t kGrowthUnits = 16;
 
 }  // namespace
 
@@ -121,7 +122,7 @@ void BlobFile::ScanFreeSpace() {
           }
           int end = c;
           while (end < kChunksPerBlock && !used[end]) ++end;
-          sub.runs.insert({c, end - c});
+          sub.runs.push_back({c, end - c});
           c = end;
         }
         subBlocks_[unit] = std::move(sub);
@@ -147,8 +148,17 @@ void BlobFile::IndexSubBlock(uint32_t unit, bool add) {
 }
 
 uint32_t BlobFile::AllocateUnits(uint32_t units) {
-  const auto fit = freeBySize_.lower_bound({units, 0});
-  if (fit == freeBySize_.end()) return static_cast<uint32_t>((file_.size() + kUnit - 1) / kUnit);
+  auto fit = freeBySize_.lower_bound({units, 0});
+  const auto endUnit = static_cast<uint32_t>((file_.size() + kUnit - 1) / kUnit);
+  if (fit == freeBySize_.end() && units == 1 && endUnit >= 2 * kGrowthUnits) {
+    // A large file grows by several units at once for the short values,
+    // the spare ones making a free block at its end.
+    const std::vector<uint8_t> zeros(static_cast<size_t>(kGrowthUnits) * kUnit, 0);
+    file_.WriteAt(int64_t{endUnit} * kUnit, zeros.data(), zeros.size());
+    ReleaseUnits(endUnit, kGrowthUnits, true);
+    fit = freeBySize_.lower_bound({units, 0});
+  }
+  if (fit == freeBySize_.end()) return endUnit;
   const uint32_t size = fit->first;
   const uint32_t start = fit->second;
   freeBySize_.erase(fit);
@@ -207,13 +217,14 @@ uint32_t BlobFile::WriteLarge(std::string_view value) {
 void BlobFile::TakeChunks(SubBlock& block, int first, int count) {
   const auto run = std::find_if(block.runs.begin(), block.runs.end(),
                                 [first](const std::pair<int, int>& r) { return r.first == first; });
-  const int runCount = run->second;
-  block.runs.erase(run);
-  if (runCount > count) block.runs.insert({first + count, runCount - count});
+  if (run->second > count)
+    *run = {first + count, run->second - count};
+  else
+    block.runs.erase(run);
 }
 
 void BlobFile::GiveChunks(SubBlock& block, int first, int count) {
-  auto next = block.runs.lower_bound({first, 0});
+  auto next = std::lower_bound(block.runs.begin(), block.runs.end(), std::make_pair(first, 0));
   if (next != block.runs.end() && next->first == first + count) {
     count += next->second;
     next = block.runs.erase(next);
@@ -221,31 +232,36 @@ void BlobFile::GiveChunks(SubBlock& block, int first, int count) {
   if (next != block.runs.begin()) {
     auto previous = std::prev(next);
     if (previous->first + previous->second == first) {
-      first = previous->first;
-      count += previous->second;
-      block.runs.erase(previous);
+      previous->second += count;
+      return;
     }
   }
-  block.runs.insert({first, count});
+  block.runs.insert(next, {first, count});
+}
+
+bool BlobFile::Fits(const SubBlock& block, int chunks) {
+  return block.usedSlots != ~uint64_t{0} && block.LargestRun() >= chunks;
 }
 
 uint32_t BlobFile::WriteSmall(std::string_view value) {
   const int chunks = static_cast<int>((value.size() + kChunk - 1) / kChunk);
-  const auto candidate = subBlocksByRun_.lower_bound({chunks, 0});
-  uint32_t unit;
   bool fresh = false;
-  if (candidate != subBlocksByRun_.end()) {
-    unit = candidate->second;
-  } else {
-    unit = AllocateUnits(1);
-    SubBlock sub;
-    sub.runs.insert({kFirstDataChunk, kChunksPerBlock - kFirstDataChunk});
-    subBlocks_[unit] = std::move(sub);
-    IndexSubBlock(unit, true);
-    fresh = true;
+  if (current_ == 0 || !Fits(subBlocks_.at(current_), chunks)) {
+    if (current_ != 0) IndexSubBlock(current_, true);
+    const auto candidate = subBlocksByRun_.lower_bound({chunks, 0});
+    if (candidate != subBlocksByRun_.end()) {
+      current_ = candidate->second;
+      subBlocksByRun_.erase(candidate);
+    } else {
+      current_ = AllocateUnits(1);
+      SubBlock sub;
+      sub.runs.push_back({kFirstDataChunk, kChunksPerBlock - kFirstDataChunk});
+      subBlocks_[current_] = std::move(sub);
+      fresh = true;
+    }
   }
+  const uint32_t unit = current_;
   SubBlock& sub = subBlocks_.at(unit);
-  IndexSubBlock(unit, false);
   int slot = kSlots - 1;
   while (sub.usedSlots & (uint64_t{1} << slot)) --slot;
   const auto run = std::find_if(sub.runs.begin(), sub.runs.end(),
@@ -253,7 +269,6 @@ uint32_t BlobFile::WriteSmall(std::string_view value) {
   const int firstChunk = run->first;
   TakeChunks(sub, firstChunk, chunks);
   sub.usedSlots |= uint64_t{1} << slot;
-  IndexSubBlock(unit, true);
 
   uint8_t slotBytes[kSlotBytes];
   slotBytes[0] = static_cast<uint8_t>(firstChunk);
@@ -262,7 +277,8 @@ uint32_t BlobFile::WriteSmall(std::string_view value) {
   slotBytes[4] = static_cast<uint8_t>(value.size() - static_cast<size_t>(chunks - 1) * kChunk);
   const int64_t base = int64_t{unit} * kUnit;
   if (fresh) {
-    std::vector<uint8_t> block(kUnit, 0);
+    std::vector<uint8_t>& block = scratch_;
+    block.assign(kUnit, 0);
     block[0] = kSubAllocatedBlock;
     WriteLe16(&block[1], 1);
     std::memcpy(&block[kSlotTableOffset + kSlotBytes * slot], slotBytes, kSlotBytes);
@@ -298,15 +314,17 @@ void BlobFile::Free(uint32_t pointer) {
   uint8_t slot[kSlotBytes];
   file_.ReadAt(offset + kSlotTableOffset + kSlotBytes * index, slot, sizeof slot);
   SubBlock& sub = found->second;
-  IndexSubBlock(unit, false);
+  const bool indexed = unit != current_;
+  if (indexed) IndexSubBlock(unit, false);
   GiveChunks(sub, slot[0], slot[1]);
   sub.usedSlots &= ~(uint64_t{1} << index);
   const uint8_t empty[kSlotBytes] = {};
   file_.WriteAt(offset + kSlotTableOffset + kSlotBytes * index, empty, sizeof empty);
   if (sub.usedSlots == 0) {
     subBlocks_.erase(found);
+    if (!indexed) current_ = 0;
     ReleaseUnits(unit, 1, true);
-  } else {
+  } else if (indexed) {
     IndexSubBlock(unit, true);
   }
 }
@@ -318,6 +336,7 @@ void BlobFile::Clear() {
   subBlocks_.clear();
   subBlocksByRun_.clear();
   singleBlocks_.clear();
+  current_ = 0;
   scanned_ = true;
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/paradox/table_file.h"
 
@@ -54,7 +55,7 @@ class BlobFile {
   // What is free in one sub-allocated block.
   struct SubBlock {
     uint64_t usedSlots = 0;                  // bit i: slot i holds a value
-    std::set<std::pair<int, int>> runs;      // free chunk runs: (first chunk, count)
+    std::vector<std::pair<int, int>> runs;   // free chunk runs (first chunk, count), in order
     int LargestRun() const;
   };
 
@@ -64,6 +65,7 @@ class BlobFile {
   uint32_t WriteLarge(std::string_view value);
   uint32_t WriteSmall(std::string_view value);
   void IndexSubBlock(uint32_t unit, bool add);
+  static bool Fits(const SubBlock& block, int chunks);
   void TakeChunks(SubBlock& block, int first, int count);
   void GiveChunks(SubBlock& block, int first, int count);
   [[noreturn]] void Corrupt(const char* what) const;
@@ -75,11 +77,14 @@ class BlobFile {
   std::map<uint32_t, uint32_t> freeByStart_;
   std::set<std::pair<uint32_t, uint32_t>> freeBySize_;
   // Sub-allocated blocks by first unit, and those with a free slot by the
-  // largest run of free chunks they have.
+  // largest run of free chunks they have, except the one being filled
+  // (current_), which short values try first.
   std::unordered_map<uint32_t, SubBlock> subBlocks_;
   std::set<std::pair<int, uint32_t>> subBlocksByRun_;
+  uint32_t current_ = 0;
   // First units of the blocks that hold one value each.
   std::unordered_set<uint32_t> singleBlocks_;
+  std::vector<uint8_t> scratch_;  // a block being built
 };
 
 }  // namespace engine::paradox

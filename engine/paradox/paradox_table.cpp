@@ -309,8 +309,9 @@ void TableImpl::FreeReplacedBlobs(const std::vector<uint8_t>& old, const uint8_t
 int64_t TableImpl::InsertRow(const std::vector<Value>& row) {
   CheckRowSize(row);
   BeginWrite();
-  std::vector<uint8_t> record;
-  std::vector<PendingBlob> pending;
+  std::vector<uint8_t>& record = record_;
+  std::vector<PendingBlob>& pending = pending_;
+  pending.clear();
   uint32_t autoIncrement = header_.autoIncrement;
   EncodeRow(row, nullptr, record, pending, autoIncrement);
   RecordLocation at = blocks_->End();

@@ -12,8 +12,11 @@
 // in which readers that do not walk the tree expect the levels.
 //
 // The index is rebuilt from the data chain, which is authoritative: the
-// first write after opening rewrites the whole file; later writes rewrite
-// only the index blocks whose bytes changed, and the header.
+// first write after opening rewrites the whole file. Later, a change that
+// leaves the chain's length alone (a record count, a first key) rewrites
+// the entries on the path from that data block to the root; one that adds
+// or removes data blocks rewrites the entries from there on. Only bytes
+// that change are written.
 #pragma once
 
 #include <cstdint>
@@ -41,41 +44,41 @@ class PrimaryIndex {
   TableFile& file() { return file_; }
 
  private:
-  struct Entry {
-    const std::string* key;
-    uint16_t block;
-    int64_t count;
-  };
-  struct Layout {
-    std::vector<int> blocksPerLevel;  // level 1 first
-    int TotalBlocks() const;
-    // The blocks before and after `number` in the chain (0: none).
-    std::pair<uint16_t, uint16_t> ChainNeighbours(int number) const;
-    uint16_t FirstInChain() const;
-    uint16_t LastInChain() const;
-  };
+  // How many blocks each level has, level 1 first; the last level is the root.
+  using Layout = std::vector<int>;
 
-  Layout ComputeLayout(size_t leafEntries) const;
-  void BuildHeader(const std::vector<ChainBlock>& chain, const Layout& layout);
-  std::vector<std::vector<Entry>> UpperLevels(const std::vector<ChainBlock>& chain, const Layout& layout) const;
-  void SerializeBlock(uint16_t number, const Layout& layout, const std::vector<Entry>& entries, size_t first,
-                      size_t count, std::vector<uint8_t>& out) const;
-  void WriteBlockIfChanged(uint16_t number, const std::vector<uint8_t>& bytes);
-  void WriteHeaderIfChanged();
-  void WriteLeaves(const std::vector<ChainBlock>& chain, const Layout& layout, int firstLeaf, int lastLeaf);
-  void WriteUpperLevels(const std::vector<ChainBlock>& chain, const Layout& layout);
+  Layout LayoutFor(size_t dataBlocks) const;
+  int TotalBlocks() const;
+  uint16_t NumberOf(size_t level, size_t index) const;  // level 0 is level 1 of the format
+  std::pair<uint16_t, uint16_t> ChainNeighbours(size_t level, size_t index) const;
+  const std::string& FirstKeyOf(const std::vector<ChainBlock>& chain, size_t level, size_t index) const;
+
+  // Writes blocks [first, last] of level 0 whole, then the levels above.
+  void WriteLevels(const std::vector<ChainBlock>& chain, size_t firstLeaf, size_t lastLeaf, bool wholeBlocks,
+                   size_t fromEntry, size_t toEntry);
+  void PutEntry(uint16_t number, size_t slot, const std::string& key, uint16_t block, int64_t count);
+  // The record count an entry holds now (exact at level 1, where it is small).
+  int64_t CountAt(uint16_t number, size_t slot) const;
+  void PutBlockHeader(size_t level, size_t index, size_t entries);
+  void Patch(uint16_t number, size_t offset, const uint8_t* bytes, size_t length);
+  void StoreHeader(const std::vector<ChainBlock>& chain);
+  void Flush();
 
   TableFile file_;
   int keyBytes_;
   int entrySize_;
   int blockSize_;
-  int capacity_;
+  size_t capacity_;
   bool rewritten_ = false;
   Layout layout_;
-  std::vector<int64_t> leafSums_;
+  size_t layoutBlocks_ = 0;  // the data blocks layout_ was computed for
+  std::vector<std::vector<int64_t>> sums_;   // records under each block, by level
+  std::vector<std::vector<uint8_t>> images_;  // each block as the file holds it, by number - 1
+  std::vector<std::pair<size_t, size_t>> dirty_;  // changed byte range of each block, by number - 1
   std::vector<uint8_t> header_;
   std::vector<uint8_t> writtenHeader_;
-  std::vector<std::vector<uint8_t>> written_;  // bytes on disk of each block, by number - 1
+  std::vector<uint8_t> entry_;     // scratch for one entry
+  std::vector<int64_t> deltas_;    // scratch: count changes of the blocks of one level
 };
 
 }  // namespace engine::paradox

@@ -2,6 +2,13 @@
 //
 // Reading past the end of the file gives zeros (real tables may end with a
 // physically short last block). Failures raise EngineError naming the file.
+//
+// A file opened for writing is mapped in memory, shared with the file: a
+// write is a copy into the system's cache of the file, as a write call would
+// make it, without the cost of a call. Another process sees it at once, and
+// it survives the end of this process; like a write call, it reaches the
+// disk when the system flushes its cache (Sync forces it). Writes that
+// extend the file are calls, so that a full disk raises an error then.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +57,11 @@ class TableFile {
   void Close();
 
  private:
-  TableFile(int fd, std::string path, std::string displayName);
+  TableFile(int fd, std::string path, std::string displayName, bool writable);
+  void Map();
 
   int fd_ = -1;
+  uint8_t* map_ = nullptr;  // writable files: kMappedBytes of address space over the file
   std::string path_;
   std::string displayName_;
   int64_t size_ = 0;  // kept up to date by our own writes

@@ -74,6 +74,8 @@ class TableImpl : public ParadoxTable {
   std::unique_ptr<PrimaryIndex> index_;
   bool hasSecondaryIndexes_ = false;
   bool writing_ = false;
+  std::vector<uint8_t> record_;        // InsertRow's record being built
+  std::vector<PendingBlob> pending_;   // and its values for the .MB
 };
 
 }  // namespace engine::paradox
