@@ -1,5 +1,7 @@
 #include "engine/database.h"
 
+#include <algorithm>
+
 #include "engine/connection_params.h"
 #include "engine/engine_error.h"
 #include "engine/session.h"
@@ -8,6 +10,15 @@
 namespace engine {
 
 using platform::Ansi;
+
+namespace {
+
+void WipeParams(std::vector<std::string>& params) {
+  for (std::string& param : params) std::fill(param.begin(), param.end(), '\0');
+  params.clear();
+}
+
+}  // namespace
 
 Database::Database(Session& session) : session_(session) {}
 
@@ -20,8 +31,16 @@ void Database::Connect() {
   if (alias == nullptr) {
     throw EngineError(Ansi("Alias inconnu : '") + name + "'");
   }
-  resolvedParams_ = MergeParams(alias->params, params_);
-  connection_ = session_.DriverByName(alias->driver).Connect(resolvedParams_);
+  // The merged list is the only copy the engine makes of the parameters; it
+  // lives no longer than the connect, so a password in it is not kept.
+  std::vector<std::string> resolved = MergeParams(alias->params, params_);
+  try {
+    connection_ = session_.DriverByName(alias->driver).Connect(resolved);
+  } catch (...) {
+    WipeParams(resolved);
+    throw;
+  }
+  WipeParams(resolved);
 }
 
 void Database::Disconnect() { connection_.reset(); }

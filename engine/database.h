@@ -43,7 +43,6 @@ class Database {
  private:
   Session& session_;
   std::vector<std::string> params_;
-  std::vector<std::string> resolvedParams_;
   std::string aliasName_;
   std::string databaseName_;
   std::unique_ptr<Connection> connection_;
