@@ -82,6 +82,72 @@ int WriteCorrespondentCodes(RandomSource& rng, ExportWriter& out, const std::vec
   return links;
 }
 
+// CODE PATIENT to DATE NAISSANCE. `index` puts the faults a sample always
+// holds on fixed patients: civility 7, no sex.
+void WritePatientIdentity(RandomSource& rng, ExportWriter& out, const SamplePatient& p, size_t index) {
+  const Vocabulary& words = SampleVocabulary();
+  int civility = Civility(rng, p, index == 6);
+  char fileNumber[16];
+  std::snprintf(fileNumber, sizeof fileNumber, "D%07d", p.code);
+  out.Number(p.code).Text(rng.Chance(90) ? fileNumber : "").Number(civility).Text(p.nom).Text(p.prenom);
+  bool married = p.female && civility == 2 && rng.Chance(60);
+  out.Text(married ? platform::UpperLocale(rng.Pick(words.surnames)) : "");
+  if (rng.Chance(0.5) || index == 7) {
+    out.Empty();
+  } else {
+    out.Number(p.female ? 2 : 1);
+  }
+  out.Raw(p.birth.isValid() ? DateTimeText(p.birth, 0) : "");
+}
+
+// ADRESSE to EMAIL.
+void WritePatientContact(RandomSource& rng, ExportWriter& out, const SamplePatient& p) {
+  const Vocabulary& words = SampleVocabulary();
+  const City& city = rng.Pick(words.cities);
+  out.Text(StreetAddress(rng, words, 20)).Text(city.postalCode).Text(city.name);
+  out.Text(rng.Chance(80) ? PhoneNumber(rng, "04") : "");
+  out.Text(rng.Chance(30) ? PhoneNumber(rng, "04") : "");
+  out.Text(rng.Chance(60) ? PhoneNumber(rng, rng.Chance(70) ? "06" : "07") : "");
+  out.Text(rng.Chance(5) ? PhoneNumber(rng, "04") : "");
+  out.Text(rng.Chance(15) ? "patient" + std::to_string(p.code) + "@exemple.fr" : "");
+}
+
+// NUMERO SECURITE SOCIAL to ASS COMMENTAIRE: the number, and for some
+// patients the insured person they depend on.
+void WritePatientInsurance(RandomSource& rng, ExportWriter& out, const SamplePatient& p) {
+  const Vocabulary& words = SampleVocabulary();
+  out.Text(p.birth.isValid() && rng.Chance(95) ? SocialSecurityNumber(rng, p) : "");
+  out.Text(rng.Chance(5) ? Phrases(rng, words.socialSecurityComments, 1, 2, 40) : "");
+  if (rng.Chance(15)) {
+    bool insuredFemale = rng.Chance(50);
+    out.Text(platform::UpperLocale(rng.Pick(words.surnames)));
+    out.Text(rng.Pick(insuredFemale ? words.femaleFirstNames : words.maleFirstNames));
+    out.Raw(DateText(QDate(1940 + rng.Below(50), rng.Between(1, 12), rng.Between(1, 28))));
+  } else {
+    out.Empty().Empty().Empty();
+  }
+  out.Text(rng.Chance(3) ? rng.Pick(words.insuredComments) : "");
+}
+
+// CODE TYPE SITUATION, MODE DE VIE, ACTIVITE and PROFESSION; patients 2 to 5
+// use the code their reference file lacks.
+void WritePatientReferenceCodes(RandomSource& rng, ExportWriter& out, SampleManifest& manifest, size_t index) {
+  const Vocabulary& words = SampleVocabulary();
+  const struct {
+    const ReferenceList& list;
+    const char* file;
+    double nonePercent;
+  } codes[] = {{words.situations, "REF TYPE SITUATION.txt", 40},
+               {words.waysOfLife, "REF TYPE MODE DE VIE.txt", 50},
+               {words.activities, "REF TYPE ACTIVITE.txt", 40},
+               {words.professions, "REF TYPE PROFESSION.txt", 30}};
+  for (size_t k = 0; k < 4; ++k) {
+    bool unknown = false;
+    out.Number(ReferenceCode(rng, codes[k].list, codes[k].nonePercent, 1, unknown, index == k + 2));
+    CountUnknown(manifest, codes[k].file, unknown);
+  }
+}
+
 }  // namespace
 
 void WriteUsers(SampleFileContext& context) {
@@ -133,7 +199,6 @@ void WriteCorrespondents(SampleFileContext& context) {
 
 void WritePatients(SampleFileContext& context) {
   const char* fileName = "GLB PATIENT.txt";
-  const Vocabulary& words = SampleVocabulary();
   RandomSource rng(context.seed, StreamId(fileName));
   ExportWriter out(context.exportFolder + fileName);
   out.Header({"CODE PATIENT", "NUMERO DOSSIER", "CODE TYPE CIVILITE", "NOM", "PRENOM",
@@ -144,56 +209,20 @@ void WritePatients(SampleFileContext& context) {
               "CODE TYPE PROFESSION", "CODE MEDECIN PROPRIETAIRE", "CODE CORRESPONDANT 1",
               "CODE CORRESPONDANT 2", "CODE CORRESPONDANT 3", "CODE CORRESPONDANT 4",
               "CODE CORRESPONDANT 5", "CODE CORRESPONDANT 6", "DATE CREATION"});
-  SampleManifest& manifest = context.manifest;
   int64_t links = 0;
   for (size_t i = 0; i < context.practice.patients.size(); ++i) {
     const SamplePatient& p = context.practice.patients[i];
-    int civility = Civility(rng, p, i == 6);
-    char fileNumber[16];
-    std::snprintf(fileNumber, sizeof fileNumber, "D%07d", p.code);
-    out.Number(p.code).Text(rng.Chance(90) ? fileNumber : "").Number(civility).Text(p.nom).Text(p.prenom);
-    bool married = p.female && civility == 2 && rng.Chance(60);
-    out.Text(married ? platform::UpperLocale(rng.Pick(words.surnames)) : "");
-    if (rng.Chance(0.5) || i == 7) {
-      out.Empty();
-    } else {
-      out.Number(p.female ? 2 : 1);
-    }
-    out.Raw(p.birth.isValid() ? DateTimeText(p.birth, 0) : "");
-    const City& city = rng.Pick(words.cities);
-    out.Text(StreetAddress(rng, words, 20)).Text(city.postalCode).Text(city.name);
-    out.Text(rng.Chance(80) ? PhoneNumber(rng, "04") : "");
-    out.Text(rng.Chance(30) ? PhoneNumber(rng, "04") : "");
-    out.Text(rng.Chance(60) ? PhoneNumber(rng, rng.Chance(70) ? "06" : "07") : "");
-    out.Text(rng.Chance(5) ? PhoneNumber(rng, "04") : "");
-    out.Text(rng.Chance(15) ? "patient" + std::to_string(p.code) + "@exemple.fr" : "");
-    out.Text(p.birth.isValid() && rng.Chance(95) ? SocialSecurityNumber(rng, p) : "");
-    out.Text(rng.Chance(5) ? Phrases(rng, words.socialSecurityComments, 1, 2, 40) : "");
-    if (rng.Chance(15)) {
-      bool insuredFemale = rng.Chance(50);
-      out.Text(platform::UpperLocale(rng.Pick(words.surnames)));
-      out.Text(rng.Pick(insuredFemale ? words.femaleFirstNames : words.maleFirstNames));
-      out.Raw(DateText(QDate(1940 + rng.Below(50), rng.Between(1, 12), rng.Between(1, 28))));
-    } else {
-      out.Empty().Empty().Empty();
-    }
-    out.Text(rng.Chance(3) ? rng.Pick(words.insuredComments) : "");
-    bool unknown = false;
-    out.Number(ReferenceCode(rng, words.situations, 40, 1, unknown, i == 2));
-    CountUnknown(manifest, "REF TYPE SITUATION.txt", unknown);
-    out.Number(ReferenceCode(rng, words.waysOfLife, 50, 1, unknown, i == 3));
-    CountUnknown(manifest, "REF TYPE MODE DE VIE.txt", unknown);
-    out.Number(ReferenceCode(rng, words.activities, 40, 1, unknown, i == 4));
-    CountUnknown(manifest, "REF TYPE ACTIVITE.txt", unknown);
-    out.Number(ReferenceCode(rng, words.professions, 30, 1, unknown, i == 5));
-    CountUnknown(manifest, "REF TYPE PROFESSION.txt", unknown);
+    WritePatientIdentity(rng, out, p, i);
+    WritePatientContact(rng, out, p);
+    WritePatientInsurance(rng, out, p);
+    WritePatientReferenceCodes(rng, out, context.manifest, i);
     out.Number(p.owner);
     links += WriteCorrespondentCodes(rng, out, context.practice.correspondentCodes);
     out.Raw(CreationDate(rng)).EndRecord();
   }
   Finish(context, out, fileName);
-  manifest.expected["Patients"] = out.Records();
-  manifest.expected["PatientCorrespondentLinks"] = links;
+  context.manifest.expected["Patients"] = out.Records();
+  context.manifest.expected["PatientCorrespondentLinks"] = links;
 }
 
 void WritePatientAntecedents(SampleFileContext& context) {
