@@ -40,6 +40,9 @@ class PractitionersRun : public testing::TestWithParam<Flavour> {
  protected:
   void SetUp() override {
     if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
+      // Under CI=true the server is required: a fatal failure keeps the
+      // body from running without a base.
+      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
       GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
     }
     qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg")));
