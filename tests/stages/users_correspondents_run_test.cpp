@@ -257,6 +257,7 @@ TEST_P(PractitionersRun, CorrespondentsFromTheExport) {
 
   EXPECT_EQ(base_->Counter("MEDTRAIT"), 25);
   EXPECT_TRUE(LogHas("5 correspondants."));
+  EXPECT_TRUE(LogHas(Ansi("0 médecins utilisateurs.")));  // a users file of its header only
   const auto& statuses = script().StatusHistory();
   const std::vector<std::string> expected = {
       Ansi("Importation des médecins correspondants"),
