@@ -117,6 +117,7 @@ void TerminalView::SetStatus(const std::string& text) {
     if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= kRedrawIntervalMs) DrawProgress();
     return;
   }
+  if (text == stepAnsi_) return;  // already printed as the step's line
   if (!stepStatusPrinted_ || sinceDraw_.elapsed() >= kPlainLineIntervalMs) {
     std::fprintf(streams_.out, "%s\n", ForTerminal(text).c_str());
     std::fflush(streams_.out);
