@@ -223,6 +223,7 @@ void MainWindow::Button1Click() {
   if (runInProgress_) return;
   runInProgress_ = true;
   run_->Button1Click();
+  FlushLog();
   runInProgress_ = false;
 }
 
@@ -230,12 +231,24 @@ void MainWindow::SetStatus(const std::string& text) {
   Label3->setText(platform::AnsiToQString(text));
 }
 
+// Appending to the memo costs a layout each time: lines added in a burst
+// reach it together, at the pace of the repaints.
 void MainWindow::AddLogLine(const std::string& line) {
-  Memo1->appendPlainText(platform::AnsiToQString(line));
+  pendingLog_.push_back(platform::AnsiToQString(line));
+  if (!sinceLogFlush_.isValid() || sinceLogFlush_.elapsed() >= kYieldIntervalMs) FlushLog();
+}
+
+void MainWindow::FlushLog() {
+  if (!pendingLog_.isEmpty()) {
+    Memo1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
+    pendingLog_.clear();
+  }
+  sinceLogFlush_.start();
 }
 
 void MainWindow::Yield() {
   if (!sinceLastYield_.isValid() || sinceLastYield_.elapsed() >= kYieldIntervalMs) {
+    FlushLog();
     QCoreApplication::processEvents();
     sinceLastYield_.start();
   }
@@ -244,6 +257,7 @@ void MainWindow::Yield() {
 
 stages::MessageAnswer MainWindow::ShowMessage(stages::MessageKind kind, const std::string& text,
                                               stages::MessageButtons buttons) {
+  FlushLog();
   return ShowMessageBox(this, kind, text, buttons);
 }
 
@@ -259,7 +273,10 @@ std::string MainWindow::LettersFolder() { return platform::QStringToAnsi(Edit3->
 
 std::string MainWindow::BaseFolder() { return platform::QStringToAnsi(Edit2->text()); }
 
-void MainWindow::ClearLog() { Memo1->clear(); }
+void MainWindow::ClearLog() {
+  pendingLog_.clear();
+  Memo1->clear();
+}
 
 void MainWindow::SetButtonsEnabled(bool importEnabled, bool closeEnabled) {
   BitBtn1->setEnabled(importEnabled);

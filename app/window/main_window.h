@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -86,12 +87,15 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   void BuildControls();
   void FormShow();
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
+  void FlushLog();
 
   std::unique_ptr<FileChooser> chooser_;
   database::EnvironmentPasswordSource passwords_{this};
   std::unique_ptr<ImportRun> run_;
   QString openDialog2Folder_;
   QElapsedTimer sinceLastYield_;
+  QStringList pendingLog_;  // log lines not yet in Memo1
+  QElapsedTimer sinceLogFlush_;
   bool shownOnce_ = false;
   bool busy_ = false;
   bool runInProgress_ = false;
