@@ -52,10 +52,8 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, int left, int top, const c
   return label;
 }
 
-QToolButton* SpeedButton(QWidget* parent, const char* name, QStyle::StandardPixmap glyph,
-                         const char* hint) {
+QToolButton* SpeedButton(QWidget* parent, QStyle::StandardPixmap glyph, const char* hint) {
   auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
   button->setIcon(parent->style()->standardIcon(glyph));
   button->setToolTip(U(hint));
   return button;
@@ -100,23 +98,23 @@ MainWindow::~MainWindow() = default;
 void MainWindow::BuildControls() {
   Label1 = PlaceLabel(this, "Label1", 8, 16, "A partir de :");
   Edit1 = Place(new QLineEdit(DesignFolder(QStringLiteral("Halbrik/Bdd")), this), "Edit1", 104, 11, 265, 21);
-  SpeedButton1 = Place(SpeedButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon,
+  SpeedButton1 = Place(SpeedButton(this, QStyle::SP_DirOpenIcon,
                                    "Sélectionner le dossier des fichiers textes"),
                        "SpeedButton1", 370, 9, 24, 24);
-  SpeedButton4 = Place(SpeedButton(this, "SpeedButton4", QStyle::SP_MessageBoxQuestion,
+  SpeedButton4 = Place(SpeedButton(this, QStyle::SP_MessageBoxQuestion,
                                    "Comment utiliser ce programme"),
                        "SpeedButton4", 408, 8, 25, 25);
   SpeedButton4->setAutoRaise(true);
 
   Label4 = PlaceLabel(this, "Label4", 8, 40, "Courrier :");
   Edit3 = Place(new QLineEdit(DesignFolder(QStringLiteral("Halbrik/Courrier")), this), "Edit3", 104, 35, 265, 21);
-  SpeedButton3 = Place(SpeedButton(this, "SpeedButton3", QStyle::SP_DirOpenIcon,
+  SpeedButton3 = Place(SpeedButton(this, QStyle::SP_DirOpenIcon,
                                    "Sélectionner le dossier principal des courriers"),
                        "SpeedButton3", 370, 33, 24, 24);
 
   Label2 = PlaceLabel(this, "Label2", 8, 64, "Dans :");
   Edit2 = Place(new QLineEdit(DesignFolder(QStringLiteral("Velorin/Base")), this), "Edit2", 104, 59, 265, 21);
-  SpeedButton2 = Place(SpeedButton(this, "SpeedButton2", QStyle::SP_DirOpenIcon,
+  SpeedButton2 = Place(SpeedButton(this, QStyle::SP_DirOpenIcon,
                                    "Sélectionner le dossier de la base de données de Kestrane"),
                        "SpeedButton2", 370, 57, 24, 24);
 
