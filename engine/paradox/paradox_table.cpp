@@ -9,6 +9,7 @@
 #include "engine/paradox/paradox_errors.h"
 #include "engine/paradox/table_impl.h"
 #include "platform/ansi_text.h"
+#include "platform/files.h"
 
 namespace engine::paradox {
 namespace {
@@ -91,7 +92,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Create(const std::string& dbPath, co
       index.Rewrite({});
     }
   } catch (...) {
-    for (const std::string& path : created) std::remove(path.c_str());
+    for (const std::string& path : created) platform::DeleteFile(path);
     throw;
   }
   return Open(dbPath, Mode::ReadWrite);

@@ -117,7 +117,7 @@ int RunDumpCommand(int argumentCount, const char* const* arguments) {
     return 2;
   }
   try {
-    DumpTable(path, stored, std::cout);
+    DumpTable(platform::Utf8ToAnsi(path), stored, std::cout);
     std::cout.flush();
     return 0;
   } catch (const platform::Error& error) {

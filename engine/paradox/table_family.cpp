@@ -3,9 +3,23 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "platform/ansi_text.h"
+#include "platform/files.h"
 
 namespace engine::paradox {
 namespace {
+
+// The names of the files in a folder, as the program's text.
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  const std::filesystem::path native(platform::NativePath(folder.empty() ? "." : folder));
+  for (const auto& entry : std::filesystem::directory_iterator(native, error))
+    names.push_back(platform::Utf8ToAnsi(entry.path().filename().string()));
+  return names;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -34,11 +48,8 @@ TableFamily::TableFamily(const std::string& dbPath) : dbPath_(dbPath) {
 
 std::optional<std::string> TableFamily::Find(const std::string& extension) const {
   const std::string wanted = baseName_ + "." + extension;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.empty() ? "." : folder_, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : FileNames(folder_))
     if (SameIgnoringCase(name, wanted)) return folder_ + name;
-  }
   return std::nullopt;
 }
 
@@ -49,9 +60,7 @@ std::string TableFamily::FileNameFor(const std::string& extension) const {
 std::string TableFamily::PathFor(const std::string& extension) const { return folder_ + FileNameFor(extension); }
 
 bool TableFamily::HasSecondaryIndexes() const {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.empty() ? "." : folder_, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : FileNames(folder_)) {
     if (name.size() != baseName_.size() + 4 || name[baseName_.size()] != '.') continue;
     if (!SameIgnoringCase(name.substr(0, baseName_.size()), baseName_)) continue;
     const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(name[baseName_.size() + 1])));

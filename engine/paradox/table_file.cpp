@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/paradox/paradox_errors.h"
+#include "platform/files.h"
 
 namespace engine::paradox {
 namespace {
@@ -64,19 +65,19 @@ TableFile& TableFile::operator=(TableFile&& other) noexcept {
 
 TableFile TableFile::Open(const std::string& path, Access access, const std::string& displayName) {
   const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = ::open(platform::NativePath(path).c_str(), flags);
   if (fd < 0) ThrowIoError("Ouverture", displayName, errno);
   return TableFile(fd, path, displayName, access == Access::ReadWrite);
 }
 
 TableFile TableFile::CreateNew(const std::string& path, const std::string& displayName) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(platform::NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) ThrowIoError("Création", displayName, errno);
   return TableFile(fd, path, displayName, true);
 }
 
 TableFile TableFile::CreateScratch(const std::string& path, const std::string& displayName) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(platform::NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) ThrowIoError("Création", displayName, errno);
   return TableFile(fd, path, displayName, true);
 }
@@ -159,12 +160,12 @@ bool TableFile::TryLockExclusive() {
 
 bool TableFile::StillAtPath() const {
   struct stat open, named;
-  if (::fstat(fd_, &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+  if (::fstat(fd_, &open) != 0 || ::stat(platform::NativePath(path_).c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void TableFile::RenameTo(const std::string& newPath) {
-  if (std::rename(path_.c_str(), newPath.c_str()) != 0) ThrowIoError("Remplacement", displayName_, errno);
+  if (std::rename(platform::NativePath(path_).c_str(), platform::NativePath(newPath).c_str()) != 0) ThrowIoError("Remplacement", displayName_, errno);
   path_ = newPath;
 }
 
@@ -176,7 +177,7 @@ void TableFile::Close() {
 }
 
 void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(platform::NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);

@@ -1,4 +1,5 @@
-// One file of a table, read and written at given offsets.
+// One file of a table, read and written at given offsets. Paths are the
+// program's text (Windows-1252), turned into the file system's names here.
 //
 // Reading past the end of the file gives zeros (real tables may end with a
 // physically short last block). Failures raise EngineError naming the file.

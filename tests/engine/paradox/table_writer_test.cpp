@@ -338,5 +338,25 @@ TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
   EXPECT_EQ(testing::ReadWholeFile(path), before);
 }
 
+TEST(TableWriter, PathsAreWindows1252TextAndFileNamesUtf8) {
+  ScratchFolder folder;
+  const std::string utf8Folder = folder.path() + "/Donn\xC3\xA9" "es";
+  std::filesystem::create_directory(utf8Folder);
+  const std::string path = folder.path() + "/Donn\xE9" "es/D\xC9PART.DB";
+  {
+    const auto table = ParadoxTable::Create(path, NotesSchema(), {});
+    table->InsertRow(Note(1, 3000));
+    table->AddField({"EXTRA", FieldType::Short, 0});
+  }
+  EXPECT_TRUE(std::filesystem::exists(utf8Folder + "/D\xC3\x89PART.DB"));
+  EXPECT_TRUE(std::filesystem::exists(utf8Folder + "/D\xC3\x89PART.MB"));
+  const auto table = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
+  EXPECT_EQ(table->FileName(), "D\xC9PART.DB");
+  const auto rows = AllRows(*table);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::vector<Value>(rows[0].begin(), rows[0].begin() + 3), Note(1, 3000));
+  EXPECT_TRUE(rows[0][3].IsNull());
+}
+
 }  // namespace
 }  // namespace engine::paradox
