@@ -11,6 +11,7 @@
 
 #include "app/cli/import_command.h"
 #include "app/window/main_window.h"
+#include "engine/paradox/table_dump.h"
 #include "engine/session.h"
 #include "tools/sample/sample_command.h"
 
@@ -22,6 +23,8 @@ const char kUsage[] = R"(Usage :
   qnimport                 ouvre la fenêtre d'importation
   qnimport import ...      importe sans fenêtre (qnimport import --help)
   qnimport sample ...      écrit l'export d'un cabinet d'exemple (qnimport sample --help)
+  qnimport dump [--raw] TABLE.DB
+                           affiche le contenu d'une table Paradox (--raw : textes tels que stockés)
   qnimport --help          affiche cette aide
   qnimport --version       affiche la version
 )";
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return RunSampleCommand(CommandArguments(application));
   }
+  if (std::strcmp(command, "dump") == 0) return engine::paradox::RunDumpCommand(argc - 2, argv + 2);
   std::fprintf(stderr, "qnimport : commande inconnue « %s »\n%s", command, kUsage);
   return kUsageError;
 }
