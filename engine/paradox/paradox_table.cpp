@@ -1,5 +1,6 @@
 #include "engine/paradox/paradox_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -215,7 +216,14 @@ void TableImpl::BeginWrite() {
                               : TableFile::CreateNew(family_.PathFor("PX"), family_.FileNameFor("PX"));
     index_ = std::make_unique<PrimaryIndex>(std::move(file), header_, family_.FileNameFor("PX"));
   }
+  // The counters are made to agree with the chain, which reads decide by.
+  header_.numRecords = static_cast<uint32_t>(blocks_->RowCount());
+  header_.usedBlocks = static_cast<uint16_t>(blocks_->chain().size());
+  header_.lastBlock = blocks_->chain().empty() ? 0 : blocks_->chain().back().number;
+  for (const ChainBlock& block : blocks_->chain())  // new blocks must not land on one in use
+    header_.totalBlocks = std::max(header_.totalBlocks, block.number);
   header_.StoreUpdateTime(static_cast<uint32_t>(std::time(nullptr)));
+  blocks_->WriteHeader();
   writing_ = true;
 }
 

@@ -159,5 +159,27 @@ TEST_F(HostileFiles, RandomByteDamageOnlyEverRaisesEngineError) {
   }
 }
 
+TEST_F(HostileFiles, WrongCountersAreSetRightByTheFirstWrite) {
+  std::string db = db_;
+  PutLe16(db, 0x06, 5);   // records
+  PutLe16(db, 0x0A, 1);   // blocks in use
+  PutLe16(db, 0x0C, 1);   // blocks in the file: the second one would be handed out again
+  WriteWholeFile(folder_.Path("T.DB"), db);
+  {
+    const auto table = ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadWrite);
+    ASSERT_EQ(table->RowCount(), 60);
+    for (int i = 61; i <= 100; ++i) table->InsertRow({Value::Integer(i), Value(), Value()});
+  }
+  const auto table = ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadOnly);
+  ASSERT_EQ(table->RowCount(), 100);
+  std::vector<Value> row;
+  for (int i = 0; i < 100; ++i) {
+    table->ReadRow(i, row);
+    EXPECT_EQ(row[0], Value::Integer(i + 1));
+  }
+  const std::string written = ReadWholeFile(folder_.Path("T.DB"));
+  EXPECT_EQ(static_cast<uint8_t>(written[0x06]), 100);
+}
+
 }  // namespace
 }  // namespace engine::paradox
