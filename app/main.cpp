@@ -13,6 +13,7 @@
 #include "app/window/main_window.h"
 #include "engine/paradox/table_dump.h"
 #include "engine/session.h"
+#include "tools/base/init_base_command.h"
 #include "tools/sample/sample_command.h"
 
 namespace {
@@ -23,6 +24,8 @@ const char kUsage[] = R"(Usage :
   qnimport                 ouvre la fenêtre d'importation
   qnimport import ...      importe sans fenêtre (qnimport import --help)
   qnimport sample ...      écrit l'export d'un cabinet d'exemple (qnimport sample --help)
+  qnimport init-base DOSSIER [--alias NOM] [--ansi] [--without-optional-fields]
+                           crée une base vide (qnimport init-base --help)
   qnimport dump [--raw] TABLE.DB
                            affiche le contenu d'une table Paradox (--raw : textes tels que stockés)
   qnimport --help          affiche cette aide
@@ -63,6 +66,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "sample") == 0) {
     QCoreApplication application(argc, argv);
     return RunSampleCommand(CommandArguments(application));
+  }
+  if (std::strcmp(command, "init-base") == 0) {
+    QCoreApplication application(argc, argv);
+    return base::RunInitBaseCommand(CommandArguments(application));
   }
   if (std::strcmp(command, "dump") == 0) return engine::paradox::RunDumpCommand(argc - 2, argv + 2);
   std::fprintf(stderr, "qnimport : commande inconnue « %s »\n%s", command, kUsage);

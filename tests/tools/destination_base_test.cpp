@@ -1,5 +1,4 @@
-// The schema and its initial rows, created through the engine on real bases:
-// creating a base is a loop over the tables, then over the rows.
+// The schema and its initial rows, created through the engine on real bases.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -8,6 +7,7 @@
 #include "platform/files.h"
 #include "tests/engine/sql_test_base.h"
 #include "tools/base/base_content.h"
+#include "tools/base/destination_base.h"
 #include "tools/base/destination_schema.h"
 #ifdef QN_WITH_PARADOX_DRIVER
 #include "engine/paradox/paradox_driver.h"
@@ -16,24 +16,6 @@
 namespace {
 
 enum class Flavour { Paradox, Sqlite, PostgreSql };
-
-void CreateBase(engine::Connection& connection) {
-  for (const engine::TableSchema& table : base::DestinationTables()) connection.CreateTable(table);
-  for (const base::TableRows& content : base::InitialContent()) {
-    std::unique_ptr<engine::Cursor> cursor = connection.OpenTable(content.table, "");
-    const std::vector<engine::FieldDef>& fields = cursor->Fields();
-    for (const auto& values : content.rows) {
-      std::vector<engine::Value> row(fields.size());
-      for (size_t i = 0; i < content.fields.size(); ++i) {
-        size_t at = 0;
-        while (at < fields.size() && !platform::EqualsIgnoreAsciiCase(fields[at].name, content.fields[i])) ++at;
-        ASSERT_LT(at, fields.size()) << content.table << "." << content.fields[i];
-        row[at] = values[i];
-      }
-      cursor->Insert(row);
-    }
-  }
-}
 
 int64_t Single(engine::Connection& connection, const std::string& sql, const engine::ParamList& params) {
   std::unique_ptr<engine::Cursor> cursor = connection.OpenQuery(sql, params, false);
@@ -67,7 +49,7 @@ class DestinationBaseTest : public ::testing::TestWithParam<Flavour> {
 };
 
 TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
-  ASSERT_NO_FATAL_FAILURE(CreateBase(connection()));
+  base::CreateDestinationBase(connection());
 
   for (const engine::TableSchema& table : base::DestinationTables()) {
     SCOPED_TRACE(table.name);

@@ -1,0 +1,170 @@
+#include "tools/base/init_base_command.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/database.h"
+#include "engine/engine_config.h"
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "tools/base/base_settings_texts.h"
+#include "tools/base/destination_base.h"
+
+namespace base {
+namespace {
+
+using platform::Ansi;
+
+constexpr int kCreated = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// The alias under which the command reaches a new Paradox folder.
+constexpr const char* kParadoxFolderAlias = "QNIMPORT_INIT_BASE";
+
+const char kUsage[] =
+    "usage : qnimport init-base DOSSIER [--alias NOM] [--ansi] [--without-optional-fields]\n"
+    "  DOSSIER                    dossier de la base (créé au besoin) ; il ne doit pas déjà en contenir une\n"
+    "  --alias NOM                tables sur le serveur SQL de l'alias NOM de la configuration du moteur\n"
+    "                             (le dossier ne garde que GRAVOTIK.VER, EDITOR.INI et Letters)\n"
+    "  --ansi                     tables Paradox en page de code 1252 plutôt que 437\n"
+    "  --without-optional-fields  sans TELEPHONE_PORTABLE, NOM_DE_JEUNE_FILLE ni ANCIEN_NUMERO_DE_DOSSIER\n";
+
+struct InitBaseOptions {
+  std::string folder;  // Windows-1252, ending with a separator
+  std::string alias;
+  bool ansi = false;
+  SchemaOptions schema;
+};
+
+std::optional<InitBaseOptions> ParseOptions(const QStringList& args) {
+  InitBaseOptions options;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& word = args[i];
+    if (word == "--alias") {
+      if (++i >= args.size() || args[i].isEmpty()) return std::nullopt;
+      options.alias = platform::QStringToAnsi(args[i]);
+    } else if (word == "--ansi") {
+      options.ansi = true;
+    } else if (word == "--without-optional-fields") {
+      options.schema.optionalPatientFields = false;
+    } else if (word.startsWith("--") || !options.folder.empty() || word.isEmpty()) {
+      return std::nullopt;
+    } else {
+      options.folder = platform::AddBackslash(platform::QStringToAnsi(word));
+    }
+  }
+  if (options.folder.empty() || (options.ansi && !options.alias.empty())) return std::nullopt;
+  return options;
+}
+
+// A folder holds a base when it has a settings file or the tables by which
+// the connection set-up knows a Paradox base.
+bool HoldsBase(const std::string& folder) {
+  if (platform::FindFileIgnoringCase(folder, "GRAVOTIK.VER")) return true;
+  for (const std::string& marker : ParadoxMarkerTables()) {
+    if (platform::FindFileIgnoringCase(folder, marker + ".db")) return true;
+  }
+  return false;
+}
+
+void WriteTextFile(const std::string& path, const std::string& bytes) {
+  QFile file(platform::AnsiToQString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    throw platform::FileError(Ansi("Impossible d'écrire le fichier ") + path);
+  }
+}
+
+// The alias of the engine configuration, defined in the session; refused
+// when missing or when it names a folder of Paradox tables.
+void DefineConfiguredAlias(engine::Session& session, const std::string& alias) {
+  const engine::EngineConfig config = engine::EngineConfig::Load(engine::EngineConfigPath());
+  engine::LoadEngineAliases(session, config);
+  const engine::Alias* found = session.FindAlias(alias);
+  if (!found) {
+    throw engine::EngineError(Ansi("L'alias ") + alias + Ansi(" n'est pas défini dans la configuration du moteur ") +
+                              config.Path() + Ansi(" : ajoutez-y une section [alias ") + alias + "].");
+  }
+  if (platform::EqualsIgnoreAsciiCase(found->driver, "PARADOX")) {
+    throw engine::EngineError(Ansi("L'alias ") + alias +
+                              Ansi(" désigne un dossier Paradox : pour une base Paradox, omettez --alias."));
+  }
+}
+
+void RefuseSqlBaseWithTables(engine::Connection& connection, const std::string& alias) {
+  for (const std::string& table : connection.TableNames()) {
+    if (platform::EqualsIgnoreAsciiCase(table, "MEDECINS")) {
+      throw engine::EngineError(Ansi("La base de l'alias ") + alias +
+                                Ansi(" contient déjà des tables : choisissez une base vide."));
+    }
+  }
+}
+
+void CreateTables(const InitBaseOptions& options) {
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  engine::Database database(*session);
+  if (options.alias.empty()) {
+    session->AddAlias(kParadoxFolderAlias, "PARADOX",
+                      {"PATH=" + options.folder, options.ansi ? "LANGDRIVER=ANSIINTL" : "LANGDRIVER=intl"});
+    database.SetDatabaseName(kParadoxFolderAlias);
+  } else {
+    DefineConfiguredAlias(*session, options.alias);
+    database.SetDatabaseName(options.alias);
+  }
+  database.Connect();
+  if (!options.alias.empty()) RefuseSqlBaseWithTables(database.connection(), options.alias);
+  CreateDestinationBase(database.connection(), options.schema);
+  database.Disconnect();
+}
+
+void InitBase(const InitBaseOptions& options) {
+  if (HoldsBase(options.folder)) {
+    throw platform::FileError(Ansi("Le dossier ") + options.folder +
+                              Ansi(" contient déjà une base : choisissez un autre dossier ou supprimez-la."));
+  }
+  platform::CreateDirectories(options.folder);
+  CreateTables(options);
+  platform::CreateDirectories(options.folder + "Letters");
+  BaseSettings settings;
+  if (!options.alias.empty()) {
+    settings.sqlServer = true;
+    settings.alias = options.alias;
+  }
+  // Written last: a folder holding GRAVOTIK.VER counts as a base.
+  WriteTextFile(options.folder + "EDITOR.INI", EditorIniText());
+  WriteTextFile(options.folder + "GRAVOTIK.VER", GravotikVerText(settings));
+}
+
+}  // namespace
+
+int RunInitBaseCommand(const QStringList& args) {
+  if (args == QStringList{"--help"}) {
+    std::fputs(kUsage, stdout);
+    return kCreated;
+  }
+  const std::optional<InitBaseOptions> options = ParseOptions(args);
+  if (!options) {
+    std::fprintf(stderr, "Arguments incorrects.\n%s", kUsage);
+    return kUsageError;
+  }
+  try {
+    InitBase(*options);
+  } catch (const platform::Error& error) {
+    std::fprintf(stderr, "Erreur : %s\n", platform::AnsiToUtf8(error.what()).c_str());
+    return kFailed;
+  }
+  std::string where = platform::AnsiToUtf8(options->folder);
+  if (!options->alias.empty()) where += " (tables sur l'alias " + platform::AnsiToUtf8(options->alias) + ")";
+  std::printf("Base créée dans %s\n", where.c_str());
+  return kCreated;
+}
+
+}  // namespace base
