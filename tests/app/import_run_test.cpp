@@ -230,6 +230,9 @@ class RunOnBase : public RunFixture, public ::testing::WithParamInterface<Flavou
   void SetUp() override {
     RunFixture::SetUp();
     if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
+      // Under CI=true the server is required: a fatal failure keeps the
+      // body from running without a base.
+      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
       GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
     }
     base_ = std::make_unique<TestBase>(*session_, GetParam());
