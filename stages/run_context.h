@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-
+#include "database/id_values.h"
 #include "engine/database.h"
 #include "engine/query.h"
 #include "engine/table.h"
 #include "exportfiles/export_file.h"
-#include "database/id_values.h"
 #include "stages/line_buffer.h"
 #include "stages/view.h"
 #include "stages/view_notifier.h"
@@ -35,7 +34,7 @@ class RunContext {
   // Points every dataset at DB1.
   void BindDatasets();
 
-  // The status line, the log, the message boxes, the Debug box.
+  // The status line, the log, the message boxes, the Debug box, the folders.
   View& view;
 
   // The export folder (Edit1), the letters folder (Edit3), the base folder
