@@ -34,7 +34,7 @@ const char kUsage[] =
     "  DOSSIER                    dossier de la base (créé au besoin) ; il ne doit pas déjà en contenir une\n"
     "  --alias NOM                tables sur le serveur SQL de l'alias NOM de la configuration du moteur\n"
     "                             (le dossier ne garde que GRAVOTIK.VER, EDITOR.INI et Letters)\n"
-    "  --ansi                     tables Paradox en page de code 1252 plutôt que 437\n"
+    "  --ansi                     tables Paradox en page de code 1252 plutôt que 437 (sans --alias)\n"
     "  --without-optional-fields  sans TELEPHONE_PORTABLE, NOM_DE_JEUNE_FILLE ni ANCIEN_NUMERO_DE_DOSSIER\n";
 
 struct InitBaseOptions {

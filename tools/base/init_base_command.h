@@ -6,7 +6,8 @@
 // 437, or 1252 with --ansi) and their initial rows. With --alias, the same
 // tables and rows go to the SQL base that the alias of the engine
 // configuration (engine/engine_config.h) names, and DIR's GRAVOTIK.VER names
-// the alias. Either way DIR then holds GRAVOTIK.VER, EDITOR.INI and the
+// the alias (--ansi then is a usage error; an alias of a Paradox folder or a
+// SQL base that already holds MEDECINS is refused). Either way DIR then holds GRAVOTIK.VER, EDITOR.INI and the
 // letters folder `Letters`. --without-optional-fields leaves out the patient
 // fields that an import adds when missing.
 //
