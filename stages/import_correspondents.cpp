@@ -9,8 +9,9 @@
 #include "exportfiles/reference_lookup.h"
 #include "exportfiles/value_format.h"
 #include "platform/ansi_text.h"
-#include "platform/files.h"
+#include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
 
@@ -55,7 +56,7 @@ void FillCorrespondentRow(RunContext& run) {
       if (WholeNumber(value) > 0) {
         // The code as the record holds it, not the number it reads as.
         t.FieldByName("SPECIALISATION")
-            .SetString(exportfiles::LookupLabel(run.ExportFolder(), "REF FONCTION.txt",
+            .SetString(exportfiles::LookupLabel(run.ExportFolder(), export_files::kFunctions,
                                                 "CODE FONCTION", value, "LIBELLE"));
       }
     } else {
@@ -76,13 +77,8 @@ void ImportCorrespondents(RunContext& run) {
   run.view.SetStatus(platform::Ansi("Importation des médecins correspondants"));
 
   engine::Table& t = run.T;
-  t.Close();
-  t.SetTableName("MEDTRAIT");
-  t.Open();
-
-  exportfiles::ExportFile& file = run.ExportFile.emplace(
-      platform::AddBackslash(run.ExportFolder()) + "ADR CARNET ADRESSE.txt");
-  file.ReadHeader(run.HeaderFields);
+  ReopenTable(t, "MEDTRAIT");
+  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kCorrespondents);
 
   int records = 0;
   while (!file.AtEnd()) {
@@ -91,13 +87,11 @@ void ImportCorrespondents(RunContext& run) {
     if (run.RecordValues.empty() && file.AtEnd()) break;
     ++records;
     t.Append();
-    try {
+    {
+      // Any failure ends the run here; the row is not left half-appended.
+      PendingRows pending{&t};
       FillCorrespondentRow(run);
       t.Post();
-    } catch (...) {
-      // The run ends here; the row being built is not left half-appended.
-      t.Cancel();
-      throw;
     }
     run.view.SetStatus(platform::Ansi("Correspondant n°") + std::to_string(records) + " " +
                        t.FieldByName("NOM").AsString() + " " +

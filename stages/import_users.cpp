@@ -7,8 +7,9 @@
 
 #include "exportfiles/record_values.h"
 #include "platform/ansi_text.h"
-#include "platform/files.h"
+#include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
 
@@ -69,13 +70,8 @@ void ImportUsers(RunContext& run) {
   run.view.Yield();
 
   engine::Table& t = run.T;
-  t.Close();
-  t.SetTableName("MEDECINS");
-  t.Open();
-
-  exportfiles::ExportFile& file =
-      run.ExportFile.emplace(platform::AddBackslash(run.ExportFolder()) + "GLB MEDECIN.txt");
-  file.ReadHeader(run.HeaderFields);
+  ReopenTable(t, "MEDECINS");
+  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers);
 
   // One physical line is one record here: nothing is joined.
   int records = 0;
@@ -83,15 +79,11 @@ void ImportUsers(RunContext& run) {
     ++records;
     file.ReadSingleLineRecord(run.RecordValues);
     t.Append();
-    try {
-      SetConstantFields(t);
-      FillUserRow(run);
-      t.Post();
-    } catch (...) {
-      // The run ends here; the row being built is not left half-appended.
-      t.Cancel();
-      throw;
-    }
+    // Any failure ends the run here; the row is not left half-appended.
+    PendingRows pending{&t};
+    SetConstantFields(t);
+    FillUserRow(run);
+    t.Post();
   }
   file.Close();
 

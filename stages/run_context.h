@@ -17,6 +17,8 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "exportfiles/export_file.h"
+#include "stages/consultation_map.h"
+#include "stages/consultation_rows.h"
 #include "stages/line_buffer.h"
 #include "stages/view.h"
 #include "stages/view_notifier.h"
@@ -74,10 +76,11 @@ class RunContext {
   std::vector<std::string> ScratchList;
   // The base's DATA tables, after the purge.
   std::vector<std::string> TableNames;
-  // The consultation map: a source consultation code and, at the same
-  // index, the MOTCONSU_ID of the row that holds it.
-  std::vector<std::string> ConsultationCodes;
-  std::vector<std::string> ConsultationIds;
+  // The consultation map (ConsultationCodes, ConsultationIds): a source
+  // consultation code and the MOTCONSU_ID of the row that holds it.
+  ConsultationMap Consultations;
+  // The MOTCONSU rows the consultations stage wrote, by patient and date.
+  ConsultationRows ConsultationRowsWritten;
   // The correspondent codes of the patient being imported.
   std::vector<std::string> PatientCorrespondents;
 

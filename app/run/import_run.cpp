@@ -6,6 +6,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
+#include "stages/export_file_names.h"
 #include "stages/run_context.h"
 #include "stages/stages.h"
 
@@ -36,15 +37,16 @@ std::vector<Stage> StandardStages() {
                         void (*entry)(stages::RunContext&)) {
     return Stage{platform::Ansi(label), exportFile, entry};
   };
-  return {stage("Médecins utilisateurs", "GLB MEDECIN.txt", stages::ImportUsers),
-          stage("Médecins correspondants", "ADR CARNET ADRESSE.txt", stages::ImportCorrespondents),
-          stage("Patients", "GLB PATIENT.txt", stages::ImportPatients),
-          stage("Antécédents", "ANT ANTECEDENT PATIENT.txt", stages::ImportAntecedents),
-          stage("Consultations", "CON CONSULTATION.txt", stages::ImportConsultations),
-          stage("Détail des consultations", "CON SOUS CONSULTATION.txt",
+  namespace files = stages::export_files;
+  return {stage("Médecins utilisateurs", files::kUsers, stages::ImportUsers),
+          stage("Médecins correspondants", files::kCorrespondents, stages::ImportCorrespondents),
+          stage("Patients", files::kPatients, stages::ImportPatients),
+          stage("Antécédents", files::kPatientAntecedents, stages::ImportAntecedents),
+          stage("Consultations", files::kConsultations, stages::ImportConsultations),
+          stage("Détail des consultations", files::kConsultationDetails,
                 stages::ImportConsultationDetails),
-          stage("Courriers", "COU COURRIER GENERE.txt", stages::ImportLetters),
-          stage("Prescriptions", "ORD PRESCRIPTION.txt", stages::ImportPrescriptions)};
+          stage("Courriers", files::kLetters, stages::ImportLetters),
+          stage("Prescriptions", files::kPrescriptions, stages::ImportPrescriptions)};
 }
 
 ImportRun::ImportRun(engine::Session& session, RunView& view, database::PasswordSource& passwords,
@@ -137,8 +139,8 @@ void ImportRun::EndSequence(stages::RunContext& run) {
   Release(run.TableNames);
   Release(run.HeaderFields);
   Release(run.RecordValues);
-  Release(run.ConsultationCodes);
-  Release(run.ConsultationIds);
+  run.Consultations.Clear();
+  run.ConsultationRowsWritten.Clear();
   run.QryT.Close();
   run.QryInsertMotConsu.Close();
   run.QryUpdateMotConsu.Close();

@@ -2,6 +2,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "stages/export_file_names.h"
 
 namespace app {
 
@@ -16,22 +17,23 @@ RequiredExportFile Required(const char* name, const char* sourceBase) {
 }  // namespace
 
 const std::vector<RequiredExportFile>& RequiredExportFiles() {
+  namespace names = stages::export_files;
   static const std::vector<RequiredExportFile> files = {
-      Required("GLB MEDECIN.txt", "V4"),
-      Required("ADR CARNET ADRESSE.txt", "V4"),
-      Required("REF FONCTION.txt", "V4"),
-      Required("GLB PATIENT.txt", "V4"),
-      Required("ANT ANTECEDENT.txt", "V4"),
-      Required("ANT ANTECEDENT PATIENT.txt", "V4"),
-      Required("CON CONSULTATION.txt", "V4"),
-      Required("CON SOUS CONSULTATION.txt", "V4"),
-      Required("COU COURRIER GENERE.txt", "V4"),
-      Required("REF TYPE SITUATION.txt", "V4"),
-      Required("REF TYPE MODE DE VIE.txt", "V4"),
-      Required("REF TYPE ACTIVITE.txt", "V4"),
-      Required("REF TYPE PROFESSION.txt", "V4"),
-      Required("ORD PRESCRIPTION.txt", "Ordo"),
-      Required("LIN LIENS CONSULTATION.txt", "Ordo"),
+      Required(names::kUsers, "V4"),
+      Required(names::kCorrespondents, "V4"),
+      Required(names::kFunctions, "V4"),
+      Required(names::kPatients, "V4"),
+      Required(names::kAntecedentCodes, "V4"),
+      Required(names::kPatientAntecedents, "V4"),
+      Required(names::kConsultations, "V4"),
+      Required(names::kConsultationDetails, "V4"),
+      Required(names::kLetters, "V4"),
+      Required(names::kSituations, "V4"),
+      Required(names::kWaysOfLife, "V4"),
+      Required(names::kActivities, "V4"),
+      Required(names::kProfessions, "V4"),
+      Required(names::kPrescriptions, "Ordo"),
+      Required(names::kPrescriptionLinks, "Ordo"),
   };
   return files;
 }

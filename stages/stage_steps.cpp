@@ -1,0 +1,47 @@
+#include "stages/stage_steps.h"
+
+#include "engine/dataset.h"
+#include "engine/engine_error.h"
+#include "engine/table.h"
+#include "platform/files.h"
+#include "stages/run_context.h"
+
+namespace stages {
+
+exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName) {
+  exportfiles::ExportFile& file = run.ExportFile.emplace(
+      platform::AddBackslash(run.ExportFolder()) + std::string(fileName));
+  file.ReadHeader(run.HeaderFields);
+  return file;
+}
+
+void ReopenTable(engine::Table& table, const std::string& tableName,
+                 const std::string& indexFieldNames) {
+  table.Close();
+  table.SetTableName(tableName);
+  table.SetIndexFieldNames(indexFieldNames);
+  table.Open();
+}
+
+std::optional<std::string> TryWrite(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const engine::EngineError& refusal) {
+    return std::string(refusal.what());
+  }
+  return std::nullopt;
+}
+
+PendingRows::~PendingRows() {
+  for (engine::Dataset* dataset : datasets_) {
+    const engine::Dataset::State state = dataset->state();
+    if (state != engine::Dataset::State::Insert && state != engine::Dataset::State::Edit) continue;
+    try {
+      dataset->Cancel();
+    } catch (...) {
+      // Already unwinding or done: a cancel that fails leaves nothing to undo.
+    }
+  }
+}
+
+}  // namespace stages

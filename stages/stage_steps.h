@@ -1,0 +1,66 @@
+// The steps every import stage repeats, in one place.
+//
+//   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kPatients);
+//   ReopenTable(run.T, "MOTCONSU", "PATIENTS_ID;DATE_CONSULTATION");
+//   while (!file.AtEnd()) {
+//     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
+//     run.T.Append();
+//     PendingRows pending{&run.T};          // cancelled if an error unwinds
+//     ... fill the row (a conversion error ends the run) ...
+//     if (auto refusal = TryWrite([&] { run.T.Post(); })) {
+//       run.view.AddLogLine(*refusal + " on IdItem " + code);
+//       run.T.Cancel();
+//     }
+//   }
+//
+// A stage goes on after the database refuses one row; every other error
+// (a conversion, a file, the engine outside a row's write, the user closing
+// the program) leaves the stage and ends the run.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exportfiles/export_file.h"
+
+namespace engine {
+class Dataset;
+class Table;
+}  // namespace engine
+
+namespace stages {
+
+class RunContext;
+
+// Opens export folder + `fileName` on the run's one export file handle and
+// reads its header into run.HeaderFields. Raises platform::FileError when
+// the file cannot be opened.
+exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName);
+
+// Closes the table, points it at `tableName` searched by `indexFieldNames`
+// ("" for none) and opens it.
+void ReopenTable(engine::Table& table, const std::string& tableName,
+                 const std::string& indexFieldNames = "");
+
+// Runs one write of a row (a Post, an ExecSql). When the database refuses
+// it, returns the refusal's message; every other error passes through.
+std::optional<std::string> TryWrite(const std::function<void()>& write);
+
+// Rows being appended or edited that must not stay pending when an error
+// ends the run: the destructor cancels those still pending.
+class PendingRows {
+ public:
+  PendingRows(std::initializer_list<engine::Dataset*> datasets) : datasets_(datasets) {}
+  ~PendingRows();
+  PendingRows(const PendingRows&) = delete;
+  PendingRows& operator=(const PendingRows&) = delete;
+
+ private:
+  std::vector<engine::Dataset*> datasets_;
+};
+
+}  // namespace stages
