@@ -1,8 +1,151 @@
-// Placeholder until the stage is written.
+// The patients' antecedents: each record of "ANT ANTECEDENT PATIENT.txt"
+// names a patient and an antecedent code, whose label is appended as a line
+// of AUTRES in the patient's ANTECED row (lines separated by one CR).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "exportfiles/record_values.h"
+#include "exportfiles/reference_lookup.h"
+#include "platform/ansi_text.h"
+#include "stages/export_file_names.h"
+#include "stages/run_context.h"
+#include "stages/stage_steps.h"
 #include "stages/stages.h"
+#include "stages/whole_number.h"
 
 namespace stages {
+namespace {
 
-void ImportAntecedents(RunContext&) {}
+struct AntecedentRecord {
+  int32_t patientCode = 0;
+  std::string label;
+};
+
+// The patient and the label of the current record: only the second and the
+// third column are read, by position, and told apart by their names.
+AntecedentRecord ReadAntecedent(RunContext& run) {
+  AntecedentRecord record;
+  for (size_t position : {1u, 2u}) {
+    const std::string& value = exportfiles::ValueAt(run.RecordValues, position);
+    if (value.empty()) continue;
+    const std::string& column = exportfiles::ValueAt(run.HeaderFields, position);
+    if (column == "CODE PATIENT") {
+      record.patientCode = WholeNumber(value);
+    } else if (column == "CODE ANTECEDENT") {
+      record.label = exportfiles::LookupLabel(run.ExportFolder(), export_files::kAntecedentCodes,
+                                              "CODE ANTECEDENT", value, "LIBELLE");
+    }
+  }
+  return record;
+}
+
+std::string Appended(const std::string& current, const std::string& label) {
+  return current.empty() ? label : current + "\r" + label;
+}
+
+std::string NotImportedEntry(int32_t patientCode, const std::string& reason) {
+  return platform::Ansi("Les antécédents du patient n°") + std::to_string(patientCode) +
+         platform::Ansi(" n'ont pas pu être importés") + "\rErreur : " + reason;
+}
+
+// Where the ANTECED rows are read and written. The texts are the ones a SQL
+// server runs; a Paradox base finds the row by a keyed seek on PATIENTS_ID
+// instead of a scan per record.
+class AntecedentRows {
+ public:
+  explicit AntecedentRows(RunContext& run) : run_(run) {
+    run.QryA.Close();
+    run.QryA.SetRequestLive(false);
+    run.QryA.SetSql(std::vector<std::string>{"SELECT AUTRES FROM ANTECED",
+                                             "WHERE PATIENTS_ID = :patients_id"});
+    run.QryT.Close();
+    run.QryT.SetRequestLive(false);
+    run.QryT.SetSql(std::vector<std::string>{"UPDATE ANTECED SET AUTRES = :autres",
+                                             "WHERE PATIENTS_ID = :patients_id"});
+    if (!run.IsSqlBase) ReopenTable(run.T, "ANTECED", "PATIENTS_ID");
+  }
+
+  // The patient's AUTRES, or nothing when it has no ANTECED row.
+  std::optional<std::string> Current(int32_t patientCode) {
+    if (!run_.IsSqlBase) {
+      if (!run_.T.FindKey({engine::Value::Integer(patientCode)})) return std::nullopt;
+      return run_.T.FieldByName("AUTRES").AsString();
+    }
+    const auto known = known_.find(patientCode);
+    if (known != known_.end()) return known->second;
+    engine::Query& read = run_.QryA;
+    read.Close();
+    read.ParamByName("patients_id") = engine::Value::Integer(patientCode);
+    read.Open();
+    std::optional<std::string> current;
+    if (!read.Eof()) current = read.FieldByName("AUTRES").AsString();
+    read.Close();
+    return known_[patientCode] = current;
+  }
+
+  // Writes the new text; the refusal's message when the database refuses.
+  std::optional<std::string> Write(int32_t patientCode, const std::string& autres) {
+    if (!run_.IsSqlBase) {
+      engine::Table& t = run_.T;
+      t.Edit();
+      PendingRows pending{&t};
+      t.FieldByName("AUTRES").SetString(autres);
+      return TryWrite([&] { t.Post(); });
+    }
+    engine::Query& write = run_.QryT;
+    write.ParamByName("autres") = engine::Value::Text(autres);
+    write.ParamByName("patients_id") = engine::Value::Integer(patientCode);
+    std::optional<std::string> refusal = TryWrite([&] { write.ExecSql(); });
+    if (!refusal) known_[patientCode] = autres;
+    return refusal;
+  }
+
+ private:
+  RunContext& run_;
+  // On a SQL server: the AUTRES of each patient met so far, as the base
+  // holds it (this stage is its only writer).
+  std::unordered_map<int32_t, std::optional<std::string>> known_;
+};
+
+}  // namespace
+
+void ImportAntecedents(RunContext& run) {
+  run.view.SetStatus(platform::Ansi("Importation des antécédents"));
+  AntecedentRows rows(run);
+  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kPatientAntecedents);
+  int records = 0;
+  while (!file.AtEnd()) {
+    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
+    // Blank lines that end the file hold no antecedent.
+    if (run.RecordValues.empty() && file.AtEnd()) break;
+    ++records;
+    const AntecedentRecord record = ReadAntecedent(run);
+    if (record.patientCode == 0 || record.label.empty()) {
+      --records;
+      continue;
+    }
+    const std::optional<std::string> current = rows.Current(record.patientCode);
+    if (!current) {
+      // Nothing to append to: the patient was not imported.
+      run.view.AddLogLine(NotImportedEntry(
+          record.patientCode, platform::Ansi("aucun patient importé ne porte ce numéro")));
+      --records;
+      continue;
+    }
+    if (auto refusal = rows.Write(record.patientCode, Appended(*current, record.label))) {
+      run.view.AddLogLine(NotImportedEntry(record.patientCode, *refusal));
+    }
+    run.view.SetStatus(std::to_string(records) +
+                       platform::Ansi(" : antécédents du patient n°") +
+                       std::to_string(record.patientCode) + "  importés");
+    run.view.Yield();
+  }
+  file.Close();
+  run.view.AddLogLine(std::to_string(records) + platform::Ansi(" antécédents importés"));
+}
 
 }  // namespace stages

@@ -1,1 +1,42 @@
-// Placeholder.
+#include "stages/patient_links.h"
+
+#include "stages/run_context.h"
+#include "stages/stage_steps.h"
+#include "stages/whole_number.h"
+
+namespace stages {
+
+void CollectCorrespondentCode(const std::string& column, const std::string& value,
+                              std::vector<std::string>& codes) {
+  static const std::string kPrefix = "CODE CORRESPONDANT ";
+  if (column.size() != kPrefix.size() + 1 || column.compare(0, kPrefix.size(), kPrefix) != 0) return;
+  for (char digit = '1'; digit <= '6'; ++digit) {
+    if (column.back() != digit) continue;
+    if (value != "-1") codes.push_back(value);
+    return;
+  }
+}
+
+void PatientLinkWriter::WritePatientLinks(int64_t patientsId) {
+  engine::Query& links = run_.QryPMT;
+  for (const std::string& code : run_.PatientCorrespondents) {
+    links.Append();
+    links.FieldByName("PATIENTS_ID").SetInteger(patientsId);
+    links.FieldByName("MEDTRAIT_ID").SetInteger(WholeNumber(code));
+    const int64_t linkId = run_.IdValues.LireIDValues("PATMEDTR") + 1;
+    links.FieldByName("PATMEDTR_ID").SetInteger(linkId);
+    run_.IdValues.UpdateIDValues("PATMEDTR", linkId, false);
+    if (auto refusal = TryWrite([&] { links.Post(); })) {
+      run_.view.AddLogLine(*refusal);
+      links.Cancel();
+      continue;
+    }
+    lastLinkId_ = linkId;
+  }
+}
+
+void PatientLinkWriter::RaiseCounter() {
+  run_.IdValues.UpdateIDValues("PATMEDTR", lastLinkId_, false);
+}
+
+}  // namespace stages
