@@ -1,0 +1,93 @@
+// A whole import run through the real run driver, with the scripted view, on
+// a Paradox folder, a SQLite file or a PostgreSQL database; the rows are read
+// back through a connection of the test's own.
+//
+//   class MyStageRun : public testing_support::StageRunTest {};
+//   TEST_P(MyStageRun, Case) {
+//     WriteExport("GLB PATIENT.txt", {"CODE PATIENT;NOM", "1;Martin"});
+//     ASSERT_EQ(Run().outcome, app::RunOutcome::Completed);
+//     EXPECT_EQ(Text(Rows("PATIENTS", "PATIENTS_ID").at(1), "NOM"), "Martin");
+//   }
+//   INSTANTIATE_TEST_SUITE_P(Bases, MyStageRun, QN_STAGE_RUN_FLAVOURS);
+//
+// Every export file starts as its header line only. Texts are UTF-8 in the
+// test and Windows-1252 on disk and in the base (platform::Ansi).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run/import_run.h"
+#include "database/sql_login.h"
+#include "engine/session.h"
+#include "engine/value.h"
+#include "scripted_run_view.h"
+#include "test_base.h"
+
+namespace testing_support {
+
+class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
+ public:
+  // A row read back: its values by field name, upper case.
+  using Row = std::map<std::string, engine::Value>;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  bool IsSql() const { return GetParam() != TestBase::Flavour::Paradox; }
+  const std::string& ExportFolder() const { return exportFolder_; }
+  TestBase& base() { return *base_; }
+
+  // Writes an export file: lines in UTF-8 here, Windows-1252 with CR LF
+  // ends on disk.
+  void WriteExport(const std::string& name, const std::vector<std::string>& lines);
+
+  // One whole run through the run driver, answering Yes to the confirmation
+  // and then `answers` in order; the base is released afterwards.
+  app::RunResult Run(const std::vector<stages::MessageAnswer>& answers = {},
+                     bool debug = false);
+  ScriptedView& script() { return view_->script(); }
+
+  // The rows of a table by their identifier.
+  std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField);
+  static std::string Text(const Row& row, const std::string& field);
+  static int64_t Integer(const Row& row, const std::string& field);
+
+  // The text of the one error box that ended the run.
+  std::string ErrorBoxText();
+  bool LogHas(const std::string& line);
+  // The log lines in order, between the line `after` (excluded) and the end.
+  std::vector<std::string> LogAfter(const std::string& after);
+
+ private:
+  class NoPassword : public database::PasswordSource {
+   public:
+    std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
+  };
+
+  QTemporaryDir config_;
+  QTemporaryDir export_;
+  std::string exportFolder_;
+  std::unique_ptr<engine::Session> session_;
+  std::unique_ptr<TestBase> base_;
+  NoPassword passwords_;
+  std::unique_ptr<ScriptedRunView> view_;
+};
+
+std::string FlavourTestName(const testing::TestParamInfo<TestBase::Flavour>& info);
+
+#define QN_STAGE_RUN_FLAVOURS                                                        \
+  testing::Values(testing_support::TestBase::Flavour::Paradox,                       \
+                  testing_support::TestBase::Flavour::Sqlite,                        \
+                  testing_support::TestBase::Flavour::Postgres),                     \
+      testing_support::FlavourTestName
+
+}  // namespace testing_support
