@@ -22,6 +22,7 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "stages/line_buffer.h"
 #include "test_base.h"
 #include "tools/sample/sample_export.h"
 
@@ -153,6 +154,16 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     }
   }
 
+  // A text as a table of the base holds it: a Paradox table's code page may
+  // lack some characters of the export.
+  std::string AsStored(const std::string& table, const std::string& text) {
+    if (GetParam() != Flavour::Paradox) return text;
+    const auto db = platform::FindFileIgnoringCase(base_->Folder(), table + ".DB");
+    const int codePage = db ? TableCodePage(*db) : 1252;
+    if (!engine::paradox::IsSupportedCodePage(codePage)) return text;
+    return engine::paradox::CodePageToAnsi(engine::paradox::AnsiToCodePage(text, codePage), codePage);
+  }
+
   static int64_t LargestKey(const std::map<int64_t, Row>& rows) { return rows.empty() ? 0 : rows.rbegin()->first; }
 
   QTemporaryDir dir_;
@@ -203,6 +214,125 @@ TEST_P(EndToEnd, SamplePracticeFillsUsersAndCorrespondents) {
     ExpectPxlibReadsTheSameRows("MEDECINS");
     ExpectPxlibReadsTheSameRows("MEDTRAIT");
   }
+}
+
+TEST_P(EndToEnd, SamplePracticeFillsPatientsAndAntecedents) {
+  ASSERT_EQ(RunProgram(), 0);
+
+  const std::vector<Record> patients = ExportRecords(exportFolder_ + "GLB PATIENT.txt", true);
+  const std::map<int64_t, Row> rows = Rows("PATIENTS");
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("Patients"));
+  ASSERT_EQ(rows.size(), patients.size());
+  for (const Record& patient : patients) {
+    const int64_t id = platform::TextToInteger(patient.at("CODE PATIENT"));
+    SCOPED_TRACE("PATIENTS " + std::to_string(id));
+    ASSERT_EQ(rows.count(id), 1u);
+    const Row& row = rows.at(id);
+    EXPECT_EQ(Text(row, "NOM"), AsStored("PATIENTS", patient.at("NOM")));
+    EXPECT_EQ(Text(row, "PRENOM"), AsStored("PATIENTS", patient.at("PRENOM")));
+    EXPECT_EQ(Text(row, "VILLE"), AsStored("PATIENTS", patient.at("VILLE")));
+    EXPECT_EQ(Text(row, "ANCIEN_NUMERO_DE_DOSSIER"), AsStored("PATIENTS", patient.at("NUMERO DOSSIER")));
+    EXPECT_EQ(engine::ValueToInteger(row.at("MEDECINS_ID")),
+              platform::TextToInteger(patient.at("CODE MEDECIN PROPRIETAIRE")));
+    std::string fileNumber = std::to_string(id);
+    fileNumber.insert(0, fileNumber.size() < 6 ? 6 - fileNumber.size() : 0, '0');
+    EXPECT_EQ(Text(row, "N_OMON"), AsStored("PATIENTS", patient.at("NOM").substr(0, 1)) + fileNumber);
+  }
+  EXPECT_EQ(base_->Counter("PATIENTS"), LargestKey(rows));
+
+  // One ANTECED row per patient, numbered from 1; every antecedent is a line.
+  const std::map<int64_t, Row> anteced = Rows("ANTECED");
+  ASSERT_EQ(anteced.size(), patients.size());
+  EXPECT_EQ(LargestKey(anteced), static_cast<int64_t>(patients.size()));
+  int64_t antecedents = 0;
+  for (const auto& [id, row] : anteced) {
+    const std::string autres = Text(row, "AUTRES");
+    if (!autres.empty()) antecedents += 1 + std::count(autres.begin(), autres.end(), '\r');
+  }
+  EXPECT_EQ(antecedents, manifest_.expected.at("Antecedents"));
+  EXPECT_EQ(base_->Counter("ANTECED"), static_cast<int64_t>(patients.size()));
+
+  // The links, numbered 1, 2, 3... in the order of the patients.
+  const std::map<int64_t, Row> links = Rows("PATMEDTR");
+  EXPECT_EQ(static_cast<int64_t>(links.size()), manifest_.expected.at("PatientCorrespondentLinks"));
+  EXPECT_EQ(LargestKey(links), static_cast<int64_t>(links.size()));
+  EXPECT_EQ(base_->Counter("PATMEDTR"), static_cast<int64_t>(links.size()));
+
+  if (GetParam() == Flavour::Paradox) {
+    for (const char* table : {"PATIENTS", "ANTECED", "PATMEDTR"}) ExpectPxlibReadsTheSameRows(table);
+  }
+}
+
+// What MOTCONSU should hold, from the export alone: one row per patient and
+// day in the order first met, its motif the texts joined by CR, its AUTRES
+// the details of every code that names it, in file order.
+struct ExpectedConsultation {
+  int64_t patient = 0;
+  std::string motif;
+  std::vector<std::string> details;
+};
+
+std::map<int64_t, ExpectedConsultation> ExpectedConsultations(const std::string& exportFolder) {
+  std::map<int64_t, ExpectedConsultation> rows;
+  std::map<std::pair<std::string, std::string>, int64_t> byPatientAndDay;
+  std::map<std::string, int64_t> byCode;
+  for (const Record& record : ExportRecords(exportFolder + "CON CONSULTATION.txt", true)) {
+    const std::string day = record.at("DATE").substr(0, record.at("DATE").find(' '));
+    const auto key = std::make_pair(record.at("CODE PATIENT"), day);
+    auto found = byPatientAndDay.find(key);
+    if (found == byPatientAndDay.end()) {
+      const int64_t id = static_cast<int64_t>(rows.size()) + 1;
+      found = byPatientAndDay.emplace(key, id).first;
+      rows[id].patient = platform::TextToInteger(record.at("CODE PATIENT"));
+    }
+    ExpectedConsultation& row = rows[found->second];
+    const std::string& text = record.at("DONNEES");
+    if (!text.empty()) row.motif = row.motif.empty() ? text : row.motif + "\r" + text;
+    byCode.emplace(record.at("CODETITRE"), found->second);
+  }
+  for (const Record& detail : ExportRecords(exportFolder + "CON SOUS CONSULTATION.txt", true)) {
+    const auto found = byCode.find(detail.at("CODETITRE"));
+    if (found == byCode.end() || detail.at("DONNEES").empty()) continue;
+    rows[found->second].details.push_back(detail.at("DONNEES"));
+  }
+  return rows;
+}
+
+TEST_P(EndToEnd, SamplePracticeFillsConsultationsAndDetails) {
+  ASSERT_EQ(RunProgram(), 0);
+
+  const std::map<int64_t, ExpectedConsultation> expected = ExpectedConsultations(exportFolder_);
+  const std::map<int64_t, Row> rows = Rows("MOTCONSU");
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("Consultations"));
+  ASSERT_EQ(rows.size(), expected.size());
+  int64_t details = 0;
+  for (const auto& [id, consultation] : expected) {
+    SCOPED_TRACE("MOTCONSU " + std::to_string(id));
+    ASSERT_EQ(rows.count(id), 1u);
+    const Row& row = rows.at(id);
+    EXPECT_EQ(engine::ValueToInteger(row.at("PATIENTS_ID")), consultation.patient);
+    EXPECT_EQ(Text(row, "MOTIF_DE_CONSULTATION"), AsStored("MOTCONSU", consultation.motif));
+    // A SQL server's details are lines ending in CR LF, a Paradox table's
+    // are separated by one CR.
+    std::string autres;
+    stages::LineBuffer buffer;
+    for (const std::string& detail : consultation.details) {
+      if (base_->IsSql()) {
+        const std::string stored = buffer.Text();
+        buffer.Load(stored);
+        buffer.AppendLine(detail);
+        autres = buffer.Text();
+      } else {
+        autres = autres.empty() ? detail : autres + "\r" + detail;
+      }
+    }
+    EXPECT_EQ(Text(row, "AUTRES"), AsStored("MOTCONSU", autres));
+    details += static_cast<int64_t>(consultation.details.size());
+  }
+  EXPECT_EQ(details, manifest_.expected.at("ConsultationDetails"));
+  EXPECT_EQ(base_->Counter("MOTCONSU"), static_cast<int64_t>(rows.size()));
+
+  if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("MOTCONSU");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
