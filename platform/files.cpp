@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/ansi_text.h"
@@ -80,6 +82,24 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
     if (UpperLocale(candidate) == wanted) return prefix + candidate;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> FindFilesIgnoringCase(const std::string& folder,
+                                               const std::string& name) {
+  std::vector<std::string> found;
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(
+      ::opendir(folder.empty() ? "." : NativePath(folder).c_str()), ::closedir);
+  if (!directory) return found;
+  const std::string prefix = AddBackslash(folder);
+  const std::string wanted = UpperLocale(name);
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string_view native(entry->d_name);
+    const std::string candidate = Utf8ToAnsi(native);
+    if (AnsiToUtf8(candidate) != native || UpperLocale(candidate) != wanted) continue;
+    if (FileExists(prefix + candidate)) found.push_back(prefix + candidate);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 std::string ResolveFileName(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,14 @@ std::string AddBackslash(std::string_view path);
 // differ only in case, the first in byte order. Nothing when none exists.
 std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
                                                  const std::string& name);
+
+// The paths of every file of `folder` named `name` without regard to letter
+// case, exact name included, in byte order: "Lettre.RTF" answers
+// "lettre.rtf" and "LETTRE.RTF" when both are there. Names on disk that are
+// not UTF-8, or that Windows-1252 cannot spell, are left out: the program
+// could not open them by the name it would give. Empty when none matches,
+// also when the folder cannot be read.
+std::vector<std::string> FindFilesIgnoringCase(const std::string& folder, const std::string& name);
 
 // The path itself when a file exists there, otherwise the file of the same
 // folder whose name differs only in letter case, otherwise the path

@@ -79,6 +79,27 @@ TEST(Files, FindsAFileOfWindowsOriginWithoutRegardToCase) {
   ::unlink(folder.File("R\xC9SUM\xC9.txt").c_str());  // a name the folder's removal cannot spell
 }
 
+TEST(Files, FindsEveryFileThatDiffersOnlyInCase) {
+  TempFolder folder;
+  WriteBytes(folder.File("lettre.rtf"), "lower");
+  WriteBytes(folder.File("Lettre.RTF"), "exact");
+  CreateDirectories(folder.File("LETTRE.Rtf"));  // a folder: not a file
+  EXPECT_EQ(FindFilesIgnoringCase(folder.Path(), "Lettre.RTF"),
+            (std::vector<std::string>{folder.File("Lettre.RTF"), folder.File("lettre.rtf")}));
+
+  WriteBytes(folder.File("Lettre é.rtf"), "utf-8 on disk");
+  EXPECT_EQ(FindFilesIgnoringCase(folder.Path(), "LETTRE \xC9.RTF"),
+            (std::vector<std::string>{folder.File("Lettre \xE9.rtf")}));
+  // Names the program could not open by its own spelling of them.
+  WriteBytes(folder.File("R\xC9SUM\xC9.rtf"), "not UTF-8");
+  WriteBytes(folder.File("Lettre ŝ.rtf"), "not in Windows-1252");
+  EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "R?SUM?.rtf").empty());
+  EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "r\xE9sum\xE9.rtf").empty());
+  EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "Lettre ?.rtf").empty());
+  EXPECT_TRUE(FindFilesIgnoringCase(folder.File("missing"), "lettre.rtf").empty());
+  ::unlink(folder.File("R\xC9SUM\xC9.rtf").c_str());  // a name the folder's removal cannot spell
+}
+
 TEST(Files, KnowsWhenTwoPathsAreOneFile) {
   TempFolder folder;
   WriteBytes(folder.File("a"), "x");
