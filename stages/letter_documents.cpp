@@ -1,0 +1,89 @@
+#include "stages/letter_documents.h"
+
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+
+namespace stages {
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name that can only mean a file of the letters folder itself: no folder
+// separator of either system, no drive, not the folder or its parent.
+bool IsPlainFileName(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+std::string NotPlainNameLine(const std::string& name) {
+  return platform::Ansi("Le nom de document ") + name +
+         platform::Ansi(" n'est pas un simple nom de fichier : il n'est pas lu.");
+}
+
+std::string SeveralCandidatesLine(const std::string& name, const std::vector<std::string>& found) {
+  std::string names;
+  for (const std::string& path : found) names += (names.empty() ? "" : ", ") + FileNameOf(path);
+  return platform::Ansi("Plusieurs fichiers répondent au document ") + name + " : " + names +
+         platform::Ansi(" ; aucun n'est pris, renommez celui qui convient.");
+}
+
+std::string AlreadyInDocumentFolderMessage(const std::string& source) {
+  return platform::Ansi("Le document ") + source +
+         platform::Ansi(" est déjà dans le dossier des documents de la base : "
+                        "choisissez un autre dossier des courriers.");
+}
+
+std::string RenameFailedMessage(const std::string& copy, const std::string& path,
+                                const std::string& fileName) {
+  return platform::Ansi("Impossible de renommer le fichier ") + copy + " en " + path +
+         platform::Ansi(" : vérifiez que le dossier des documents de la base est accessible en "
+                        "écriture et que ") +
+         fileName + platform::Ansi(" peut y être remplacé.");
+}
+
+}  // namespace
+
+std::string DocumentFolder(const std::string& baseFolder) {
+  return platform::AddBackslash(platform::AddBackslash(baseFolder) + "Letters");
+}
+
+std::string SourceDocumentPath(const std::string& lettersFolder, const std::string& name) {
+  return platform::AddBackslash(lettersFolder) + name + ".RTF";
+}
+
+DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::string& name) {
+  if (!IsPlainFileName(name)) return {std::nullopt, {NotPlainNameLine(name)}};
+  const std::vector<std::string> found =
+      platform::FindFilesIgnoringCase(lettersFolder, name + ".RTF");
+  if (found.size() == 1) return {found.front(), {}};
+  if (found.empty()) return {};
+  return {std::nullopt, {SeveralCandidatesLine(name, found)}};
+}
+
+PlacedDocument::PlacedDocument(const std::string& source, const std::string& documentFolder,
+                               const std::string& fileName, platform::FileSystem& fileSystem)
+    : fileSystem_(fileSystem), path_(platform::AddBackslash(documentFolder) + fileName) {
+  // The copy is made under the source's own name first: a source already in
+  // the document folder would be renamed away instead of copied.
+  if (platform::IsSameFile(source, platform::AddBackslash(documentFolder) + FileNameOf(source))) {
+    throw platform::FileError(AlreadyInDocumentFolderMessage(source));
+  }
+  const std::string copy = platform::CopyFileToFolder(source, documentFolder, fileSystem);
+  // A file of that name is an earlier run's document: never to be kept.
+  fileSystem.DeleteFile(path_);
+  if (!platform::RenameFile(copy, path_)) {
+    fileSystem.DeleteFile(copy);
+    throw platform::FileError(RenameFailedMessage(copy, path_, fileName));
+  }
+}
+
+PlacedDocument::~PlacedDocument() {
+  if (!kept_) fileSystem_.DeleteFile(path_);
+}
+
+}  // namespace stages
