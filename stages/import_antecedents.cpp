@@ -141,7 +141,7 @@ void ImportAntecedents(RunContext& run) {
     }
     run.view.SetStatus(std::to_string(records) +
                        platform::Ansi(" : antécédents du patient n°") +
-                       std::to_string(record.patientCode) + "  importés");
+                       std::to_string(record.patientCode) + platform::Ansi("  importés"));
     run.view.Yield();
   }
   file.Close();
