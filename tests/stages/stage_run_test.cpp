@@ -6,6 +6,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
+#include "tools/base/base_content.h"
 
 namespace testing_support {
 
@@ -32,6 +33,15 @@ void StageRunTest::TearDown() {
   base_.reset();
   platform::SetShortDateFormat("dd/mm/yyyy");
   platform::SetDateSeparator('/');
+}
+
+void StageRunTest::ReplaceBase(const std::vector<engine::TableSchema>& tables) {
+  base_ = std::make_unique<TestBase>(*session_, GetParam());
+  for (const engine::TableSchema& table : tables) base_->CreateTable(table);
+  for (const base::TableRows& content : base::InitialContent()) {
+    for (const auto& row : content.rows) base_->Insert(content.table, content.fields, row);
+  }
+  base_->CloseDirect();
 }
 
 void StageRunTest::WriteExport(const std::string& name, const std::vector<std::string>& lines) {

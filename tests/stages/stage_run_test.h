@@ -45,6 +45,11 @@ class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
   bool IsSql() const { return GetParam() != TestBase::Flavour::Paradox; }
   const std::string& ExportFolder() const { return exportFolder_; }
   TestBase& base() { return *base_; }
+  engine::Session& session() { return *session_; }
+  // A new base in place of the fixture's, made of `tables` (those of
+  // base::DestinationTables() with a field left out, say) and the rows of a
+  // new base.
+  void ReplaceBase(const std::vector<engine::TableSchema>& tables);
 
   // Writes an export file: lines in UTF-8 here, Windows-1252 with CR LF
   // ends on disk.
