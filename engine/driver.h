@@ -96,6 +96,10 @@ class Connection {
   virtual void AddField(const std::string& table, const FieldDef& field) = 0;
   // The fields of a table, in table order.
   virtual std::vector<FieldDef> TableFields(const std::string& table) = 0;
+
+  // Makes every write so far visible to other connections (a SQL server's
+  // writes are committed in groups). Raises EngineError when refused.
+  virtual void Flush() {}
 };
 
 class Driver {

@@ -66,11 +66,15 @@ RunResult ImportRun::Button1Click() {
   try {
     result = Run();
   } catch (const RunInterrupted&) {
+    KeepWrites();
     result = {RunOutcome::Interrupted, {}};
   } catch (const std::exception& error) {
-    // Left where it stands: no end sequence, both buttons stay disabled.
-    view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
-    result = {RunOutcome::Failed, error.what()};
+    // Left where it stands: no end sequence, both buttons stay disabled. What
+    // was written before the error stays in the base.
+    std::string message = error.what();
+    if (std::string lost = KeepWrites(); !lost.empty()) message += "\r" + lost;
+    view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+    result = {RunOutcome::Failed, message};
   }
   inProgress_ = false;
   return result;
@@ -125,7 +129,18 @@ RunResult ImportRun::Run() {
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
 }
 
+std::string ImportRun::KeepWrites() {
+  if (!context_ || !context_->DB1.Connected()) return {};
+  try {
+    context_->DB1.connection().Flush();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
 void ImportRun::EndSequence(stages::RunContext& run) {
+  run.DB1.connection().Flush();
   view_.StepStarting(platform::Ansi(kMemoryCleanUp), {});
   view_.SetStatus(platform::Ansi(kMemoryCleanUp));
   view_.Yield();

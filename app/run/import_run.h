@@ -83,6 +83,9 @@ class ImportRun {
  private:
   RunResult Run();
   void EndSequence(stages::RunContext& run);
+  // Commits what the run wrote before it ended early; the refusal's message,
+  // or "" when all is kept.
+  std::string KeepWrites();
 
   engine::Session& session_;
   RunView& view_;

@@ -161,4 +161,6 @@ std::vector<FieldDef> SqlConnection::TableFields(const std::string& table) {
   return fields;
 }
 
+void SqlConnection::Flush() { session_->Flush(); }
+
 }  // namespace engine::sql

@@ -31,6 +31,7 @@ class SqlConnection : public Connection {
   void CreateTable(const TableSchema& schema) override;
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
+  void Flush() override;
 
  private:
   // The cursor over the rows of `sql` on `table`, written through.

@@ -17,13 +17,26 @@ using platform::Ansi;
 // Enough for the statements of an import run, which reuses a few dozen.
 constexpr size_t kMaxPreparedStatements = 64;
 
-// Statements that servers prepare; others (CREATE, ALTER...) run at once.
-bool IsDataStatement(const std::string& sql) {
+// The size and age at which a group of writes is committed.
+constexpr size_t kWritesPerTransaction = 2000;
+constexpr qint64 kTransactionMillis = 1000;
+
+std::string FirstWord(const std::string& sql) {
   size_t start = 0;
   while (start < sql.size() && static_cast<unsigned char>(sql[start]) <= ' ') ++start;
   size_t end = start;
   while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-  const std::string word = platform::UpperAscii(std::string_view(sql).substr(start, end - start));
+  return platform::UpperAscii(std::string_view(sql).substr(start, end - start));
+}
+
+bool IsWrite(const std::string& sql) {
+  const std::string word = FirstWord(sql);
+  return word == "INSERT" || word == "UPDATE" || word == "DELETE";
+}
+
+// Statements that servers prepare; others (CREATE, ALTER...) run at once.
+bool IsDataStatement(const std::string& sql) {
+  const std::string word = FirstWord(sql);
   return word == "SELECT" || word == "INSERT" || word == "UPDATE" || word == "DELETE" ||
          word == "WITH" || word == "VALUES";
 }
@@ -70,6 +83,11 @@ SqlSession::~SqlSession() { Close(); }
 
 void SqlSession::Close() {
   if (!open_) return;
+  try {
+    Flush();
+  } catch (const EngineError&) {
+    // Closing cannot report it; Flush is called where a refusal can be told.
+  }
   ForgetStatements();
   {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -136,17 +154,77 @@ void SqlSession::Forget(const std::string& sql) {
 }
 
 QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
-  QSqlQuery* query = &Prepared(sql);
+  // A full group is committed here rather than after its last write, whose
+  // result rows the caller may still be reading.
+  if (inGroup_ && (groupWrites_.size() >= kWritesPerTransaction ||
+                   groupAge_.elapsed() >= kTransactionMillis)) {
+    Flush();
+  }
+  const bool write = IsWrite(sql);
+  if (write) BeginGroup();
+  QSqlQuery* query = nullptr;
+  try {
+    query = &Prepared(sql);
+  } catch (const EngineError&) {
+    // A statement the server cannot even prepare aborts the group too.
+    RecoverGroup();
+    throw;
+  }
   QSqlError error = Run(*query, binds);
-  if (!error.isValid()) return *query;
   // Another connection changed the table since the statement was prepared.
-  if (dialect_->IsStalePlan(error)) {
+  if (error.isValid() && dialect_->IsStalePlan(error)) {
+    RecoverGroup();
     Forget(sql);
     query = &Prepared(sql);
     error = Run(*query, binds);
-    if (!error.isValid()) return *query;
   }
-  throw ErrorOf(error);
+  if (!error.isValid()) {
+    if (write) WriteDone(sql, binds);
+    return *query;
+  }
+  const EngineError refusal = ErrorOf(error);
+  RecoverGroup();
+  throw refusal;
+}
+
+void SqlSession::BeginGroup() {
+  if (inGroup_) return;
+  RequireOpen();
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  if (!db.transaction()) throw ErrorOf(db.lastError());
+  inGroup_ = true;
+  groupAge_.start();
+}
+
+void SqlSession::WriteDone(const std::string& sql, const std::vector<QVariant>& binds) {
+  groupWrites_.emplace_back(sql, binds);
+}
+
+void SqlSession::Flush() {
+  if (!inGroup_) return;
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  inGroup_ = false;
+  const bool committed = db.commit();
+  groupWrites_.clear();
+  if (!committed) throw ErrorOf(db.lastError());
+}
+
+void SqlSession::RecoverGroup() {
+  if (!inGroup_) return;
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  db.rollback();
+  inGroup_ = false;
+  std::vector<std::pair<std::string, std::vector<QVariant>>> writes;
+  writes.swap(groupWrites_);
+  if (writes.empty()) return;
+  BeginGroup();
+  for (const auto& [sql, binds] : writes) {
+    QSqlQuery& query = Prepared(sql);
+    const QSqlError error = Run(query, binds);
+    if (error.isValid()) throw ErrorOf(error);
+    query.finish();
+    groupWrites_.emplace_back(sql, binds);
+  }
 }
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
@@ -178,6 +256,8 @@ RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& b
 int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!IsDataStatement(sql) && binds.empty()) {
     RequireOpen();
+    // Statements that change the schema or the session run on their own.
+    Flush();
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
     if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
     return std::max<int64_t>(direct.numRowsAffected(), 0);

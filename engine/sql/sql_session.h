@@ -6,7 +6,17 @@
 // statements are kept by text and reused (the import runs the same few
 // statements many times); a statement that changes the schema drops them.
 // Once closed, every use raises EngineError.
+//
+// Writes are grouped into transactions of up to kWritesPerTransaction
+// statements or kTransactionMillis milliseconds, committed by Flush and by
+// Close: a server then syncs its log once per group rather than once per
+// row. The outcome is the one of writing each row on its own: when the
+// server refuses a statement (which aborts the whole transaction on some
+// servers), the group is rolled back, the statements before the refused one
+// are run again, and the refusal is raised for that statement alone.
 #pragma once
+
+#include <QElapsedTimer>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -57,6 +67,10 @@ class SqlSession {
   // Drops the prepared statements (after a change of the schema).
   void ForgetStatements();
 
+  // Commits the writes of the current group. Raises EngineError when the
+  // server refuses the commit.
+  void Flush();
+
   // The error for a failed statement: the server's text (password masked),
   // KeyViolation for a duplicate key.
   EngineError ErrorOf(const QSqlError& error) const;
@@ -74,6 +88,14 @@ class SqlSession {
   // The prepared statement, run; raises EngineError when the server refuses.
   QSqlQuery& Executed(const std::string& sql, const std::vector<QVariant>& binds);
   void RequireOpen() const;
+  // Before a write: opens a group when none is open.
+  void BeginGroup();
+  // After a successful write: remembers it.
+  void WriteDone(const std::string& sql, const std::vector<QVariant>& binds);
+  // After a failed statement inside a group: rolls the group back and runs
+  // its writes again, so that the base holds what it held before the
+  // failure.
+  void RecoverGroup();
 
   std::unique_ptr<SqlDialect> dialect_;
   QString connectionName_;
@@ -84,6 +106,10 @@ class SqlSession {
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;
   qlonglong schemaVersion_ = -1;
+  // The writes of the open group, in order, with their values.
+  bool inGroup_ = false;
+  std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
+  QElapsedTimer groupAge_;
 };
 
 }  // namespace engine::sql
