@@ -335,6 +335,39 @@ TEST_P(EndToEnd, SamplePracticeFillsConsultationsAndDetails) {
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("MOTCONSU");
 }
 
+TEST_P(EndToEnd, SamplePracticeFillsLettersAndTheirDocuments) {
+  ASSERT_EQ(RunProgram(), 0);
+
+  // The letters whose document is in the letters folder, numbered in file
+  // order; each LETn.HED holds its own letter's bytes.
+  const std::string letters = exportFolder_ + "Courrier";
+  const std::map<int64_t, Row> rows = Rows("LETTERS");
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("Letters"));
+  int64_t id = 0;
+  for (const Record& letter : ExportRecords(exportFolder_ + "COU COURRIER GENERE.txt", true)) {
+    const auto document = platform::FindFileIgnoringCase(letters, letter.at("NOM FICHIER") + ".RTF");
+    if (!document) continue;
+    ++id;
+    SCOPED_TRACE("LETTERS " + std::to_string(id));
+    ASSERT_EQ(rows.count(id), 1u);
+    const Row& row = rows.at(id);
+    const std::string fileName = "LET" + std::to_string(id) + ".HED";
+    EXPECT_EQ(Text(row, "FILENAME"), fileName);
+    EXPECT_EQ(engine::ValueToInteger(row.at("PATIENTS_ID")), platform::TextToInteger(letter.at("CODE PATIENT")));
+    EXPECT_EQ(Text(row, "DESCRIPTION"), AsStored("LETTERS", letter.at("LIBELLE")));
+    const std::string day = letter.at("DATE").substr(0, letter.at("DATE").find(' '));
+    EXPECT_EQ(engine::ValueToDate(row.at("DATE_CONSULTATION")), QDate::fromString(QString::fromStdString(day), "dd/MM/yyyy"));
+    QFile source(QString::fromStdString(platform::NativePath(*document)));
+    QFile copy(QString::fromStdString(platform::NativePath(base_->Folder() + "/Letters/" + fileName)));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << fileName;
+    EXPECT_TRUE(source.readAll() == copy.readAll()) << fileName;
+  }
+  EXPECT_EQ(id, static_cast<int64_t>(rows.size()));
+  EXPECT_EQ(base_->Counter("LETTERS"), id);
+  if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("LETTERS");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
                          [](const testing::TestParamInfo<Flavour>& info) {
                            switch (info.param) {
