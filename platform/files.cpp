@@ -13,6 +13,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "platform/folder_listing.h"
 
 namespace platform {
 
@@ -87,18 +88,10 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
 std::vector<std::string> FindFilesIgnoringCase(const std::string& folder,
                                                const std::string& name) {
   std::vector<std::string> found;
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(
-      ::opendir(folder.empty() ? "." : NativePath(folder).c_str()), ::closedir);
-  if (!directory) return found;
   const std::string prefix = AddBackslash(folder);
-  const std::string wanted = UpperLocale(name);
-  while (const dirent* entry = ::readdir(directory.get())) {
-    const std::string_view native(entry->d_name);
-    const std::string candidate = Utf8ToAnsi(native);
-    if (AnsiToUtf8(candidate) != native || UpperLocale(candidate) != wanted) continue;
+  for (const std::string& candidate : NamesIgnoringCase(folder, name)) {
     if (FileExists(prefix + candidate)) found.push_back(prefix + candidate);
   }
-  std::sort(found.begin(), found.end());
   return found;
 }
 

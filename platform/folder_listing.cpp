@@ -1,0 +1,67 @@
+#include "platform/folder_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::unordered_map<std::string, std::vector<std::string>> namesByUpper;
+};
+
+bool SameState(const Listing& listing, const struct stat& info) {
+  return listing.device == info.st_dev && listing.inode == info.st_ino &&
+         listing.modified.tv_sec == info.st_mtim.tv_sec &&
+         listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+// Reads the folder's entries; false when it cannot be read.
+bool ReadListing(const std::string& native, const struct stat& info, Listing& listing) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(native.c_str()), ::closedir);
+  if (!directory) return false;
+  listing = Listing{info.st_dev, info.st_ino, info.st_mtim, {}};
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string_view onDisk(entry->d_name);
+    if (onDisk == "." || onDisk == "..") continue;
+    const std::string name = Utf8ToAnsi(onDisk);
+    if (AnsiToUtf8(name) != onDisk) continue;
+    listing.namesByUpper[UpperLocale(name)].push_back(name);
+  }
+  for (auto& [upper, names] : listing.namesByUpper) std::sort(names.begin(), names.end());
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> NamesIgnoringCase(const std::string& folder, const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, Listing> listings;
+  const std::string native = folder.empty() ? "." : NativePath(folder);
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+
+  const std::lock_guard<std::mutex> lock(mutex);
+  Listing& listing = listings[native];
+  if (!SameState(listing, info) && !ReadListing(native, info, listing)) {
+    listings.erase(native);
+    return {};
+  }
+  const auto found = listing.namesByUpper.find(UpperLocale(name));
+  if (found == listing.namesByUpper.end()) return {};
+  return found->second;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The names of a folder's entries by their upper-cased form, read once and
+// read again only when the folder changes, so that finding many names in a
+// large folder without regard to letter case costs one listing, not one per
+// name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The names in `folder` (Windows-1252) whose upper-cased form is that of
+// `name`, in byte order. Entries whose name on disk is not UTF-8, or that
+// Windows-1252 cannot spell, are left out. Empty when the folder cannot be
+// read. The listing of each folder is kept for the process and checked
+// against the folder's modification time at each call.
+std::vector<std::string> NamesIgnoringCase(const std::string& folder, const std::string& name);
+
+}  // namespace platform
