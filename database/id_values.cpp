@@ -50,7 +50,10 @@ void IdValues::UpdateIDValues(const std::string& name, int64_t value, bool reset
   query1_.First();
   const int64_t lastValue = query1_.Eof() ? 0 : query1_.FieldByName("LAST_VALUE").AsInteger();
   if (lastValue >= value && !reset) return;
+  WriteCounter(name, value);
+}
 
+void IdValues::WriteCounter(const std::string& name, int64_t value) {
   query1_.Close();
   query1_.SetSql("UPDATE ID_VALUES SET LAST_VALUE = :last_value WHERE KEY_NAME = :key_name");
   query1_.ParamByName("last_value") = engine::Value::Integer(value);

@@ -33,6 +33,10 @@ class IdValues {
   // inserts (name, 0) and returns 0.
   int64_t LireIDValues(const std::string& name);
 
+  // What UpdateIDValues does for a counter known to exist and to be below
+  // `value` (the caller raised it last): one statement instead of three.
+  void WriteCounter(const std::string& name, int64_t value);
+
  private:
   engine::Query& query1_;
   engine::Query& qryIDValues_;

@@ -23,9 +23,8 @@ void PatientLinkWriter::WritePatientLinks(int64_t patientsId) {
     links.Append();
     links.FieldByName("PATIENTS_ID").SetInteger(patientsId);
     links.FieldByName("MEDTRAIT_ID").SetInteger(WholeNumber(code));
-    const int64_t linkId = run_.IdValues.LireIDValues("PATMEDTR") + 1;
+    const int64_t linkId = NextLinkId();
     links.FieldByName("PATMEDTR_ID").SetInteger(linkId);
-    run_.IdValues.UpdateIDValues("PATMEDTR", linkId, false);
     if (auto refusal = TryWrite([&] { links.Post(); })) {
       run_.view.AddLogLine(*refusal);
       links.Cancel();
@@ -33,6 +32,19 @@ void PatientLinkWriter::WritePatientLinks(int64_t patientsId) {
     }
     lastLinkId_ = linkId;
   }
+}
+
+int64_t PatientLinkWriter::NextLinkId() {
+  // The run is the counter's only writer: after the first read, the value
+  // it holds is the one this writer raised it to last.
+  if (!counter_) {
+    counter_ = run_.IdValues.LireIDValues("PATMEDTR") + 1;
+    run_.IdValues.UpdateIDValues("PATMEDTR", *counter_, false);
+  } else {
+    ++*counter_;
+    run_.IdValues.WriteCounter("PATMEDTR", *counter_);
+  }
+  return *counter_;
 }
 
 void PatientLinkWriter::RaiseCounter() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ class PatientLinkWriter {
   void RaiseCounter();
 
  private:
+  // Reads the counter the first time, raises it before each link.
+  int64_t NextLinkId();
+
   RunContext& run_;
+  std::optional<int64_t> counter_;
   int64_t lastLinkId_ = 0;
 };
 
