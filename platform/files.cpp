@@ -73,14 +73,10 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
                                                  const std::string& name) {
   const std::string prefix = AddBackslash(folder);
   if (FileExists(prefix + name)) return prefix + name;
-  const QDir directory(folder.empty() ? QString(".") : AnsiToQString(folder));
-  QStringList entries = directory.entryList(QDir::Files | QDir::Hidden | QDir::System);
-  std::vector<std::string> names;
-  for (const QString& entry : entries) names.push_back(QStringToAnsi(entry));
-  std::sort(names.begin(), names.end());
-  const std::string wanted = UpperLocale(name);
-  for (const std::string& candidate : names) {
-    if (UpperLocale(candidate) == wanted) return prefix + candidate;
+  // Only regular files count: a pipe, a device or a dangling link of that
+  // name is no file to read.
+  for (const std::string& candidate : NamesIgnoringCase(folder, name)) {
+    if (FileExists(prefix + candidate)) return prefix + candidate;
   }
   return std::nullopt;
 }

@@ -46,7 +46,8 @@ std::string AddBackslash(std::string_view path);
 // The path of the file `name` in `folder`, found without regard to letter
 // case as files of Windows origin need ("GLB PATIENT.TXT" answers
 // "GLB PATIENT.txt"). A file of exactly that name wins; among several that
-// differ only in case, the first in byte order. Nothing when none exists.
+// differ only in case, the first in byte order. Only regular files are
+// found (symbolic links to them included). Nothing when none exists.
 std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
                                                  const std::string& name);
 

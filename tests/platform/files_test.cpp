@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 
 #include "platform/ansi_text.h"
@@ -77,6 +79,14 @@ TEST(Files, FindsAFileOfWindowsOriginWithoutRegardToCase) {
   EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "r\xE9sum\xE9.txt"), folder.File("R\xC9SUM\xC9.TXT"));
   EXPECT_FALSE(FindFileIgnoringCase(folder.File("missing"), "x.txt"));
   ::unlink(folder.File("R\xC9SUM\xC9.txt").c_str());  // a name the folder's removal cannot spell
+
+  // Only regular files: a pipe or a dangling link is no file to read.
+  ASSERT_EQ(::mkfifo(folder.File("ORD PRESCRIPTION.TXT").c_str(), 0600), 0);
+  EXPECT_FALSE(FindFileIgnoringCase(folder.Path(), "ORD PRESCRIPTION.txt"));
+  ASSERT_EQ(::symlink("nowhere", folder.File("LIN LIENS.TXT").c_str()), 0);
+  EXPECT_FALSE(FindFileIgnoringCase(folder.Path(), "LIN LIENS.txt"));
+  ::unlink(folder.File("ORD PRESCRIPTION.TXT").c_str());
+  ::unlink(folder.File("LIN LIENS.TXT").c_str());
 }
 
 TEST(Files, FindsEveryFileThatDiffersOnlyInCase) {
