@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <algorithm>
 
+#include "app/run/base_confinement.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/run_context.h"
@@ -86,6 +87,7 @@ std::vector<std::string> DataTablesOf(const std::vector<std::string>& listed, bo
 }
 
 void PurgeBase(stages::RunContext& run) {
+  if (!run.IsSqlBase) CheckTablesStayInside(run.DB1.ResolvedParam("PATH"));
   const std::vector<std::string> listed = run.DB1.connection().TableNames();
   if (run.IsSqlBase) {
     run.SavedShortDateFormat = platform::ShortDateFormat();

@@ -369,6 +369,31 @@ TEST_P(RunOnBase, APurgeStoppedByAMissingTableKeepsWhatItEmptied) {
   EXPECT_EQ(base_->RowCount("LETTERS"), 1);
 }
 
+TEST_F(RunFixture, APurgeNeverEmptiesATableOutsideTheBase) {
+  TestBase base(*session_, Flavour::Paradox);
+  base.CreateStandardTables();
+  base.Insert("PATIENTS", {"PATIENTS_ID", "NOM"}, {engine::Value::Integer(7), engine::Value::Text("MARTIN")});
+  base.CloseDirect();
+  // Another base's table, linked into this one under a DATA name.
+  QTemporaryDir elsewhere;
+  const QString outside = elsewhere.filePath("DATA1.DB");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::NativePath(base.Folder() + "DATA1.DB")), outside));
+  QFile outsideFile(outside);
+  ASSERT_TRUE(outsideFile.open(QIODevice::ReadOnly));
+  const QByteArray before = outsideFile.readAll();
+  outsideFile.close();
+  ASSERT_TRUE(QFile::link(outside, QString::fromStdString(platform::NativePath(base.Folder() + "DATA9.DB"))));
+
+  const app::RunResult result = Run(base.Folder());
+  EXPECT_EQ(result.outcome, RunOutcome::Failed);
+  EXPECT_NE(result.message.find("DATA9.DB"), std::string::npos) << result.message;
+  EXPECT_TRUE(visits_.empty());
+  run_.reset();
+  EXPECT_EQ(base.RowCount("PATIENTS"), 1);
+  ASSERT_TRUE(outsideFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(outsideFile.readAll() == before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, RunOnBase,
                          ::testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
                          [](const auto& info) {
