@@ -66,7 +66,11 @@ class AntecedentRows {
     run.QryT.SetRequestLive(false);
     run.QryT.SetSql(std::vector<std::string>{"UPDATE ANTECED SET AUTRES = :autres",
                                              "WHERE PATIENTS_ID = :patients_id"});
-    if (!run.IsSqlBase) ReopenTable(run.T, "ANTECED", "PATIENTS_ID");
+    if (!run.IsSqlBase) {
+      ReopenTable(run.T, "ANTECED", "PATIENTS_ID");
+    } else {
+      ReadAllRows();
+    }
   }
 
   // The patient's AUTRES, or nothing when it has no ANTECED row.
@@ -76,15 +80,8 @@ class AntecedentRows {
       return run_.T.FieldByName("AUTRES").AsString();
     }
     const auto known = known_.find(patientCode);
-    if (known != known_.end()) return known->second;
-    engine::Query& read = run_.QryA;
-    read.Close();
-    read.ParamByName("patients_id") = engine::Value::Integer(patientCode);
-    read.Open();
-    std::optional<std::string> current;
-    if (!read.Eof()) current = read.FieldByName("AUTRES").AsString();
-    read.Close();
-    return known_[patientCode] = current;
+    if (known == known_.end()) return std::nullopt;
+    return known->second;
   }
 
   // Writes the new text; the refusal's message when the database refuses.
@@ -105,10 +102,24 @@ class AntecedentRows {
   }
 
  private:
+  // On a SQL server, one statement reads every row rather than one per
+  // patient: the AUTRES of the first row of each patient.
+  void ReadAllRows() {
+    engine::Query& read = run_.Query1;
+    read.Close();
+    read.SetSql(std::string("SELECT PATIENTS_ID, AUTRES FROM ANTECED"));
+    read.Open();
+    for (read.First(); !read.Eof(); read.Next()) {
+      known_.emplace(static_cast<int32_t>(read.FieldByName("PATIENTS_ID").AsInteger()),
+                     read.FieldByName("AUTRES").AsString());
+    }
+    read.Close();
+  }
+
   RunContext& run_;
-  // On a SQL server: the AUTRES of each patient met so far, as the base
-  // holds it (this stage is its only writer).
-  std::unordered_map<int32_t, std::optional<std::string>> known_;
+  // On a SQL server: the AUTRES of each patient, as the base holds it (this
+  // stage is its only writer).
+  std::unordered_map<int32_t, std::string> known_;
 };
 
 }  // namespace
