@@ -24,6 +24,7 @@
 #include "platform/number_text.h"
 #include "stages/line_buffer.h"
 #include "test_base.h"
+#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -366,6 +367,28 @@ TEST_P(EndToEnd, SamplePracticeFillsLettersAndTheirDocuments) {
   EXPECT_EQ(id, static_cast<int64_t>(rows.size()));
   EXPECT_EQ(base_->Counter("LETTERS"), id);
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("LETTERS");
+}
+
+TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
+  ASSERT_EQ(RunProgram(), 0);
+
+  // One row per patient and consultation day, numbered by the item that
+  // created it; each names a consultation of that patient and day.
+  const std::string table(base::kPrescriptionTable);
+  const std::map<int64_t, Row> rows = Rows(table);
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("PrescriptionRows"));
+  const std::map<int64_t, Row> consultations = Rows("MOTCONSU");
+  for (const auto& [id, row] : rows) {
+    SCOPED_TRACE(table + " " + std::to_string(id));
+    const int64_t motconsu = engine::ValueToInteger(row.at("MOTCONSU_ID"));
+    ASSERT_EQ(consultations.count(motconsu), 1u);
+    const Row& consultation = consultations.at(motconsu);
+    EXPECT_EQ(engine::ValueToInteger(row.at("PATIENTS_ID")), engine::ValueToInteger(consultation.at("PATIENTS_ID")));
+    EXPECT_EQ(engine::ValueToDate(row.at("DATE_CONSULTATION")), engine::ValueToDate(consultation.at("DATE_CONSULTATION")));
+    EXPECT_FALSE(Text(row, "PRESCRIPTION").empty());
+  }
+  EXPECT_EQ(base_->Counter(table), manifest_.expected.at("PrescriptionItems"));
+  if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows(table);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
