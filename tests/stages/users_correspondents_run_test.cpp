@@ -3,132 +3,20 @@
 // database; the rows are read back through a connection of the test's own.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/run/import_run.h"
-#include "database/sql_login.h"
-#include "engine/session.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "platform/date_settings.h"
-#include "platform/files.h"
-#include "scripted_run_view.h"
-#include "test_base.h"
+#include "stage_run_test.h"
 
 namespace {
 
 using platform::Ansi;
-using testing_support::TestBase;
-using Flavour = TestBase::Flavour;
+using Flavour = testing_support::TestBase::Flavour;
 
-class NoPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
-
-// A row read back: its values by field name, upper case.
-using Row = std::map<std::string, engine::Value>;
-
-class PractitionersRun : public testing::TestWithParam<Flavour> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
-      // Under CI=true the server is required: a fatal failure keeps the
-      // body from running without a base.
-      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-      GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-    }
-    qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg")));
-    // The system's own format: a Paradox run keeps it, a SQL run replaces it.
-    platform::SetShortDateFormat("dd/mm/yyyy");
-    platform::SetDateSeparator('/');
-    exportFolder_ = platform::QStringToAnsi(export_.path()) + "/export";
-    testing_support::WriteMinimalExport(exportFolder_);
-    session_ = engine::CreateStandardSession();
-    base_ = std::make_unique<TestBase>(*session_, GetParam());
-    base_->CreateStandardTables();
-    base_->CloseDirect();
-  }
-  void TearDown() override {
-    base_.reset();
-    platform::SetShortDateFormat("dd/mm/yyyy");
-    platform::SetDateSeparator('/');
-  }
-
-  // Writes an export file: lines in UTF-8 here, Windows-1252 with CR LF ends
-  // on disk.
-  void WriteExport(const std::string& name, const std::vector<std::string>& lines) {
-    QFile file(QString::fromStdString(platform::AddBackslash(exportFolder_) + name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const std::string& line : lines) file.write(QByteArray::fromStdString(Ansi(line) + "\r\n"));
-  }
-
-  // One whole run through the run driver; the base is released afterwards.
-  app::RunResult Run() {
-    view_ = std::make_unique<testing_support::ScriptedRunView>();
-    view_->script().SetFolders(exportFolder_, exportFolder_ + "/Courrier", base_->Folder());
-    view_->script().Answer(stages::MessageAnswer::Yes);
-    app::ImportRun run(*session_, *view_, passwords_);
-    return run.Button1Click();
-  }
-
-  testing_support::ScriptedView& script() { return view_->script(); }
-
-  // The rows of a table by their identifier.
-  std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField) {
-    std::map<int64_t, Row> rows;
-    std::unique_ptr<engine::Cursor> cursor = base_->Direct().OpenTable(table, "");
-    std::vector<engine::Value> values;
-    for (bool more = cursor->First(); more; more = cursor->Next()) {
-      cursor->Read(values);
-      Row row;
-      for (size_t i = 0; i < values.size(); ++i) {
-        row[platform::UpperAscii(cursor->Fields()[i].name)] = values[i];
-      }
-      rows[engine::ValueToInteger(row.at(idField))] = row;
-    }
-    base_->CloseDirect();
-    return rows;
-  }
-
-  static std::string Text(const Row& row, const std::string& field) {
-    return engine::ValueToText(row.at(field));
-  }
-
-  // The error box that ended the run, after the confirmation.
-  std::string ErrorBoxText() {
-    std::string text;
-    int errorBoxes = 0;
-    for (const auto& message : script().Messages()) {
-      if (message.kind != stages::MessageKind::Error) continue;
-      ++errorBoxes;
-      text = message.text;
-    }
-    EXPECT_EQ(errorBoxes, 1);
-    return text;
-  }
-
-  bool LogHas(const std::string& line) {
-    for (const std::string& logged : script().LogLines())
-      if (logged == line) return true;
-    return false;
-  }
-
-  QTemporaryDir config_;
-  QTemporaryDir export_;
-  std::string exportFolder_;
-  std::unique_ptr<engine::Session> session_;
-  std::unique_ptr<TestBase> base_;
-  NoPassword passwords_;
-  std::unique_ptr<testing_support::ScriptedRunView> view_;
-};
+class PractitionersRun : public testing_support::StageRunTest {};
 
 TEST_P(PractitionersRun, UsersFromTheExport) {
   // Columns in another order; "Nom" and "NOM " (a trailing blank) are other
@@ -168,7 +56,7 @@ TEST_P(PractitionersRun, UsersFromTheExport) {
     EXPECT_EQ(engine::ValueToInteger(users.at(unset).at("MEDECINS_COMPTABLE_ID")), unset);
   }
 
-  EXPECT_EQ(base_->Counter("MEDECINS"), 9);
+  EXPECT_EQ(base().Counter("MEDECINS"), 9);
   EXPECT_TRUE(LogHas(Ansi("5 médecins utilisateurs.")));
   EXPECT_TRUE(LogHas("0 correspondants."));
   EXPECT_EQ(script().LogLines().back(), "Fin");
@@ -212,8 +100,8 @@ TEST_P(PractitionersRun, UserRecordsThatEndTheRun) {
     EXPECT_EQ(users.size(), 2u);
     EXPECT_EQ(users.count(1) + users.count(3), 2u);
     EXPECT_TRUE(script().LogLines().empty());
-    EXPECT_EQ(base_->Counter("MEDECINS"), c.counter);
-    base_->CloseDirect();
+    EXPECT_EQ(base().Counter("MEDECINS"), c.counter);
+    base().CloseDirect();
   }
 }
 
@@ -255,7 +143,7 @@ TEST_P(PractitionersRun, CorrespondentsFromTheExport) {
   EXPECT_EQ(Text(correspondents.at(3), "SPECIALISATION"), "Autre deux");
   EXPECT_TRUE(correspondents.at(4).at("ADRESSE").IsNull());
 
-  EXPECT_EQ(base_->Counter("MEDTRAIT"), 25);
+  EXPECT_EQ(base().Counter("MEDTRAIT"), 25);
   EXPECT_TRUE(LogHas("5 correspondants."));
   EXPECT_TRUE(LogHas(Ansi("0 médecins utilisateurs.")));  // a users file of its header only
   const auto& statuses = script().StatusHistory();
@@ -301,21 +189,12 @@ TEST_P(PractitionersRun, CorrespondentRecordsThatEndTheRun) {
     const auto correspondents = Rows("MEDTRAIT", "MEDTRAIT_ID");
     EXPECT_EQ(correspondents.size(), 2u);
     EXPECT_EQ(Text(correspondents.at(10), "SPECIALISATION"), "Cardiologue");
-    EXPECT_EQ(base_->Counter("MEDTRAIT"), c.counter);
+    EXPECT_EQ(base().Counter("MEDTRAIT"), c.counter);
     EXPECT_FALSE(LogHas("2 correspondants."));
-    base_->CloseDirect();
+    base().CloseDirect();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, PractitionersRun,
-                         testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           switch (info.param) {
-                             case Flavour::Paradox: return std::string("Paradox");
-                             case Flavour::Sqlite: return std::string("Sqlite");
-                             case Flavour::Postgres: return std::string("Postgres");
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Bases, PractitionersRun, QN_STAGE_RUN_FLAVOURS);
 
 }  // namespace
