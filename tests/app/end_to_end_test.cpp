@@ -22,6 +22,7 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/settings_file.h"
 #include "stages/line_buffer.h"
 #include "test_base.h"
 #include "tools/base/destination_schema.h"
@@ -262,6 +263,28 @@ TEST_P(EndToEnd, SamplePracticeFillsPatientsAndAntecedents) {
   if (GetParam() == Flavour::Paradox) {
     for (const char* table : {"PATIENTS", "ANTECED", "PATMEDTR"}) ExpectPxlibReadsTheSameRows(table);
   }
+}
+
+TEST_P(EndToEnd, SamplePracticeOnABaseWithoutTheOptionalPatientFields) {
+  base_ = std::make_unique<TestBase>(*session_, GetParam());
+  base_->CreateStandardTables(false);
+  base_->CloseDirect();
+  ASSERT_EQ(RunProgram(), 0);
+
+  const std::map<int64_t, Row> rows = Rows("PATIENTS");
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("Patients"));
+  for (const Record& patient : ExportRecords(exportFolder_ + "GLB PATIENT.txt", true)) {
+    const Row& row = rows.at(platform::TextToInteger(patient.at("CODE PATIENT")));
+    EXPECT_EQ(Text(row, "ANCIEN_NUMERO_DE_DOSSIER"), AsStored("PATIENTS", patient.at("NUMERO DOSSIER")));
+    EXPECT_EQ(Text(row, "NOM_DE_JEUNE_FILLE"), AsStored("PATIENTS", patient.at("NOM DE NAISSANCE")));
+  }
+  // The labels of the three added fields, for the destination to show.
+  const platform::SettingsFile labels(base_->Folder() + "Patients.FLD");
+  EXPECT_EQ(labels.ReadString("Fields", "TELEPHONE_PORTABLE", ""), platform::Ansi("Téléphone portable"));
+  EXPECT_EQ(labels.ReadString("Fields", "NOM_DE_JEUNE_FILLE", ""), "Nom de jeune fille");
+  EXPECT_EQ(labels.ReadString("Fields", "ANCIEN_NUMERO_DE_DOSSIER", ""), platform::Ansi("Ancien numéro de dossier"));
+  EXPECT_EQ(labels.SectionKeys("Flags").size(), 3u);
+  if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("PATIENTS");
 }
 
 // What MOTCONSU should hold, from the export alone: one row per patient and

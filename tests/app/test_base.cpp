@@ -136,8 +136,10 @@ void TestBase::CloseDirect() { direct_.reset(); }
 
 void TestBase::CreateTable(const engine::TableSchema& schema) { Direct().CreateTable(schema); }
 
-void TestBase::CreateStandardTables() {
-  for (const engine::TableSchema& table : base::DestinationTables()) CreateTable(table);
+void TestBase::CreateStandardTables(bool optionalPatientFields) {
+  base::SchemaOptions options;
+  options.optionalPatientFields = optionalPatientFields;
+  for (const engine::TableSchema& table : base::DestinationTables(options)) CreateTable(table);
   for (const base::TableRows& content : base::InitialContent()) {
     for (const auto& row : content.rows) Insert(content.table, content.fields, row);
   }

@@ -50,7 +50,9 @@ class TestBase {
 
   // Every table of a new base, with its initial rows (user 1, the bank
   // accounts, a counter per table).
-  void CreateStandardTables();
+  // `optionalPatientFields` false: PATIENTS without the three fields a
+  // base may lack, as `init-base --without-optional-fields` makes it.
+  void CreateStandardTables(bool optionalPatientFields = true);
   void CreateTable(const engine::TableSchema& schema);
   // A table shaped like a DATA table of the base: NAME_ID, PATIENTS_ID, TEXT.
   void CreateDataTable(const std::string& name);
