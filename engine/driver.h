@@ -100,6 +100,13 @@ class Connection {
   // Makes every write so far visible to other connections (a SQL server's
   // writes are committed in groups). Raises EngineError when refused.
   virtual void Flush() {}
+
+  // Takes the base for this connection alone, so that no second import
+  // works on it meanwhile: held until ReleaseBase, the end of the connection
+  // or of the process. False when another connection holds it. A folder of
+  // tables is held by its tables' own locks: always true.
+  virtual bool TryHoldBase() { return true; }
+  virtual void ReleaseBase() {}
 };
 
 class Driver {

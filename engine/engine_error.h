@@ -16,6 +16,7 @@ enum class EngineErrorCode {
   CorruptFile,       // a table file that does not read as the format says
   Unsupported,       // a statement, type or table version the driver cannot handle
   NotEditing,        // a field written while the dataset is not appending or editing
+  Timeout,           // the server did not answer within the time allowed
 };
 
 // The message is Windows-1252 text meant for the user, in French.

@@ -5,14 +5,59 @@
 // server qualifies them. Dates and times go as the ODBC date types; a date
 // goes as that day at midnight, which every version of the server reads
 // into a date or a date and time column alike.
+//
+// Parameter CA FILE (not sent to the driver): the certificate the server's
+// must be signed by; without it the session is encrypted but the server's
+// identity is not checked.
+//
+// The login goes encrypted or not at all (odbc_connection_string.h), and
+// waits are bounded: the login by the ODBC login timeout, each statement by
+// the driver's query timeout. A run holds the base with an application lock
+// owned by its session, which the server releases with the connection.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+#include "engine/connection_params.h"
+#include "engine/engine_config.h"
 #include "engine/engine_error.h"
 #include "engine/sql/odbc_connection_string.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
+#include "platform/files.h"
 
 namespace engine::sql {
 namespace {
+
+using platform::Ansi;
+
+constexpr const char* kBaseLockResource = "'qnimport import'";
+
+// FreeTDS takes the certificate to trust only from its configuration file:
+// one of the program's own, next to the engine configuration, named by
+// FREETDSCONF, unless an administrator already names one there.
+void TrustCertificate(const std::string& certificateFile) {
+  if (!platform::FileExists(certificateFile)) {
+    throw EngineError(Ansi("Le certificat ") + certificateFile +
+                      Ansi(" est introuvable : corrigez CertificateFile dans la section [SqlServer] des "
+                           "réglages du programme"));
+  }
+  if (std::getenv("FREETDSCONF") != nullptr) return;
+  const QString configPath =
+      QFileInfo(QString::fromStdString(platform::NativePath(EngineConfigPath()))).dir().filePath(
+          QStringLiteral("freetds.conf"));
+  QFile config(configPath);
+  if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw EngineError(Ansi("Impossible d'écrire ") + platform::QStringToAnsi(configPath) + " : " +
+                      platform::QStringToAnsi(config.errorString()));
+  }
+  config.write("[global]\n\tca file = " + QByteArray::fromStdString(platform::NativePath(certificateFile)) +
+               "\n\tcheck certificate hostname = yes\n");
+  config.close();
+  ::setenv("FREETDSCONF", QFile::encodeName(configPath).constData(), 1);
+}
 
 // Schema condition and table name of a possibly qualified name.
 std::string SchemaCondition(const std::string& column, const std::string& table,
@@ -33,10 +78,52 @@ class MsSqlDialect : public SqlDialect {
   QString QtDriver() const override { return QStringLiteral("QODBC"); }
 
   std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
-    const OdbcConnectionString connection = BuildOdbcConnectionString(params);
+    const std::string certificateFile = platform::Trim(ParamOrEmpty(params, "CA FILE"));
+    if (!certificateFile.empty()) TrustCertificate(certificateFile);
+    OdbcConnectionString connection = BuildOdbcConnectionString(params, kStatementTimeoutSeconds);
     db.setDatabaseName(platform::AnsiToQString(connection.text));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
-    return connection.password;
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
+    std::string password = connection.password;
+    Wipe(connection.text);
+    Wipe(connection.password);
+    return password;
+  }
+
+  std::string ServerDescription(const std::vector<std::string>& params) const override {
+    return Ansi("serveur ") + ParamOrEmpty(params, "SERVER NAME") + ", base " +
+           ParamOrEmpty(params, "DATABASE NAME");
+  }
+
+  std::string LoginFailureAdvice() const override {
+    return Ansi(". La connexion exige le chiffrement (protocole TDS 7.4) : si le serveur ne "
+                "le permet pas, installez-y un certificat et activez le chiffrement dans la "
+                "configuration réseau de SQL Server");
+  }
+
+  // sp_getapplock answers 0 or 1 when granted, a negative number otherwise.
+  bool TryHoldBase(SqlSession& session, std::unique_ptr<platform::ExclusiveFileLock>&) const override {
+    const RowSet rows = session.Select(
+        std::string("SET NOCOUNT ON; DECLARE @granted INT; EXEC @granted = sp_getapplock @Resource = ") +
+            kBaseLockResource +
+            ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; SELECT @granted",
+        {});
+    return !rows.rows.empty() && rows.rows[0][0].kind() == Value::Kind::Integer &&
+           rows.rows[0][0].integer() >= 0;
+  }
+
+  void ReleaseBase(SqlSession& session) const override {
+    session.Execute(std::string("EXEC sp_releaseapplock @Resource = ") + kBaseLockResource +
+                        ", @LockOwner = 'Session'",
+                    {});
+  }
+
+  // HYT00: the login or the statement timed out; 08S01: the link to the
+  // server was lost.
+  bool IsTimeout(const QSqlError& error) const override {
+    const QString text = error.databaseText() + u' ' + error.driverText() + u' ' + error.nativeErrorCode();
+    return text.contains(QStringLiteral("HYT00")) || text.contains(QStringLiteral("08S01")) ||
+           text.contains(QStringLiteral("timeout expired"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("timed out"), Qt::CaseInsensitive);
   }
 
   std::string ColumnType(const FieldDef& field) const override {

@@ -60,7 +60,8 @@ class Builder {
 
 }  // namespace
 
-OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params) {
+OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params,
+                                               int queryTimeoutSeconds) {
   Builder b;
   const std::string driver = FindParam(params, "ODBC DRIVER").value_or("FreeTDS");
   b.Add("DRIVER", driver, false, true);
@@ -92,6 +93,9 @@ OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& p
   if (IsWindowsLatin1LanguageDriver(ParamOrEmpty(params, "LANGDRIVER"))) {
     b.Add("ClientCharset", "CP1252");
   }
+  b.Add("TDS_Version", "7.4");
+  b.Add("Encryption", "require");
+  b.Add("Timeout", platform::IntegerToText(queryTimeoutSeconds));
   b.Add("APP", "qnimport");
   return b.Take();
 }

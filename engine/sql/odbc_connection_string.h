@@ -11,8 +11,17 @@
 //                                       blob the server sends
 //   BLOBS TO CACHE   (none)             a client-side cache of the original
 //                                       engine; ODBC has no equivalent
+//   CA FILE          (none)             the driver takes it from its own
+//                                       configuration file (mssql_dialect.cpp)
 //   LANGDRIVER       ClientCharset      BLLT1FR0 and the other Windows Latin 1
 //                                       language drivers -> CP1252
+//   (always)         TDS_Version=7.4    one protocol version, no fallback: the
+//                                       driver would otherwise retry with an
+//                                       older login packet carrying the
+//                                       password in clear
+//   (always)         Encryption=require the login and the session encrypted;
+//                                       a server that cannot encrypt is refused
+//   (always)         Timeout            the query timeout, in seconds
 //
 // The program's name goes as APP. A value holding ';', '{', '}', '=' or
 // blanks at its ends is written in braces with '}' doubled, so no value can
@@ -21,6 +30,8 @@
 
 #include <string>
 #include <vector>
+
+#include "engine/sql/sql_timeouts.h"
 
 namespace engine::sql {
 
@@ -32,6 +43,8 @@ struct OdbcConnectionString {
 
 // Raises EngineError when a parameter holds a character no connection
 // string can carry (NUL) or BLOB SIZE is not a whole number.
-OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params);
+// `queryTimeoutSeconds` bounds every statement.
+OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params,
+                                               int queryTimeoutSeconds = kStatementTimeoutSeconds);
 
 }  // namespace engine::sql

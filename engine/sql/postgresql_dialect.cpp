@@ -5,6 +5,12 @@
 // server folds to lower case: a statement then finds them whatever case it
 // writes them in. The names the server gives back in lower case are shown in
 // upper case, as the base's schema writes them.
+//
+// Waits are bounded: the login by connect_timeout, each statement by the
+// server's statement_timeout, and a server that is gone by TCP keepalives
+// and tcp_user_timeout (the client notices within a minute or so). A run
+// holds the base with a session-level advisory lock, which outlives the
+// transactions its writes are grouped in and goes with the connection.
 #include "engine/connection_params.h"
 #include "engine/engine_error.h"
 #include "engine/sql/sql_dialect.h"
@@ -28,6 +34,10 @@ std::pair<std::string, std::string> SplitFolded(const std::string& name) {
   if (dot == std::string::npos) return {"", lower};
   return {lower.substr(0, dot), lower.substr(dot + 1)};
 }
+
+// The advisory lock of a base: this program's class, and the schema its
+// tables live in (advisory locks are per database already).
+constexpr const char* kBaseLockKey = "1903324529, hashtext(current_schema())";
 
 std::string SchemaCondition(const std::string& column, const std::string& schema,
                             std::vector<QVariant>& binds) {
@@ -57,8 +67,48 @@ class PostgreSqlDialect : public SqlDialect {
     db.setUserName(platform::AnsiToQString(ParamOrEmpty(params, "USER NAME")));
     const std::string password = ParamOrEmpty(params, "PASSWORD");
     db.setPassword(platform::AnsiToQString(password));
-    db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=20;"
+                                        "keepalives_interval=10;keepalives_count=3;"
+                                        "tcp_user_timeout=%2")
+                             .arg(kLoginTimeoutSeconds)
+                             .arg(kStatementTimeoutSeconds * 1000));
     return password;
+  }
+
+  std::vector<std::string> SessionSetup() const override {
+    return {"SET statement_timeout = " + std::to_string(kStatementTimeoutSeconds * 1000)};
+  }
+
+  std::string ServerDescription(const std::vector<std::string>& params) const override {
+    std::string host = ParamOrEmpty(params, "HOST");
+    if (host.empty()) host = ParamOrEmpty(params, "SERVER NAME");
+    if (host.empty()) host = "localhost";
+    const std::string port = platform::Trim(ParamOrEmpty(params, "PORT"));
+    if (!port.empty()) host += ":" + port;
+    return Ansi("serveur ") + host + ", base " + ParamOrEmpty(params, "DATABASE NAME");
+  }
+
+  bool TryHoldBase(SqlSession& session, std::unique_ptr<platform::ExclusiveFileLock>&) const override {
+    const RowSet rows =
+        session.Select(std::string("SELECT pg_try_advisory_lock(") + kBaseLockKey + ")", {});
+    return !rows.rows.empty() && rows.rows[0][0].kind() == Value::Kind::Logical &&
+           rows.rows[0][0].logical();
+  }
+
+  void ReleaseBase(SqlSession& session) const override {
+    session.Select(std::string("SELECT pg_advisory_unlock(") + kBaseLockKey + ")", {});
+  }
+
+  // 57014: the statement timeout; 55P03: a lock not granted in time; no
+  // code: the connection was lost (the keepalives gave up on the server).
+  bool IsTimeout(const QSqlError& error) const override {
+    const QString code = error.nativeErrorCode();
+    if (code == QStringLiteral("57014") || code == QStringLiteral("55P03")) return true;
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    return text.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("timeout expired"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("server closed the connection"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("no connection to the server"), Qt::CaseInsensitive);
   }
 
   std::string ColumnType(const FieldDef& field) const override {

@@ -163,4 +163,8 @@ std::vector<FieldDef> SqlConnection::TableFields(const std::string& table) {
 
 void SqlConnection::Flush() { session_->Flush(); }
 
+bool SqlConnection::TryHoldBase() { return session_->TryHoldBase(); }
+
+void SqlConnection::ReleaseBase() { session_->ReleaseBase(); }
+
 }  // namespace engine::sql

@@ -32,6 +32,8 @@ class SqlConnection : public Connection {
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
   void Flush() override;
+  bool TryHoldBase() override;
+  void ReleaseBase() override;
 
  private:
   // The cursor over the rows of `sql` on `table`, written through.

@@ -20,7 +20,12 @@
 #include <vector>
 
 #include "engine/field_def.h"
+#include "engine/sql/sql_timeouts.h"
 #include "engine/value.h"
+
+namespace platform {
+class ExclusiveFileLock;
+}
 
 namespace engine::sql {
 
@@ -41,6 +46,19 @@ class SqlDialect {
   virtual std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const = 0;
   // Statements run once the connection is open.
   virtual std::vector<std::string> SessionSetup() const { return {}; }
+  // The server and base as messages name them, from the same parameters.
+  virtual std::string ServerDescription(const std::vector<std::string>& params) const = 0;
+
+  // Takes the lock that keeps a second import off the base (SqlSession::
+  // TryHoldBase); `fileLock` receives what must stay open while it is held,
+  // if anything. False when another session holds it.
+  virtual bool TryHoldBase(SqlSession& session,
+                           std::unique_ptr<platform::ExclusiveFileLock>& fileLock) const = 0;
+  // Gives the lock back early (it goes with the connection anyway).
+  virtual void ReleaseBase(SqlSession&) const {}
+  // What the user can do when the login failed, added to the server's
+  // message ("" when the message says it all).
+  virtual std::string LoginFailureAdvice() const { return ""; }
 
   // The column type of a field in CREATE TABLE and ALTER TABLE.
   virtual std::string ColumnType(const FieldDef& field) const = 0;
@@ -83,6 +101,9 @@ class SqlDialect {
   // Whether a prepared statement failed only because its table changed
   // since it was prepared (it then runs again, prepared anew).
   virtual bool IsStalePlan(const QSqlError&) const { return false; }
+  // Whether the statement or login failed because the server did not answer
+  // within the time allowed, or no longer answers at all.
+  virtual bool IsTimeout(const QSqlError&) const { return false; }
   // The server's message as the user reads it.
   virtual QString ErrorText(const QSqlError& error) const;
 };

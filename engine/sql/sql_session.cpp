@@ -41,6 +41,17 @@ bool IsDataStatement(const std::string& sql) {
          word == "WITH" || word == "VALUES";
 }
 
+// Overwrites each occurrence of `secret` in `text` in place. QSqlDatabase
+// shares the buffers of the texts it was given (implicit sharing), so this
+// reaches its own copies.
+void WipeInPlace(const QString& text, const QString& secret) {
+  if (secret.isEmpty()) return;
+  auto* data = const_cast<QChar*>(text.constData());
+  for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + secret.size())) {
+    std::fill(data + at, data + at + secret.size(), QChar(u'*'));
+  }
+}
+
 QString NewConnectionName() {
   static std::atomic<unsigned> counter{0};
   return QStringLiteral("qnimport-sql-%1").arg(++counter);
@@ -49,13 +60,16 @@ QString NewConnectionName() {
 }  // namespace
 
 SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<std::string>& params)
-    : dialect_(std::move(dialect)), connectionName_(NewConnectionName()) {
+    : dialect_(std::move(dialect)),
+      connectionName_(NewConnectionName()),
+      serverDescription_(dialect_->ServerDescription(params)) {
   if (!QSqlDatabase::isDriverAvailable(dialect_->QtDriver())) {
     throw EngineError(Ansi("Le pilote ") + dialect_->QtDriver().toStdString() +
                       Ansi(" de QtSql n'est pas installé : la base ") + dialect_->DriverName() +
                       Ansi(" est inaccessible"));
   }
   std::string failure;
+  bool timedOut = false;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect_->QtDriver(), connectionName_);
     try {
@@ -67,14 +81,25 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
     }
     if (db.open()) {
       open_ = true;
+      // Connected: the password is needed nowhere any more.
+      const QString secret = platform::AnsiToQString(password_);
+      WipeInPlace(db.password(), secret);
+      // An ODBC connection string holds it as an attribute.
+      WipeInPlace(db.databaseName(), QStringLiteral("PWD=") + secret);
+      WipeInPlace(db.databaseName(), QStringLiteral("PWD={") + secret);
+      WipeInPlace(secret, secret);
+      Wipe(password_);
     } else {
       failure = platform::QStringToAnsi(dialect_->ErrorText(db.lastError()));
+      timedOut = dialect_->IsTimeout(db.lastError());
     }
   }
   if (!open_) {
     QSqlDatabase::removeDatabase(connectionName_);
     throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
-                             " : " + failure));
+                             " (" + serverDescription_ + ") : " + failure +
+                             dialect_->LoginFailureAdvice()),
+                      timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
 }
@@ -95,6 +120,29 @@ void SqlSession::Close() {
   }
   QSqlDatabase::removeDatabase(connectionName_);
   open_ = false;
+  // The server's lock went with the connection.
+  holdsBase_ = false;
+  baseFileLock_.reset();
+}
+
+bool SqlSession::TryHoldBase() {
+  RequireOpen();
+  if (holdsBase_) return true;
+  Flush();
+  holdsBase_ = dialect_->TryHoldBase(*this, baseFileLock_);
+  return holdsBase_;
+}
+
+void SqlSession::ReleaseBase() {
+  if (!holdsBase_) return;
+  holdsBase_ = false;
+  try {
+    Flush();
+    dialect_->ReleaseBase(*this);
+  } catch (const EngineError&) {
+    // The server's lock then goes with the connection.
+  }
+  baseFileLock_.reset();
 }
 
 void SqlSession::RequireOpen() const {
@@ -287,17 +335,43 @@ std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const Param
 
 EngineError SqlSession::ErrorOf(const QSqlError& error) const {
   const std::string text = platform::QStringToAnsi(dialect_->ErrorText(error));
+  if (dialect_->IsTimeout(error)) {
+    return EngineError(Masked(Ansi("Le serveur ") + dialect_->DriverName() + " (" + serverDescription_ +
+                              Ansi(") n'a pas répondu dans le délai permis : ") + text),
+                       EngineErrorCode::Timeout);
+  }
   if (dialect_->IsKeyViolation(error)) {
     return EngineError(Masked(Ansi("Violation de clé : ") + text), EngineErrorCode::KeyViolation);
   }
   return EngineError(Masked(Ansi("Erreur du serveur SQL : ") + text));
 }
 
-std::string SqlSession::Masked(std::string text) const {
-  if (password_.empty()) return text;
+std::string SqlSession::Masked(std::string text) const { return MaskedWhole(std::move(text), password_); }
+
+void Wipe(std::string& secret) {
+  std::fill(secret.begin(), secret.end(), '\0');
+  secret.clear();
+}
+
+std::string MaskedWhole(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  // A letter or digit of Windows-1252 text (accented letters included).
+  const auto isWordByte = [](char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return std::isalnum(b) || b >= 0xC0;
+  };
+  const bool wordStart = isWordByte(secret.front());
+  const bool wordEnd = isWordByte(secret.back());
   size_t at = 0;
-  while ((at = text.find(password_, at)) != std::string::npos) {
-    text.replace(at, password_.size(), "****");
+  while ((at = text.find(secret, at)) != std::string::npos) {
+    const size_t end = at + secret.size();
+    const bool joinedBefore = wordStart && at > 0 && isWordByte(text[at - 1]);
+    const bool joinedAfter = wordEnd && end < text.size() && isWordByte(text[end]);
+    if (joinedBefore || joinedAfter) {
+      ++at;
+      continue;
+    }
+    text.replace(at, secret.size(), "****");
     at += 4;
   }
   return text;

@@ -31,6 +31,7 @@
 #include "engine/driver.h"
 #include "engine/engine_error.h"
 #include "engine/sql/sql_dialect.h"
+#include "platform/exclusive_file_lock.h"
 
 namespace engine::sql {
 
@@ -71,8 +72,16 @@ class SqlSession {
   // server refuses the commit.
   void Flush();
 
+  // Takes the base for this session alone (an advisory lock on PostgreSQL,
+  // an application lock on SQL Server, a lock file next to a SQLite base),
+  // held until ReleaseBase, Close or the end of the process. False when
+  // another session holds it.
+  bool TryHoldBase();
+  void ReleaseBase();
+
   // The error for a failed statement: the server's text (password masked),
-  // KeyViolation for a duplicate key.
+  // KeyViolation for a duplicate key, Timeout naming the server when it did
+  // not answer in time.
   EngineError ErrorOf(const QSqlError& error) const;
   // `text` with the password masked.
   std::string Masked(std::string text) const;
@@ -100,7 +109,10 @@ class SqlSession {
   std::unique_ptr<SqlDialect> dialect_;
   QString connectionName_;
   std::string password_;
+  std::string serverDescription_;
   bool open_ = false;
+  bool holdsBase_ = false;
+  std::unique_ptr<platform::ExclusiveFileLock> baseFileLock_;
   // Prepared statements by text, most recently used first.
   std::list<std::pair<std::string, QSqlQuery>> statements_;
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
@@ -111,5 +123,13 @@ class SqlSession {
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
   QElapsedTimer groupAge_;
 };
+
+// `text` with each occurrence of `secret` that stands as a whole replaced
+// by "****": not where it is only part of a longer word ("x" in "exist").
+std::string MaskedWhole(std::string text, const std::string& secret);
+
+// Overwrites a secret's bytes before it is emptied, so that no copy is left
+// in the freed buffer.
+void Wipe(std::string& secret);
 
 }  // namespace engine::sql

@@ -12,6 +12,11 @@
 // synchronisation: a write no longer waits for the disk, and the base stays
 // whole after a crash, though the last writes before a power cut may be
 // lost.
+//
+// A run holds the base with an exclusive lock on a file next to it (the
+// base's name and "-import.lock"), which the system releases when the
+// process ends. The wait on a base that another program is writing is
+// bounded by the busy timeout.
 #include <sqlite3.h>
 
 #include <QSqlRecord>
@@ -22,6 +27,7 @@
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 
 namespace engine::sql {
@@ -52,8 +58,28 @@ class SqliteDialect : public SqlDialect {
       throw EngineError(Ansi("Le paramètre DATABASE NAME doit donner le fichier de la base SQLite"));
     }
     db.setDatabaseName(QString::fromStdString(platform::NativePath(path)));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLoginTimeoutSeconds * 1000));
     return "";
+  }
+
+  std::string ServerDescription(const std::vector<std::string>& params) const override {
+    return Ansi("fichier ") + ParamOrEmpty(params, "DATABASE NAME");
+  }
+
+  bool TryHoldBase(SqlSession& session,
+                   std::unique_ptr<platform::ExclusiveFileLock>& fileLock) const override {
+    const RowSet rows = session.Select("SELECT file FROM pragma_database_list WHERE name = 'main'", {});
+    if (rows.rows.empty() || rows.rows[0][0].IsNull() || rows.rows[0][0].text().empty()) {
+      return true;  // a base in memory: no one else can reach it
+    }
+    fileLock = platform::ExclusiveFileLock::TryAcquire(rows.rows[0][0].text() + "-import.lock");
+    return fileLock != nullptr;
+  }
+
+  // SQLITE_BUSY: another connection kept the base locked past the busy timeout.
+  bool IsTimeout(const QSqlError& error) const override {
+    return error.nativeErrorCode() == QStringLiteral("5") ||
+           error.databaseText().contains(QStringLiteral("database is locked"));
   }
 
   // QSQLITE fails on a prepared statement whose columns another connection

@@ -7,6 +7,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/sql/sql_driver.h"
+#include "engine/sql/sql_session.h"
 
 namespace engine::sql {
 namespace {
@@ -19,10 +20,10 @@ TEST(OdbcConnectionStringTest, TheParametersMapOntoFreeTdsAttributes) {
   const OdbcConnectionString c = BuildOdbcConnectionString(kSetUpParams);
   EXPECT_EQ(c.text,
             "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=Velorin;UID=sa;PWD={p;w}}d=1};"
-            "TextSize=307200;ClientCharset=CP1252;APP=qnimport;");
+            "TextSize=307200;ClientCharset=CP1252;TDS_Version=7.4;Encryption=require;Timeout=120;APP=qnimport;");
   EXPECT_EQ(c.masked,
             "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=Velorin;UID=sa;PWD=****;"
-            "TextSize=307200;ClientCharset=CP1252;APP=qnimport;");
+            "TextSize=307200;ClientCharset=CP1252;TDS_Version=7.4;Encryption=require;Timeout=120;APP=qnimport;");
   EXPECT_EQ(c.password, "p;w}d=1");
 }
 
@@ -32,7 +33,8 @@ TEST(OdbcConnectionStringTest, PortDriverAndValuesThatCouldAddAnAttribute) {
        "DATABASE NAME=x;UID=admin", "USER NAME= sa"});
   EXPECT_EQ(c.text,
             "DRIVER={ODBC Driver 18 for SQL Server};Server=10.0.0.5;Port=1433;"
-            "Database={x;UID=admin};UID={ sa};APP=qnimport;");
+            "Database={x;UID=admin};UID={ sa};TDS_Version=7.4;Encryption=require;Timeout=120;"
+            "APP=qnimport;");
   EXPECT_THROW(BuildOdbcConnectionString({"BLOB SIZE=grand"}), EngineError);
   EXPECT_THROW(BuildOdbcConnectionString({std::string("PASSWORD=a\0b", 12)}), EngineError);
 }
@@ -46,8 +48,9 @@ TEST(OdbcConnectionStringTest, AFailedConnectionNeverShowsThePassword) {
       driver.Connect(params);
       ADD_FAILURE() << "connected to a port where no server listens";
     } catch (const EngineError& e) {
+      // Nowhere as a whole: "to" may still stand inside "protocole".
       const std::string message = e.what();
-      EXPECT_EQ(message.find(password), std::string::npos) << message;
+      EXPECT_EQ(MaskedWhole(message, password), message) << message;
       EXPECT_FALSE(message.empty());
     }
   }

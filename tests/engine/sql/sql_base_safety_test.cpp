@@ -1,0 +1,133 @@
+// What keeps a SQL base safe from a second import and from a server that
+// stops answering: the base held by one connection at a time, the waits that
+// end in an error naming the server, the password masked in messages.
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+
+#include "engine/engine_error.h"
+#include "engine/query.h"
+#include "engine/sql/sql_driver.h"
+#include "engine/sql/sql_session.h"
+#include "tests/engine/sql_test_base.h"
+
+namespace engine {
+namespace {
+
+using qntest::SqlFlavour;
+
+TEST(MaskedWholeTest, OnlyThePasswordStandingAsAWholeIsMasked) {
+  struct Case {
+    const char* text;
+    const char* secret;
+    const char* masked;
+  };
+  for (const Case& c : {
+           Case{"la base n'exist pas", "x", "la base n'exist pas"},
+           Case{"password x refused", "x", "password **** refused"},
+           Case{"PWD=x;UID=sa", "x", "PWD=****;UID=sa"},
+           Case{"secret 'Secr3t' is wrong for Secr3ts", "Secr3t", "secret '****' is wrong for Secr3ts"},
+           Case{"x at both ends x", "x", "**** at both ends ****"},
+           Case{"a!b and z!bz", "!b", "a**** and z!bz"},
+           Case{"nothing to hide", "", "nothing to hide"},
+       }) {
+    EXPECT_EQ(sql::MaskedWhole(c.text, c.secret), c.masked) << c.text;
+  }
+}
+
+class SqlBaseSafetyTest : public ::testing::TestWithParam<SqlFlavour> {
+ protected:
+  void SetUp() override {
+    QN_OPEN_SQL_TEST_BASE(base_, GetParam());
+    base_->CreateTable({"T", {{"ID", FieldType::Long}}, 1, {}});
+  }
+
+  std::unique_ptr<Database> SecondConnection() {
+    auto db = std::make_unique<Database>(base_->session());
+    db->SetDatabaseName("TESTBASE");
+    db->Connect();
+    return db;
+  }
+
+  std::unique_ptr<qntest::SqlTestBase> base_;
+};
+
+TEST_P(SqlBaseSafetyTest, TheBaseIsHeldByOneConnectionAtATimeThroughItsTransactions) {
+  std::unique_ptr<Database> other = SecondConnection();
+  ASSERT_TRUE(base_->connection().TryHoldBase());
+  EXPECT_TRUE(base_->connection().TryHoldBase());  // its holder may ask again
+  EXPECT_FALSE(other->connection().TryHoldBase());
+
+  // Writes grouped in transactions, one of them refused and rolled back,
+  // leave the lock where it was.
+  base_->connection().Execute("INSERT INTO T (ID) VALUES (1)", {});
+  EXPECT_THROW(base_->connection().Execute("INSERT INTO T (ID) VALUES (1)", {}), EngineError);
+  base_->connection().Flush();
+  EXPECT_FALSE(other->connection().TryHoldBase());
+
+  base_->connection().ReleaseBase();
+  EXPECT_TRUE(other->connection().TryHoldBase());
+  EXPECT_FALSE(base_->connection().TryHoldBase());
+
+  // Gone with its connection, as when the process dies.
+  other->Disconnect();
+  EXPECT_TRUE(base_->connection().TryHoldBase());
+}
+
+TEST_P(SqlBaseSafetyTest, AWaitThatRunsOutEndsInATimeoutNamingTheServer) {
+  std::string statement;
+  if (GetParam() == SqlFlavour::PostgreSql) {
+    // The bound itself is minutes; the same error with a short one.
+    base_->connection().Execute("SET statement_timeout = 50", {});
+    statement = "SELECT pg_sleep(2)";
+  } else {
+    // Another connection writing keeps the base locked past the busy timeout.
+    std::unique_ptr<Database> other = SecondConnection();
+    other->connection().Execute("BEGIN EXCLUSIVE", {});
+    try {
+      base_->connection().Execute("INSERT INTO T (ID) VALUES (2)", {});
+      ADD_FAILURE() << "the write went through a locked base";
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code(), EngineErrorCode::Timeout) << error.what();
+      EXPECT_NE(std::string(error.what()).find("fichier "), std::string::npos) << error.what();
+    }
+    return;
+  }
+  try {
+    Query query;
+    query.SetDatabase(&base_->database());
+    query.SetSql(statement);
+    query.Open();
+    ADD_FAILURE() << "the statement outlived its timeout";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code(), EngineErrorCode::Timeout) << error.what();
+    EXPECT_NE(std::string(error.what()).find("serveur "), std::string::npos) << error.what();
+  }
+}
+
+TEST(SqlPasswordTest, OnceConnectedThePasswordIsLeftInNoConnectionSetting) {
+  std::optional<std::vector<std::string>> params = qntest::PgServerParams();
+  if (!params) {
+    if (qntest::PgRequired()) FAIL() << "QNIMPORT_TEST_PG is not set on CI";
+    GTEST_SKIP() << "no PostgreSQL test server";
+  }
+  std::erase_if(*params, [](const std::string& p) {
+    return p.rfind("PASSWORD=", 0) == 0 || p.rfind("DATABASE NAME=", 0) == 0;
+  });
+  params->push_back("DATABASE NAME=postgres");
+  params->push_back("PASSWORD=Secr3t-Mot");  // the test server trusts its user: never checked
+  sql::SqlDriver driver(sql::SqlFlavour::PostgreSql);
+  std::unique_ptr<Connection> connection = driver.Connect(*params);
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    EXPECT_FALSE(db.password().contains(QStringLiteral("Secr3t"))) << name.toStdString();
+    EXPECT_FALSE(db.databaseName().contains(QStringLiteral("Secr3t"))) << name.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, SqlBaseSafetyTest,
+                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
+                         [](const auto& info) { return qntest::FlavourName(info.param); });
+
+}  // namespace
+}  // namespace engine

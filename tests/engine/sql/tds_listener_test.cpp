@@ -1,0 +1,154 @@
+// A SQL Server login against a listener that records every byte it receives
+// and answers as a silent or a broken server would: the login ends with an
+// error, and the password never leaves the program, neither as written, nor
+// as UTF-16, nor in the scrambled form of an unencrypted login packet.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSqlDatabase>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/engine_error.h"
+#include "engine/sql/sql_driver.h"
+
+namespace engine::sql {
+namespace {
+
+const std::string kPassword = "Secr3t-Mot";
+
+enum class Behaviour {
+  Silent,            // accepts and never answers
+  DropsFirstPacket,  // reads the first packet, then closes
+  ClosesAtOnce,      // closes as soon as it accepts
+};
+
+class RecordingListener {
+ public:
+  explicit RecordingListener(Behaviour behaviour) : behaviour_(behaviour) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RecordingListener() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  int port() const { return port_; }
+  std::string Received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stop_) {
+      if (::poll(&p, 1, 50) > 0) return true;
+    }
+    return false;
+  }
+
+  void Serve() {
+    while (WaitReadable(listener_)) {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      if (behaviour_ != Behaviour::ClosesAtOnce) {
+        while (WaitReadable(client)) {
+          char buffer[4096];
+          const ssize_t n = ::read(client, buffer, sizeof buffer);
+          if (n <= 0) break;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(buffer, static_cast<size_t>(n));
+          }
+          if (behaviour_ == Behaviour::DropsFirstPacket) break;
+        }
+      }
+      ::close(client);
+    }
+  }
+
+  Behaviour behaviour_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string received_;
+};
+
+std::string Utf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// The password as an unencrypted login packet of the newer protocol carries
+// it: UTF-16, each byte's halves swapped and XORed with 0xA5.
+std::string Scrambled(const std::string& ascii) {
+  std::string out;
+  for (char c : Utf16(ascii)) {
+    const auto b = static_cast<unsigned char>(c);
+    out += static_cast<char>((((b << 4) | (b >> 4)) & 0xFF) ^ 0xA5);
+  }
+  return out;
+}
+
+class TdsListenerTest : public ::testing::TestWithParam<Behaviour> {};
+
+TEST_P(TdsListenerTest, TheLoginEndsWithAnErrorAndThePasswordNeverLeaves) {
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+  RecordingListener listener(GetParam());
+  SqlDriver driver(SqlFlavour::MsSql);
+  std::string message;
+  try {
+    driver.Connect({"SERVER NAME=127.0.0.1," + std::to_string(listener.port()), "DATABASE NAME=cabinet",
+                    "USER NAME=praticien", "PASSWORD=" + kPassword});
+    ADD_FAILURE() << "connected to a server that never answered";
+  } catch (const EngineError& error) {
+    message = error.what();
+  }
+  EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+  EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
+  const std::string received = listener.Received();
+  if (GetParam() != Behaviour::ClosesAtOnce) {
+    EXPECT_FALSE(received.empty()) << "the driver never reached the listener";
+  }
+  for (const std::string& form : {kPassword, Utf16(kPassword), Scrambled(kPassword)}) {
+    EXPECT_EQ(received.find(form), std::string::npos) << "the password went out: " << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TdsListenerTest,
+                         ::testing::Values(Behaviour::Silent, Behaviour::DropsFirstPacket,
+                                           Behaviour::ClosesAtOnce),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Behaviour::Silent: return "Silent";
+                             case Behaviour::DropsFirstPacket: return "DropsFirstPacket";
+                             case Behaviour::ClosesAtOnce: return "ClosesAtOnce";
+                           }
+                           return "";
+                         });
+
+}  // namespace
+}  // namespace engine::sql
