@@ -97,6 +97,7 @@ bool ConnectionSetup::ConfigureDatabase(const std::string& baseFolder,
   }
   ForgetPassword(db);
   db.Params().clear();
+  serverIdentityUnchecked_ = false;
   if (databaseMode_ == kSqlServerMode) return ConfigureSqlServer(settings, db);
   return ConfigureParadox(baseFolder, settings, db);
 }
@@ -126,12 +127,17 @@ bool ConnectionSetup::ConfigureSqlServer(platform::SettingsFile& settings, engin
   }
   std::vector<std::string>& params = db.Params();
   params.push_back("USER NAME=" + loginName);
-  params.push_back("PASSWORD=" + passwords_.SqlPassword(loginName).value_or(""));
+  std::optional<std::string> password = passwords_.SqlPassword(loginName);
+  params.push_back("PASSWORD=" + password.value_or(""));
+  if (password) std::fill(password->begin(), password->end(), '\0');  // the parameter is its one copy
   params.push_back("BLOB SIZE=" + blobSize);
   params.push_back("BLOBS TO CACHE=" + blobsToCache);
   params.push_back("DATABASE NAME=" + databaseName);
   params.push_back("SERVER NAME=" + serverName);
   params.push_back("LANGDRIVER=BLLT1FR0");
+  const std::string certificate = SqlCertificateFile();
+  if (!certificate.empty()) params.push_back("CA FILE=" + certificate);
+  serverIdentityUnchecked_ = certificate.empty();
   return true;
 }
 

@@ -75,6 +75,9 @@ class ConnectionSetup {
   const std::string& TargetDatabaseName() const { return targetDatabaseName_; }
   // 0: SQL server set-up, 1: Paradox set-up.
   int DatabaseMode() const { return databaseMode_; }
+  // Whether the set-up logs in to SQL Server without a certificate to check
+  // the server's identity against (CertificateFile, sql_login.h).
+  bool ServerIdentityUnchecked() const { return serverIdentityUnchecked_; }
 
  private:
   bool ConfigureSqlServer(platform::SettingsFile& settings, engine::Database& db);
@@ -91,6 +94,7 @@ class ConnectionSetup {
   bool isSqlBase_ = false;
   int databaseMode_ = 0;
   std::string targetDatabaseName_;
+  bool serverIdentityUnchecked_ = false;
 };
 
 }  // namespace database

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/database.h"
 #include "platform/ansi_text.h"
@@ -10,6 +11,8 @@
 namespace database {
 
 namespace {
+
+constexpr const char* kPasswordVariable = "QNIMPORT_SQL_PASSWORD";
 
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -22,10 +25,19 @@ bool IsPasswordParam(const std::string& param) {
 
 }  // namespace
 
+std::optional<std::string> TakeEnvironmentPassword() {
+  char* value = std::getenv(kPasswordVariable);
+  if (value == nullptr) return std::nullopt;
+  std::string password = platform::Utf8ToAnsi(value);
+  // The text of the variable lives in the process's memory (and shows in
+  // /proc/PID/environ): overwritten before the variable goes.
+  std::fill(value, value + std::strlen(value), '\0');
+  ::unsetenv(kPasswordVariable);
+  return password;
+}
+
 std::optional<std::string> EnvironmentPasswordSource::SqlPassword(const std::string& loginName) {
-  if (const char* value = std::getenv("QNIMPORT_SQL_PASSWORD")) {
-    return platform::Utf8ToAnsi(value);
-  }
+  if (std::optional<std::string> value = TakeEnvironmentPassword()) return value;
   if (fallback_ != nullptr) return fallback_->SqlPassword(loginName);
   return std::nullopt;
 }
@@ -47,6 +59,12 @@ std::string SqlLoginName(const std::string& settingsPath) {
 }
 
 std::string SqlLoginName() { return SqlLoginName(ProgramSettingsPath()); }
+
+std::string SqlCertificateFile(const std::string& settingsPath) {
+  return platform::Trim(platform::SettingsFile(settingsPath).ReadString("SqlServer", "CertificateFile", ""));
+}
+
+std::string SqlCertificateFile() { return SqlCertificateFile(ProgramSettingsPath()); }
 
 void ForgetPassword(engine::Database& db) {
   std::vector<std::string>& params = db.Params();

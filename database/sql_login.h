@@ -5,6 +5,12 @@
 //
 //   [SqlServer]
 //   LoginName=praticien
+//   CertificateFile=/etc/ssl/certs/cabinet-sql.pem
+//
+// CertificateFile, when given, names the certificate (PEM) the server's own
+// must be signed by: the connection then checks the server's identity.
+// Without it the connection is still encrypted, but the server is not
+// authenticated; the run says so.
 //
 // The password has no built-in value and is never stored by the program: a
 // front end supplies it on demand (the window through a masked field, the
@@ -32,7 +38,8 @@ class PasswordSource {
 };
 
 // The password from QNIMPORT_SQL_PASSWORD when that variable is set, else
-// from `fallback` (may be null: no password then).
+// from `fallback` (may be null: no password then). The variable is read
+// once: TakeEnvironmentPassword.
 class EnvironmentPasswordSource : public PasswordSource {
  public:
   explicit EnvironmentPasswordSource(PasswordSource* fallback = nullptr)
@@ -43,6 +50,11 @@ class EnvironmentPasswordSource : public PasswordSource {
   PasswordSource* fallback_;
 };
 
+// The value of QNIMPORT_SQL_PASSWORD, which is then wiped and removed from
+// the process's environment (no later reader, nor a child process, sees
+// it); nothing when the variable is not set.
+std::optional<std::string> TakeEnvironmentPassword();
+
 // The program's own settings file: QNIMPORT_SETTINGS when set, else
 // $XDG_CONFIG_HOME/qnimport/qnimport.ini (~/.config/qnimport/qnimport.ini).
 std::string ProgramSettingsPath();
@@ -51,6 +63,10 @@ std::string ProgramSettingsPath();
 // section or the key is missing or the value is empty.
 std::string SqlLoginName();
 std::string SqlLoginName(const std::string& settingsPath);
+
+// The certificate file to trust for the SQL server; "" when none is set.
+std::string SqlCertificateFile();
+std::string SqlCertificateFile(const std::string& settingsPath);
 
 // Overwrites and removes the PASSWORD parameter of a connection's
 // parameters; called once the connection is open, or has failed.

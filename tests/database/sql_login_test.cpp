@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <cstdlib>
 
 #include "engine/engine_error.h"
 #include "platform/errors.h"
@@ -51,6 +52,15 @@ TEST(SqlLogin, EnvironmentPasswordComesBeforeTheFrontEnd) {
   environment.Set("QNIMPORT_SQL_PASSWORD", "from the environment");
   EXPECT_EQ(withPrompt.SqlPassword("sa"), "from the environment");
   EXPECT_TRUE(prompt.askedFor.size() == 1);
+}
+
+TEST(SqlLogin, TheEnvironmentPasswordIsTakenOnceAndLeavesTheEnvironment) {
+  EnvironmentGuard environment;
+  environment.Set("QNIMPORT_SQL_PASSWORD", "x");
+  EnvironmentPasswordSource source;
+  EXPECT_EQ(source.SqlPassword("sa"), "x");
+  EXPECT_EQ(std::getenv("QNIMPORT_SQL_PASSWORD"), nullptr);
+  EXPECT_EQ(source.SqlPassword("sa"), std::nullopt);
 }
 
 class PasswordLeakTest : public database_testing::SetupFixture {};
