@@ -3,6 +3,8 @@
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "database/sql_login.h"
+#include "engine/engine_error.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
@@ -22,6 +24,13 @@ const char kMemoryCleanUp[] = "Épuration de la mémoire...";
 const char kFinished[] =
     "L'importation des données est terminée, vous pouvez refermer ce programme.";
 const char kPurgeStep[] = "Purge des données";
+const char kConnectionStep[] = "Connexion à la base";
+const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : attendez qu'elle se termine.";
+const char kServerIdentityUnchecked[] =
+    "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
+    "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
+// In the base folder, held by the run under way.
+const char kRunLockFileName[] = "QNIMPORT.LCK";
 // The second item of the window's date separator list; the run always takes it.
 constexpr char kRunDateSeparator = '/';
 
@@ -72,12 +81,41 @@ RunResult ImportRun::Button1Click() {
     // Left where it stands: no end sequence, both buttons stay disabled. What
     // was written before the error stays in the base.
     std::string message = error.what();
+    const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
+    if (engineError != nullptr && engineError->code() == engine::EngineErrorCode::Timeout) {
+      message = platform::Ansi("Étape « ") + step_ + platform::Ansi(" » : ") + message;
+    }
     if (std::string lost = KeepWrites(); !lost.empty()) message += "\r" + lost;
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
+  ReleaseBase();
   inProgress_ = false;
   return result;
+}
+
+bool ImportRun::HoldBaseFolder(const std::string& baseFolder) {
+  // A folder that is not there holds no base: the set-up tells.
+  if (!platform::DirectoryExists(baseFolder)) return true;
+  folderLock_ = platform::ExclusiveFileLock::TryAcquire(platform::AddBackslash(baseFolder) + kRunLockFileName);
+  return folderLock_ != nullptr;
+}
+
+RunResult ImportRun::RefuseBaseInUse() {
+  const std::string message = platform::Ansi(kBaseInUse);
+  view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+  return {RunOutcome::BaseInUse, message};
+}
+
+void ImportRun::ReleaseBase() {
+  if (context_ && context_->DB1.Connected()) {
+    try {
+      context_->DB1.connection().ReleaseBase();
+    } catch (const std::exception&) {
+      // The server releases it with the connection.
+    }
+  }
+  folderLock_.reset();
 }
 
 RunResult ImportRun::Run() {
@@ -95,6 +133,7 @@ RunResult ImportRun::Run() {
   context_ = std::make_unique<stages::RunContext>(session_, view_);
   stages::RunContext& run = *context_;
 
+  if (!HoldBaseFolder(run.BaseFolder())) return RefuseBaseInUse();
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
     const std::string message = platform::Ansi(kNoDatabase);
     view_.ShowNoDatabase(message);
@@ -102,6 +141,7 @@ RunResult ImportRun::Run() {
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();
+  step_ = platform::Ansi(kConnectionStep);
   try {
     run.DB1.Connect();
   } catch (const std::exception& error) {
@@ -112,15 +152,19 @@ RunResult ImportRun::Run() {
     return {RunOutcome::ConnectionFailed, message};
   }
   database::ForgetPassword(run.DB1);
+  if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
 
   view_.SetBusy(true);
   platform::SetDateSeparator(kRunDateSeparator);
   run.BindDatasets();
   view_.ClearLog();
+  if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
 
-  view_.StepStarting(platform::Ansi(kPurgeStep), {});
+  step_ = platform::Ansi(kPurgeStep);
+  view_.StepStarting(step_, {});
   PurgeBase(run);
   for (const Stage& stage : stages_) {
+    step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
     stage.run(run);
   }
@@ -140,6 +184,7 @@ std::string ImportRun::KeepWrites() {
 }
 
 void ImportRun::EndSequence(stages::RunContext& run) {
+  step_ = platform::Ansi(kMemoryCleanUp);
   run.DB1.connection().Flush();
   view_.StepStarting(platform::Ansi(kMemoryCleanUp), {});
   view_.SetStatus(platform::Ansi(kMemoryCleanUp));

@@ -13,6 +13,12 @@
 //
 // One program start performs at most one run: once the export files have
 // been found, Button1Click refuses to start again.
+//
+// One run at a time per base: a run holds its base folder (the lock file
+// QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server
+// (SqlSession::TryHoldBase) from the connection, until it ends; the system
+// and the server release both when the process dies. A run that finds
+// either held ends there, before it changed anything.
 #pragma once
 
 #include <functional>
@@ -26,6 +32,9 @@
 
 namespace engine {
 class Session;
+}
+namespace platform {
+class ExclusiveFileLock;
 }
 namespace database {
 class PasswordSource;
@@ -45,6 +54,7 @@ enum class RunOutcome {
   Interrupted,        // the user closed the program during the run
   Completed,
   Refused,            // a run was already made in this program start
+  BaseInUse,          // another run holds the base: nothing happened
 };
 
 struct RunResult {
@@ -86,6 +96,10 @@ class ImportRun {
   // Commits what the run wrote before it ended early; the refusal's message,
   // or "" when all is kept.
   std::string KeepWrites();
+  // Takes the base folder, when it exists; false when another run holds it.
+  bool HoldBaseFolder(const std::string& baseFolder);
+  RunResult RefuseBaseInUse();
+  void ReleaseBase();
 
   engine::Session& session_;
   RunView& view_;
@@ -93,6 +107,10 @@ class ImportRun {
   database::ConnectionSetup setup_;
   std::vector<Stage> stages_;
   std::unique_ptr<stages::RunContext> context_;
+  std::unique_ptr<platform::ExclusiveFileLock> folderLock_;
+  // The label of the step under way, for a message on a server that stops
+  // answering.
+  std::string step_;
   bool started_ = false;
   bool inProgress_ = false;
 };
