@@ -1,5 +1,6 @@
 // A SQL Server login against a listener that records every byte it receives
-// and answers as a silent or a broken server would: the login ends with an
+// and answers as a silent or a broken server, or one that cannot encrypt,
+// would: the login ends with an
 // error, and the password never leaves the program, neither as written, nor
 // as UTF-16, nor in the scrambled form of an unencrypted login packet.
 #include <arpa/inet.h>
@@ -27,7 +28,18 @@ enum class Behaviour {
   Silent,            // accepts and never answers
   DropsFirstPacket,  // reads the first packet, then closes
   ClosesAtOnce,      // closes as soon as it accepts
+  CannotEncrypt,     // answers the first packet saying it cannot encrypt, then listens
 };
+
+// A pre-login answer of a server without encryption: a version, and
+// encryption "not supported" (2).
+const unsigned char kCannotEncryptAnswer[] = {
+    0x04, 0x01, 0x00, 26, 0x00, 0x00, 0x01, 0x00,  // tabular reply, last packet, 26 bytes
+    0x00, 0x00, 11, 0x00, 6,                        // VERSION at 11, 6 bytes
+    0x01, 0x00, 17, 0x00, 1,                        // ENCRYPTION at 17, 1 byte
+    0xFF,                                           // end of options
+    0x0F, 0x00, 0x07, 0xD0, 0x00, 0x00,             // version 15.0.2000
+    0x02};                                          // encryption not supported
 
 class RecordingListener {
  public:
@@ -69,6 +81,7 @@ class RecordingListener {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
       if (behaviour_ != Behaviour::ClosesAtOnce) {
+        bool answered = false;
         while (WaitReadable(client)) {
           char buffer[4096];
           const ssize_t n = ::read(client, buffer, sizeof buffer);
@@ -78,6 +91,9 @@ class RecordingListener {
             received_.append(buffer, static_cast<size_t>(n));
           }
           if (behaviour_ == Behaviour::DropsFirstPacket) break;
+          if (behaviour_ == Behaviour::CannotEncrypt && !answered) {
+            answered = ::write(client, kCannotEncryptAnswer, sizeof kCannotEncryptAnswer) > 0;
+          }
         }
       }
       ::close(client);
@@ -120,13 +136,17 @@ TEST_P(TdsListenerTest, TheLoginEndsWithAnErrorAndThePasswordNeverLeaves) {
   RecordingListener listener(GetParam());
   SqlDriver driver(SqlFlavour::MsSql);
   std::string message;
+  EngineErrorCode code = EngineErrorCode::General;
   try {
     driver.Connect({"SERVER NAME=127.0.0.1," + std::to_string(listener.port()), "DATABASE NAME=cabinet",
                     "USER NAME=praticien", "PASSWORD=" + kPassword});
     ADD_FAILURE() << "connected to a server that never answered";
   } catch (const EngineError& error) {
     message = error.what();
+    code = error.code();
   }
+  // The login timeout, not a wait without end.
+  if (GetParam() == Behaviour::Silent) EXPECT_EQ(code, EngineErrorCode::Timeout) << message;
   EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
   EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
   const std::string received = listener.Received();
@@ -140,12 +160,13 @@ TEST_P(TdsListenerTest, TheLoginEndsWithAnErrorAndThePasswordNeverLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, TdsListenerTest,
                          ::testing::Values(Behaviour::Silent, Behaviour::DropsFirstPacket,
-                                           Behaviour::ClosesAtOnce),
+                                           Behaviour::ClosesAtOnce, Behaviour::CannotEncrypt),
                          [](const auto& info) {
                            switch (info.param) {
                              case Behaviour::Silent: return "Silent";
                              case Behaviour::DropsFirstPacket: return "DropsFirstPacket";
                              case Behaviour::ClosesAtOnce: return "ClosesAtOnce";
+                             case Behaviour::CannotEncrypt: return "CannotEncrypt";
                            }
                            return "";
                          });
