@@ -146,7 +146,9 @@ TEST_P(TdsListenerTest, TheLoginEndsWithAnErrorAndThePasswordNeverLeaves) {
     code = error.code();
   }
   // The login timeout, not a wait without end.
-  if (GetParam() == Behaviour::Silent) EXPECT_EQ(code, EngineErrorCode::Timeout) << message;
+  if (GetParam() == Behaviour::Silent) {
+    EXPECT_EQ(code, EngineErrorCode::Timeout) << message;
+  }
   EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
   EXPECT_EQ(message.find(kPassword), std::string::npos) << message;
   const std::string received = listener.Received();
