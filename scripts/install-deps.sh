@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-  unixodbc tdsodbc
+  unixodbc tdsodbc odbc-postgresql
   libgtest-dev
   pxlib-dev
   sqlite3 libsqlite3-dev

@@ -60,6 +60,8 @@ class Builder {
 
 }  // namespace
 
+std::string OdbcAttributeValue(const std::string& value) { return OdbcValue(value); }
+
 OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params,
                                                int queryTimeoutSeconds) {
   Builder b;

@@ -41,6 +41,10 @@ struct OdbcConnectionString {
   std::string password;
 };
 
+// A value as an ODBC connection string carries it: in braces, '}' doubled,
+// when it holds ';', '{', '}', '=' or blanks at its ends.
+std::string OdbcAttributeValue(const std::string& value);
+
 // Raises EngineError when a parameter holds a character no connection
 // string can carry (NUL) or BLOB SIZE is not a whole number.
 // `queryTimeoutSeconds` bounds every statement.

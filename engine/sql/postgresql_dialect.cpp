@@ -1,4 +1,5 @@
-// PostgreSQL through QPSQL.
+// PostgreSQL through QPSQL, or through QODBC and psqlODBC when the
+// parameter ODBC DRIVER names the ODBC driver ("PostgreSQL Unicode").
 //
 // Parameters: HOST (or SERVER NAME), PORT, DATABASE NAME, USER NAME,
 // PASSWORD. Tables and fields are created with unquoted names, which the
@@ -13,6 +14,7 @@
 // transactions its writes are grouped in and goes with the connection.
 #include "engine/connection_params.h"
 #include "engine/engine_error.h"
+#include "engine/sql/odbc_connection_string.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
@@ -48,10 +50,13 @@ std::string SchemaCondition(const std::string& column, const std::string& schema
 
 class PostgreSqlDialect : public SqlDialect {
  public:
+  explicit PostgreSqlDialect(bool throughOdbc) : odbc_(throughOdbc) {}
+
   std::string DriverName() const override { return "POSTGRESQL"; }
-  QString QtDriver() const override { return QStringLiteral("QPSQL"); }
+  QString QtDriver() const override { return odbc_ ? QStringLiteral("QODBC") : QStringLiteral("QPSQL"); }
 
   std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
+    if (odbc_) return ConfigureOdbc(db, params);
     std::string host = ParamOrEmpty(params, "HOST");
     if (host.empty()) host = ParamOrEmpty(params, "SERVER NAME");
     if (!host.empty()) db.setHostName(platform::AnsiToQString(host));
@@ -75,6 +80,29 @@ class PostgreSqlDialect : public SqlDialect {
     return password;
   }
 
+  // The same settings as an ODBC connection string; libpq's own options go
+  // through as pqopt.
+  std::string ConfigureOdbc(QSqlDatabase& db, const std::vector<std::string>& params) const {
+    std::string host = ParamOrEmpty(params, "HOST");
+    if (host.empty()) host = ParamOrEmpty(params, "SERVER NAME");
+    std::string password = ParamOrEmpty(params, "PASSWORD");
+    std::string text = "DRIVER={" + ParamOrEmpty(params, "ODBC DRIVER") + "};";
+    const auto add = [&text](const char* attribute, const std::string& value) {
+      if (!value.empty()) text += std::string(attribute) + "=" + OdbcAttributeValue(value) + ";";
+    };
+    add("Server", host);
+    add("Port", platform::Trim(ParamOrEmpty(params, "PORT")));
+    add("Database", ParamOrEmpty(params, "DATABASE NAME"));
+    add("UID", ParamOrEmpty(params, "USER NAME"));
+    add("PWD", password);
+    text += "BoolsAsChar=0;pqopt={keepalives=1 keepalives_idle=20 keepalives_interval=10 "
+            "keepalives_count=3 tcp_user_timeout=" + std::to_string(kStatementTimeoutSeconds * 1000) + "};";
+    db.setDatabaseName(platform::AnsiToQString(text));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
+    Wipe(text);
+    return password;
+  }
+
   std::vector<std::string> SessionSetup() const override {
     return {"SET statement_timeout = " + std::to_string(kStatementTimeoutSeconds * 1000)};
   }
@@ -89,10 +117,10 @@ class PostgreSqlDialect : public SqlDialect {
   }
 
   bool TryHoldBase(SqlSession& session, std::unique_ptr<platform::ExclusiveFileLock>&) const override {
-    const RowSet rows =
-        session.Select(std::string("SELECT pg_try_advisory_lock(") + kBaseLockKey + ")", {});
-    return !rows.rows.empty() && rows.rows[0][0].kind() == Value::Kind::Logical &&
-           rows.rows[0][0].logical();
+    // A number rather than a boolean, which each driver hands back its own way.
+    const RowSet rows = session.Select(
+        std::string("SELECT CASE WHEN pg_try_advisory_lock(") + kBaseLockKey + ") THEN 1 ELSE 0 END", {});
+    return !rows.rows.empty() && !rows.rows[0][0].IsNull() && ValueInteger(rows.rows[0][0]) == 1;
   }
 
   void ReleaseBase(SqlSession& session) const override {
@@ -105,7 +133,9 @@ class PostgreSqlDialect : public SqlDialect {
     const QString code = error.nativeErrorCode();
     if (code == QStringLiteral("57014") || code == QStringLiteral("55P03")) return true;
     const QString text = error.databaseText() + u' ' + error.driverText();
-    return text.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
+    return text.contains(QStringLiteral("statement timeout"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("lock timeout"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("timed out"), Qt::CaseInsensitive) ||
            text.contains(QStringLiteral("timeout expired"), Qt::CaseInsensitive) ||
            text.contains(QStringLiteral("server closed the connection"), Qt::CaseInsensitive) ||
            text.contains(QStringLiteral("no connection to the server"), Qt::CaseInsensitive);
@@ -235,18 +265,22 @@ class PostgreSqlDialect : public SqlDialect {
            " LIMIT 1)";
   }
 
+  // Through ODBC the server's code is not given: its message tells.
   bool IsKeyViolation(const QSqlError& error) const override {
-    return error.nativeErrorCode() == QStringLiteral("23505");
+    return error.nativeErrorCode() == QStringLiteral("23505") ||
+           (odbc_ && error.databaseText().contains(QStringLiteral("duplicate key value")));
   }
 
   bool IsStalePlan(const QSqlError& error) const override {
-    return error.nativeErrorCode() == QStringLiteral("0A000") &&
+    return (odbc_ || error.nativeErrorCode() == QStringLiteral("0A000")) &&
            error.databaseText().contains(QStringLiteral("cached plan"));
   }
 
   QString ErrorText(const QSqlError& error) const override {
     QString text = SqlDialect::ErrorText(error);
     if (text.startsWith(QStringLiteral("ERROR:"))) text = text.mid(6).trimmed();
+    // psqlODBC adds the statement's context after the message.
+    if (odbc_) text = text.section(QStringLiteral(";\n"), 0, 0).trimmed();
     return text;
   }
 
@@ -258,10 +292,14 @@ class PostgreSqlDialect : public SqlDialect {
     if (v.kind() == Value::Kind::Text) platform::TryTextToInteger(v.text(), n);
     return n;
   }
+
+  bool odbc_;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlDialect> MakePostgreSqlDialect() { return std::make_unique<PostgreSqlDialect>(); }
+std::unique_ptr<SqlDialect> MakePostgreSqlDialect(bool throughOdbc) {
+  return std::make_unique<PostgreSqlDialect>(throughOdbc);
+}
 
 }  // namespace engine::sql

@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <cstdlib>
 
+#include "engine/connection_params.h"
 #include "platform/ansi_text.h"
 
 namespace engine::sql {
@@ -228,6 +229,13 @@ FieldDef FieldFromDeclaredType(const std::string& name, const std::string& decla
     def.size = size;
   }
   return def;
+}
+
+std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour, const std::vector<std::string>& params) {
+  if (flavour == SqlFlavour::PostgreSql && FindParam(params, "ODBC DRIVER")) {
+    return MakePostgreSqlDialect(true);
+  }
+  return MakeDialect(flavour);
 }
 
 std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour) {

@@ -108,10 +108,14 @@ class SqlDialect {
   virtual QString ErrorText(const QSqlError& error) const;
 };
 
-std::unique_ptr<SqlDialect> MakePostgreSqlDialect();
+// PostgreSQL through QPSQL, or through QODBC and the ODBC driver named by
+// the parameter ODBC DRIVER when there is one.
+std::unique_ptr<SqlDialect> MakePostgreSqlDialect(bool throughOdbc = false);
 std::unique_ptr<SqlDialect> MakeSqliteDialect();
 std::unique_ptr<SqlDialect> MakeMsSqlDialect();
 std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour);
+// The dialect for a database of these parameters.
+std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour, const std::vector<std::string>& params);
 
 // Helpers shared by the dialects.
 //

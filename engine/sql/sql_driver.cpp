@@ -10,7 +10,7 @@ SqlDriver::SqlDriver(SqlFlavour flavour) : flavour_(flavour), name_(MakeDialect(
 std::string SqlDriver::Name() const { return name_; }
 
 std::unique_ptr<Connection> SqlDriver::Connect(const std::vector<std::string>& params) {
-  return std::make_unique<SqlConnection>(std::make_shared<SqlSession>(MakeDialect(flavour_), params));
+  return std::make_unique<SqlConnection>(std::make_shared<SqlSession>(MakeDialect(flavour_, params), params));
 }
 
 }  // namespace engine::sql

@@ -1,5 +1,6 @@
 // The whole program on a small sample practice: `qnimport import` fills a
-// Paradox base, a SQLite base and a PostgreSQL base, and the tables the
+// Paradox base, a SQLite base and a PostgreSQL base (through QPSQL, and
+// through QODBC and psqlODBC), and the tables the
 // import writes are read back against the export: row counts, the fields of
 // every row, the identifier counters; on Paradox an independent reader of
 // the table files (pxlib) reads the same rows as the program's engine.
@@ -70,7 +71,8 @@ int TableCodePage(const std::string& dbPath) {
 class EndToEnd : public testing::TestWithParam<Flavour> {
  protected:
   void SetUp() override {
-    if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
+    if ((GetParam() == Flavour::Postgres || GetParam() == Flavour::PostgresOdbc) &&
+        !TestBase::PostgresAvailable()) {
       if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
       GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
     }
@@ -414,12 +416,14 @@ TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows(table);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
+INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres,
+                                                         Flavour::PostgresOdbc),
                          [](const testing::TestParamInfo<Flavour>& info) {
                            switch (info.param) {
                              case Flavour::Paradox: return std::string("Paradox");
                              case Flavour::Sqlite: return std::string("Sqlite");
                              case Flavour::Postgres: return std::string("Postgres");
+                             case Flavour::PostgresOdbc: return std::string("PostgresOdbc");
                            }
                            return std::string();
                          });

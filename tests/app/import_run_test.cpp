@@ -401,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Flavours, RunOnBase,
                              case Flavour::Paradox: return "Paradox";
                              case Flavour::Sqlite: return "Sqlite";
                              case Flavour::Postgres: return "Postgres";
+                             case Flavour::PostgresOdbc: return "PostgresOdbc";
                            }
                            return "";
                          });

@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Bases, OneRunPerBase, testing::Values(Flavour::Paradox,
                              case Flavour::Paradox: return "Paradox";
                              case Flavour::Sqlite: return "Sqlite";
                              case Flavour::Postgres: return "Postgres";
+                             case Flavour::PostgresOdbc: return "PostgresOdbc";
                            }
                            return "";
                          });

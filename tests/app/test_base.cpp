@@ -91,12 +91,14 @@ TestBase::TestBase(engine::Session& session, Flavour flavour)
       aliasParams_ = {"DATABASE NAME=" + folder_ + "base.sqlite"};
       settings = {true, "", "", alias_};
       break;
-    case Flavour::Postgres: {
+    case Flavour::Postgres:
+    case Flavour::PostgresOdbc: {
       pgServerParams_ = PostgresServerParams();
       pgDatabase_ = "qnapp_" + std::to_string(getpid()) + "_" + std::to_string(number);
       ExecuteOnServer(session_, pgServerParams_, "CREATE DATABASE " + pgDatabase_);
       driver_ = "POSTGRESQL";
       aliasParams_ = WithDatabaseName(pgServerParams_, pgDatabase_);
+      if (flavour == Flavour::PostgresOdbc) aliasParams_.push_back("ODBC DRIVER=PostgreSQL Unicode");
       settings = {true, "", "", alias_};
       break;
     }
@@ -108,7 +110,7 @@ TestBase::TestBase(engine::Session& session, Flavour flavour)
 
 TestBase::~TestBase() {
   CloseDirect();
-  if (flavour_ == Flavour::Postgres) {
+  if (flavour_ == Flavour::Postgres || flavour_ == Flavour::PostgresOdbc) {
     try {
       ExecuteOnServer(session_, pgServerParams_, "DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
     } catch (const std::exception& error) {

@@ -31,7 +31,8 @@ namespace testing_support {
 
 class TestBase {
  public:
-  enum class Flavour { Paradox, Sqlite, Postgres };
+  // PostgresOdbc: the PostgreSQL test server through QODBC and psqlODBC.
+  enum class Flavour { Paradox, Sqlite, Postgres, PostgresOdbc };
 
   TestBase(engine::Session& session, Flavour flavour);
   ~TestBase();

@@ -117,6 +117,7 @@ std::string FlavourTestName(const testing::TestParamInfo<TestBase::Flavour>& inf
     case TestBase::Flavour::Paradox: return "Paradox";
     case TestBase::Flavour::Sqlite: return "Sqlite";
     case TestBase::Flavour::Postgres: return "Postgres";
+    case TestBase::Flavour::PostgresOdbc: return "PostgresOdbc";
   }
   return "";
 }
