@@ -1,10 +1,13 @@
 #include "engine/sql/sql_session.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "engine/sql_text.h"
 #include "platform/ansi_text.h"
@@ -52,6 +55,27 @@ void WipeInPlace(const QString& text, const QString& secret) {
   }
 }
 
+// Opens the connection on a thread of its own while this one keeps handling
+// its events, so that a window stays painted through a login that waits
+// for the server (up to the login timeout). Nothing else touches the
+// connection meanwhile; once open it serves this thread as usual.
+bool OpenKeepingEventsHandled(QSqlDatabase& db) {
+  std::atomic<bool> done{false};
+  bool opened = false;
+  std::thread opener([&] {
+    opened = db.open();
+    done = true;
+  });
+  while (!done) {
+    if (QCoreApplication::instance() != nullptr) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  opener.join();
+  return opened;
+}
+
 QString NewConnectionName() {
   static std::atomic<unsigned> counter{0};
   return QStringLiteral("qnimport-sql-%1").arg(++counter);
@@ -79,7 +103,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
       QSqlDatabase::removeDatabase(connectionName_);
       throw;
     }
-    if (db.open()) {
+    if (OpenKeepingEventsHandled(db)) {
       open_ = true;
       // Connected: the password is needed nowhere any more.
       const QString secret = platform::AnsiToQString(password_);

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -158,6 +160,26 @@ TEST_P(TdsListenerTest, TheLoginEndsWithAnErrorAndThePasswordNeverLeaves) {
   for (const std::string& form : {kPassword, Utf16(kPassword), Scrambled(kPassword)}) {
     EXPECT_EQ(received.find(form), std::string::npos) << "the password went out: " << message;
   }
+}
+
+// While the login waits for a silent server, the program's events are still
+// handled: a window would stay painted.
+TEST(TdsLoginWaitTest, TheEventLoopKeepsTurningWhileTheLoginWaits) {
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+  static int argc = 1;
+  static char name[] = "tds_listener_test";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(100);
+  RecordingListener listener(Behaviour::Silent);
+  SqlDriver driver(SqlFlavour::MsSql);
+  EXPECT_THROW(driver.Connect({"SERVER NAME=127.0.0.1," + std::to_string(listener.port()),
+                               "DATABASE NAME=cabinet", "USER NAME=praticien", "PASSWORD=" + kPassword}),
+               EngineError);
+  EXPECT_GT(ticks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TdsListenerTest,
