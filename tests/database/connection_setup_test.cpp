@@ -115,6 +115,23 @@ TEST_F(ConnectionSetupTest, SqlServerSetUpGivesTheSevenParametersInOrder) {
   }
 }
 
+TEST_F(ConnectionSetupTest, TheCertificateFileOfTheSettingsChecksTheSqlServersIdentity) {
+  WriteGravotik("[DBKERNEL]\r\nDBType=0\r\nDatabaseName=KESTRANE\r\nServerName=SRV\r\n");
+  ConnectionSetup& setup = NewSetup(session_);
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  EXPECT_TRUE(setup.ServerIdentityUnchecked());
+
+  WriteBytes(config_.File("qnimport.ini"), "[SqlServer]\r\nCertificateFile=/etc/ssl/cabinet.pem\r\n");
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  EXPECT_FALSE(setup.ServerIdentityUnchecked());
+  EXPECT_EQ(db1_.Params().back(), "CA FILE=/etc/ssl/cabinet.pem");
+
+  // A Paradox base has no server to check.
+  WriteGravotik("[DBKERNEL]\r\nDBType=1\r\n");
+  ASSERT_TRUE(setup.InitDatabase(base_.Path(), db1_));
+  EXPECT_FALSE(setup.ServerIdentityUnchecked());
+}
+
 TEST_F(ConnectionSetupTest, SqlServerSetUpFallsBackOnTheAliasOrFails) {
   WriteGravotik("[DBKERNEL]\r\nDBType=0\r\nDatabaseName=KESTRANE\r\nAlias=CABINET\r\n");
   ConnectionSetup& setup = NewSetup(session_);
