@@ -330,6 +330,9 @@ TEST_P(SqlDriverTest, AFieldAddedThroughAnotherConnectionIsSeenByStatementsAlrea
   all->FieldByName("MOTCONSU_ID").SetInteger(1);
   all->Post();
   all->Close();
+  // Writes are committed in groups: the other connection changes the table
+  // once this one's writes are committed.
+  base_->connection().Flush();
 
   Database other(base_->session());
   other.SetDatabaseName("TESTBASE");
