@@ -129,10 +129,7 @@ void ImportAntecedents(RunContext& run) {
   AntecedentRows rows(run);
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kPatientAntecedents);
   int records = 0;
-  while (!file.AtEnd()) {
-    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    // Blank lines that end the file hold no antecedent.
-    if (run.RecordValues.empty() && file.AtEnd()) break;
+  while (ReadStageRecord(file, run)) {
     ++records;
     const AntecedentRecord record = ReadAntecedent(run);
     if (record.patientCode == 0 || record.label.empty()) {

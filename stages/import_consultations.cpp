@@ -45,11 +45,6 @@ std::string MergeMotif(const std::string& motif, const std::string& text) {
   return motif + "\r" + text;
 }
 
-// The date before the time of day, without blanks around it.
-std::string DateText(const std::string& value) {
-  return platform::Trim(value.substr(0, value.find(' ')));
-}
-
 class ConsultationWriter {
  public:
   explicit ConsultationWriter(RunContext& run) : run_(run) {}
@@ -198,10 +193,7 @@ void ImportConsultations(RunContext& run) {
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kConsultations);
   ConsultationWriter writer(run);
   int records = 0;
-  while (!file.AtEnd()) {
-    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    // Blank lines that end the file hold no consultation.
-    if (run.RecordValues.empty() && file.AtEnd()) break;
+  while (ReadStageRecord(file, run)) {
     ++records;
     const ConsultationRecord record = writer.Read();
     if (!record.date) {

@@ -81,10 +81,7 @@ void ImportCorrespondents(RunContext& run) {
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kCorrespondents);
 
   int records = 0;
-  while (!file.AtEnd()) {
-    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    // Blank lines that end the file hold no record.
-    if (run.RecordValues.empty() && file.AtEnd()) break;
+  while (ReadStageRecord(file, run)) {
     ++records;
     t.Append();
     {

@@ -142,11 +142,6 @@ class AppendedLetterRow : public LetterRow {
   engine::Table& t_;
 };
 
-// What stands before the time of day.
-std::string DateText(const std::string& value) {
-  return platform::Trim(value.substr(0, value.find(' ')));
-}
-
 // The column pass: the record's values into the row and the record. Column
 // names are compared as they are written, letter case included.
 LetterRecord ReadLetter(RunContext& run, LetterRow& row) {
@@ -215,10 +210,7 @@ void ImportLetters(RunContext& run, platform::FileSystem& documentDisk) {
 
   // Between records: the number of letters imported.
   int records = 0;
-  while (!file.AtEnd()) {
-    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    // Blank lines that end the file hold no record.
-    if (run.RecordValues.empty() && file.AtEnd()) break;
+  while (ReadStageRecord(file, run)) {
     ++records;
     LetterRecord letter;
     if (!ImportLetter(run, *row, records, documentDisk, letter)) --records;

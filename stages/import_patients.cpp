@@ -80,7 +80,7 @@ int CivilityTitle(const std::string& code) {
 // server; a date the field refuses leaves NE_LE empty and is logged.
 void SetBirthDate(RunContext& run, const std::string& value) {
   engine::Dataset& patient = run.QryT;
-  const std::string dateText = platform::Trim(value.substr(0, value.find(' ')));
+  const std::string dateText = DateText(value);
   const std::string stored = run.IsSqlBase ? exportfiles::ConvertDate(dateText) : dateText;
   try {
     patient.FieldByName("NE_LE").SetString(stored);
@@ -243,11 +243,8 @@ void ImportPatients(RunContext& run) {
   PatientLinkWriter links(run);
   int records = 0;
   int64_t highestPatientId = 0;
-  while (!file.AtEnd()) {
+  while (ReadStageRecord(file, run)) {
     run.PatientCorrespondents.clear();
-    file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    // Blank lines that end the file hold no patient.
-    if (run.RecordValues.empty() && file.AtEnd()) break;
     ++records;
     patient.Append();
     anteced.Append();

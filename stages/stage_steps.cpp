@@ -3,6 +3,7 @@
 #include "engine/dataset.h"
 #include "engine/engine_error.h"
 #include "engine/table.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "stages/run_context.h"
 
@@ -13,6 +14,16 @@ exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileNam
       platform::AddBackslash(run.ExportFolder()) + std::string(fileName));
   file.ReadHeader(run.HeaderFields);
   return file;
+}
+
+bool ReadStageRecord(exportfiles::ExportFile& file, RunContext& run) {
+  if (file.AtEnd()) return false;
+  file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
+  return !(run.RecordValues.empty() && file.AtEnd());
+}
+
+std::string DateText(const std::string& value) {
+  return platform::Trim(value.substr(0, value.find(' ')));
 }
 
 void ReopenTable(engine::Table& table, const std::string& tableName,

@@ -2,8 +2,7 @@
 //
 //   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kPatients);
 //   ReopenTable(run.T, "MOTCONSU", "PATIENTS_ID;DATE_CONSULTATION");
-//   while (!file.AtEnd()) {
-//     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
+//   while (ReadStageRecord(file, run)) {
 //     run.T.Append();
 //     PendingRows pending{&run.T};          // cancelled if an error unwinds
 //     ... fill the row (a conversion error ends the run) ...
@@ -40,6 +39,15 @@ class RunContext;
 // reads its header into run.HeaderFields. Raises platform::FileError when
 // the file cannot be opened.
 exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName);
+
+// Reads the next record into run.RecordValues, joining lines until it has
+// a value per column. False when no record is left: the end of the file, or
+// blank lines that end it (they hold no record).
+bool ReadStageRecord(exportfiles::ExportFile& file, RunContext& run);
+
+// An export date's date text: what stands before its time of day, without
+// blanks around it ("05/03/2001 09:00:00" -> "05/03/2001").
+std::string DateText(const std::string& value);
 
 // Closes the table, points it at `tableName` searched by `indexFieldNames`
 // ("" for none) and opens it.
