@@ -1,7 +1,10 @@
 #include "engine/paradox/code_page.h"
 
+#include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace engine::paradox {
 namespace {
@@ -108,6 +111,93 @@ std::string Remap(std::string_view text, const ByteMap& map) {
   return out;
 }
 
+// The nearest form, in ASCII, of the Windows-1252 characters that a DOS
+// code page may lack; empty for the unassigned bytes.
+std::string_view NearestForm(uint8_t byte) {
+  switch (byte) {
+    case 0x80: return "EUR";
+    case 0x82: return "'";
+    case 0x83: return "f";
+    case 0x84: return "\"";
+    case 0x85: return "...";
+    case 0x86: return "+";
+    case 0x87: return "++";
+    case 0x88: return "^";
+    case 0x89: return "o/oo";
+    case 0x8A: return "S";
+    case 0x8B: return "<";
+    case 0x8C: return "OE";
+    case 0x8E: return "Z";
+    case 0x91: return "'";
+    case 0x92: return "'";
+    case 0x93: return "\"";
+    case 0x94: return "\"";
+    case 0x95: return "*";
+    case 0x96: return "-";
+    case 0x97: return "-";
+    case 0x98: return "~";
+    case 0x99: return "TM";
+    case 0x9A: return "s";
+    case 0x9B: return ">";
+    case 0x9C: return "oe";
+    case 0x9E: return "z";
+    case 0x9F: return "Y";
+    case 0xA0: return " ";
+    case 0xA1: return "!";
+    case 0xA2: return "c";
+    case 0xA3: return "L";
+    case 0xA4: return "*";
+    case 0xA5: return "Y";
+    case 0xA6: return "|";
+    case 0xA7: return "S";
+    case 0xA8: return "\"";
+    case 0xA9: return "(c)";
+    case 0xAA: return "a";
+    case 0xAB: return "<<";
+    case 0xAC: return "-";
+    case 0xAD: return "-";
+    case 0xAE: return "(R)";
+    case 0xAF: return "-";
+    case 0xB0: return "o";
+    case 0xB1: return "+/-";
+    case 0xB2: return "2";
+    case 0xB3: return "3";
+    case 0xB4: return "'";
+    case 0xB5: return "u";
+    case 0xB6: return "P";
+    case 0xB7: return ".";
+    case 0xB8: return ",";
+    case 0xB9: return "1";
+    case 0xBA: return "o";
+    case 0xBB: return ">>";
+    case 0xBC: return "1/4";
+    case 0xBD: return "1/2";
+    case 0xBE: return "3/4";
+    case 0xBF: return "?";
+    case 0xC6: return "AE";
+    case 0xD0: return "D";
+    case 0xD7: return "x";
+    case 0xD8: return "O";
+    case 0xDE: return "TH";
+    case 0xDF: return "ss";
+    case 0xE6: return "ae";
+    case 0xF0: return "d";
+    case 0xF7: return "/";
+    case 0xF8: return "o";
+    case 0xFE: return "th";
+    default: break;
+  }
+  if (byte >= 0xC0) {
+    // Accented letters: the letter without its accent.
+    static constexpr char kBase[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    return std::string_view(&kBase[byte - 0xC0], 1);
+  }
+  return {};
+}
+
+std::mutex nearestFormsMutex;
+std::map<std::string, int64_t> nearestForms;
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -135,6 +225,44 @@ std::string AnsiToCodePage(std::string_view ansi, int codePage) {
   const HighHalf* table = HighHalfOf(codePage);
   if (table == nullptr || table == &kCp1252) return std::string(ansi);
   return Remap(ansi, FromAnsiMap(*table));
+}
+
+std::string AnsiToStoredText(std::string_view ansi, int codePage, size_t maxBytes, int64_t& replaced) {
+  const HighHalf* table = HighHalfOf(codePage);
+  if (table == nullptr || table == &kCp1252) return std::string(ansi.substr(0, maxBytes));
+  const ByteMap& map = FromAnsiMap(*table);
+  std::string out;
+  out.reserve(std::min(ansi.size(), maxBytes));
+  for (char ch : ansi) {
+    if (out.size() >= maxBytes) break;
+    const auto byte = static_cast<uint8_t>(ch);
+    const uint8_t stored = map[byte];
+    if (stored != '?' || byte == '?') {
+      out += static_cast<char>(stored);
+      continue;
+    }
+    ++replaced;
+    const std::string_view nearest = NearestForm(byte);
+    out.append(nearest.empty() ? std::string_view("?") : nearest.substr(0, maxBytes - out.size()));
+  }
+  return out;
+}
+
+void CountNearestForms(const std::string& table, int64_t count) {
+  if (count == 0) return;
+  const std::string name = QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())).toUpper().toStdString();
+  const std::lock_guard<std::mutex> lock(nearestFormsMutex);
+  nearestForms[name] += count;
+}
+
+std::map<std::string, int64_t> NearestFormCounts() {
+  const std::lock_guard<std::mutex> lock(nearestFormsMutex);
+  return nearestForms;
+}
+
+void ResetNearestFormCounts() {
+  const std::lock_guard<std::mutex> lock(nearestFormsMutex);
+  nearestForms.clear();
 }
 
 std::string CodePageToUtf8(std::string_view stored, int codePage) {

@@ -162,7 +162,7 @@ void EncodeScalar(const FieldDescriptor& field, const Value& value, uint8_t* rec
     case StoredType::Alpha: {
       std::string text;
       if (value.kind() == Value::Kind::Text)
-        text = AnsiToCodePage(value.text(), codePage);
+        text = value.text();
       else if (value.kind() == Value::Kind::Integer)
         text = std::to_string(value.integer());
       else
@@ -170,6 +170,10 @@ void EncodeScalar(const FieldDescriptor& field, const Value& value, uint8_t* rec
       if (text.size() > static_cast<size_t>(field.length))
         Refuse(table, field, "texte de " + std::to_string(text.size()) + " caractères pour " +
                                  std::to_string(field.length) + " au plus");
+      // A nearest form longer than its character is cut at the field's size.
+      int64_t replaced = 0;
+      text = AnsiToStoredText(text, codePage, static_cast<size_t>(field.length), replaced);
+      CountNearestForms(table, replaced);
       std::memcpy(p, text.data(), text.size());
       return;
     }
@@ -261,8 +265,11 @@ std::string BlobBytesForValue(const FieldDescriptor& field, const Value& value, 
                               const std::string& table) {
   if (value.IsNull()) return {};
   if (value.kind() != Value::Kind::Text) Refuse(table, field, "un texte est attendu");
-  if (field.type == StoredType::Memo) return AnsiToCodePage(value.text(), codePage);
-  return value.text();
+  if (field.type != StoredType::Memo) return value.text();
+  int64_t replaced = 0;
+  std::string stored = AnsiToStoredText(value.text(), codePage, std::string::npos, replaced);
+  CountNearestForms(table, replaced);
+  return stored;
 }
 
 Value BlobValue(const FieldDescriptor& field, std::string stored, int codePage, bool convertText) {

@@ -165,7 +165,9 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     const auto db = platform::FindFileIgnoringCase(base_->Folder(), table + ".DB");
     const int codePage = db ? TableCodePage(*db) : 1252;
     if (!engine::paradox::IsSupportedCodePage(codePage)) return text;
-    return engine::paradox::CodePageToAnsi(engine::paradox::AnsiToCodePage(text, codePage), codePage);
+    int64_t replaced = 0;
+    return engine::paradox::CodePageToAnsi(
+        engine::paradox::AnsiToStoredText(text, codePage, std::string::npos, replaced), codePage);
   }
 
   static int64_t LargestKey(const std::map<int64_t, Row>& rows) { return rows.empty() ? 0 : rows.rbegin()->first; }

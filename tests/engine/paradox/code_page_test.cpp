@@ -35,6 +35,33 @@ TEST(CodePage, KnownCharactersAndTheReplacementOfMissingOnes) {
   EXPECT_TRUE(IsSupportedCodePage(850));
 }
 
+TEST(CodePage, StoredTextTakesTheNearestFormCutAtTheFieldSize) {
+  const struct {
+    const char* ansi;
+    int codePage;
+    size_t maxBytes;
+    const char* stored;
+    int64_t replaced;
+  } cases[] = {
+      {"C\x9Cur", 437, 10, "Coeur", 1},           // œ
+      {"Jean\x80", 437, 10, "JeanEUR", 1},        // €
+      {"C\x9Cur", 437, 2, "Co", 1},               // cut inside the nearest form
+      {"Jean\x80", 437, 6, "JeanEU", 1},
+      {"\x92\x93\x94\x85\x96\x97\x99\x8C", 437, 20, "'\"\"...--TMOE", 8},
+      {"\xC0 \xC8\xCA\xD4\xDD\xFD\xE3\xF5\xF0\xFE", 437, 20, "A EEOYyaodth", 10},
+      {"\xC9t\xE9", 437, 10, "\x90t\x82", 0},  // É and é are in 437
+      {"\x81?", 437, 10, "??", 1},                // unassigned in 1252
+      {"\xC0\x80", 850, 10, "\xB7" "EUR", 1},   // 850 has À, not €
+      {"C\x9Cur\x80", 1252, 10, "C\x9Cur\x80", 0},
+      {"C\x9Cur", 1252, 3, "C\x9Cu", 0},
+  };
+  for (const auto& c : cases) {
+    int64_t replaced = 0;
+    EXPECT_EQ(AnsiToStoredText(c.ansi, c.codePage, c.maxBytes, replaced), c.stored) << c.ansi << " " << c.codePage;
+    EXPECT_EQ(replaced, c.replaced) << c.ansi << " " << c.codePage;
+  }
+}
+
 TEST(CodePage, Utf8ForDisplay) {
   EXPECT_EQ(CodePageToUtf8("\x82\xB0", 437), "\xC3\xA9\xE2\x96\x91");
   EXPECT_EQ(CodePageToUtf8("\x80\xE9", 1252), "\xE2\x82\xAC\xC3\xA9");
