@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/cli/progress_line.h"
+#include "app/run/export_record_count.h"
 #include "app/run/required_export_files.h"
-#include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 
@@ -50,23 +50,6 @@ std::string ReadAnswerLine(FILE* in) {
 }
 
 }  // namespace
-
-std::optional<int64_t> CountExportRecords(const std::string& path) {
-  try {
-    exportfiles::ExportFile file(path);
-    std::vector<std::string> header;
-    std::vector<std::string> record;
-    file.ReadHeader(header);
-    int64_t count = 0;
-    while (!file.AtEnd()) {
-      file.ReadExportRecord(record, header.size());
-      ++count;
-    }
-    return count;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 TerminalView::TerminalView(TerminalSettings settings, TerminalStreams streams)
     : settings_(std::move(settings)), streams_(streams) {}

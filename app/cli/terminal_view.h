@@ -90,8 +90,4 @@ class TerminalView : public RunView, public database::PasswordSource {
   bool stepStatusPrinted_ = false;
 };
 
-// The records of an export file, counted as the stages read them; nothing
-// when the file cannot be read.
-std::optional<int64_t> CountExportRecords(const std::string& path);
-
 }  // namespace app

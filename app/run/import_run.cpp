@@ -1,9 +1,13 @@
 #include "app/run/import_run.h"
 
+#include <QDateTime>
+
+#include "app/run/base_backup.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
+#include "engine/paradox/code_page.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
@@ -29,8 +33,6 @@ const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : 
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
     "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
-// In the base folder, held by the run under way.
-const char kRunLockFileName[] = "QNIMPORT.LCK";
 // The second item of the window's date separator list; the run always takes it.
 constexpr char kRunDateSeparator = '/';
 
@@ -61,7 +63,8 @@ std::vector<Stage> StandardStages() {
 ImportRun::ImportRun(engine::Session& session, RunView& view, database::PasswordSource& passwords,
                      std::vector<Stage> stages)
     : session_(session),
-      view_(view),
+      accountingView_(view, account_),
+      view_(accountingView_),
       notifier_(view),
       setup_(session, passwords, notifier_, platform::ProgramDirectory()),
       stages_(std::move(stages)) {}
@@ -89,9 +92,36 @@ RunResult ImportRun::Button1Click() {
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
+  SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
   return result;
+}
+
+void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made, platform::FileSystem& fileSystem) {
+  backupMade_ = std::move(made);
+  backupFileSystem_ = &fileSystem;
+}
+
+void ImportRun::BackUp(stages::RunContext& run) {
+  const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
+  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime(), *backupFileSystem_));
+}
+
+void ImportRun::SaveAccount(const RunResult& result) {
+  if (!purgeReached_) return;
+  account_.SetNearestForms(engine::paradox::NearestFormCounts());
+  if (result.outcome != RunOutcome::Completed) {
+    account_.SetStopReason(result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
+                                                                     : result.message);
+  }
+  if (context_->IsSqlBase) return;
+  try {
+    accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
+  } catch (const platform::FileError& error) {
+    // The run's end is told already; the account's loss is told after it.
+    view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
+  }
 }
 
 bool ImportRun::HoldBaseFolder(const std::string& baseFolder) {
@@ -160,6 +190,9 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
 
+  if (backupMade_ && !run.IsSqlBase) BackUp(run);
+  engine::paradox::ResetNearestFormCounts();
+  purgeReached_ = true;
   step_ = platform::Ansi(kPurgeStep);
   view_.StepStarting(step_, {});
   PurgeBase(run);

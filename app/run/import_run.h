@@ -26,8 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "app/run/accounting_view.h"
+#include "app/run/run_account.h"
 #include "app/run/run_view.h"
 #include "database/connection_setup.h"
+#include "platform/file_system.h"
 #include "stages/view_notifier.h"
 
 namespace engine {
@@ -44,6 +47,9 @@ class RunContext;
 }
 
 namespace app {
+
+// In the base folder, held by the run under way (and by a restore).
+inline constexpr char kRunLockFileName[] = "QNIMPORT.LCK";
 
 enum class RunOutcome {
   NotConfirmed,       // the confirmation was not given: nothing happened
@@ -84,11 +90,26 @@ class ImportRun {
 
   RunResult Button1Click();
 
+  // Before the purge of a Paradox base, the tables the run writes are copied
+  // beside the base (base_backup.h) and `made` is told the backup's folder;
+  // a backup that cannot be made ends the run before the purge, with a
+  // message saying why. Off unless asked; a SQL base is never backed up.
+  void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made,
+                         platform::FileSystem& fileSystem = platform::FileSystem::Local());
+
   // Whether a click may start a run: no run has gone past its file check
   // and none is in progress.
   bool CanStart() const { return !started_ && !inProgress_; }
   // The context of the run, once it has gone past its file check.
   stages::RunContext* context() { return context_.get(); }
+
+  // What the run did, stage by stage (run_account.h), once it reached its
+  // purge; and where it was saved: in the folder of a Paradox base, empty
+  // for a SQL base. A run that stopped before its purge changed nothing
+  // and has no account.
+  bool HasAccount() const { return purgeReached_; }
+  const RunAccount& account() const { return account_; }
+  const std::string& accountFile() const { return accountFile_; }
 
  private:
   RunResult Run();
@@ -100,8 +121,13 @@ class ImportRun {
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();
   void ReleaseBase();
+  void BackUp(stages::RunContext& run);
+  void SaveAccount(const RunResult& result);
 
   engine::Session& session_;
+  RunAccount account_;
+  // The front end's view, with the account told of the log and the steps.
+  AccountingView accountingView_;
   RunView& view_;
   stages::ViewNotifier notifier_;
   database::ConnectionSetup setup_;
@@ -111,6 +137,10 @@ class ImportRun {
   // The label of the step under way, for a message on a server that stops
   // answering.
   std::string step_;
+  std::function<void(const std::string&)> backupMade_;
+  platform::FileSystem* backupFileSystem_ = nullptr;
+  std::string accountFile_;
+  bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;
 };

@@ -1,12 +1,9 @@
 #include "engine/paradox/table_dump.h"
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "platform/ansi_text.h"
 
 #include "engine/paradox/code_page.h"
 #include "engine/paradox/field_codec.h"
@@ -96,34 +93,6 @@ void DumpTable(const std::string& dbPath, bool stored, std::ostream& out) {
     }
     line += '\n';
     out << line;
-  }
-}
-
-
-int RunDumpCommand(int argumentCount, const char* const* arguments) {
-  bool stored = false;
-  const char* path = nullptr;
-  bool misuse = false;
-  for (int i = 0; i < argumentCount; ++i) {
-    if (std::strcmp(arguments[i], "--raw") == 0)
-      stored = true;
-    else if (path == nullptr && arguments[i][0] != '-')
-      path = arguments[i];
-    else
-      misuse = true;
-  }
-  if (path == nullptr || misuse) {
-    std::cerr << "Usage : qnimport dump [--raw] TABLE.DB\n";
-    return 2;
-  }
-  try {
-    DumpTable(platform::Utf8ToAnsi(path), stored, std::cout);
-    std::cout.flush();
-    return 0;
-  } catch (const platform::Error& error) {
-    std::cout.flush();
-    std::cerr << platform::AnsiToUtf8(error.what()) << '\n';
-    return 1;
   }
 }
 

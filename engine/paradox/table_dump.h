@@ -20,9 +20,4 @@ namespace engine::paradox {
 // the table cannot be read.
 void DumpTable(const std::string& dbPath, bool stored, std::ostream& out);
 
-// The "dump" command: `arguments` are the words after "dump" ([--raw]
-// TABLE.DB). Prints the table on standard output, an error on standard
-// error; returns the process exit code (0, 1 on error, 2 on misuse).
-int RunDumpCommand(int argumentCount, const char* const* arguments);
-
 }  // namespace engine::paradox

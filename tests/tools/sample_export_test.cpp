@@ -12,7 +12,6 @@
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 #include "tools/base/destination_schema.h"
-#include "tools/sample/sample_command.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -412,29 +411,6 @@ TEST_F(SampleExportTest, ValuesFitTheDestinationFieldsTheyGoTo) {
                     patients.Value(r, "ASSURE DN").size();
     ASSERT_LE(length, static_cast<size_t>(insured->size));
   }
-}
-
-TEST(SampleCommand, RefusesWrongArgumentsAndWritesTheExport) {
-  const QStringList wrong[] = {{},
-                               {"--scale", "1"},
-                               {"--out"},
-                               {"--out", "x", "--scale", "0"},
-                               {"--out", "x", "--scale", "abc"},
-                               {"--out", "x", "--seed", "-3"},
-                               {"--out", "x", "--colour", "blue"}};
-  for (const QStringList& args : wrong) EXPECT_EQ(RunSampleCommand(args), 2) << args.join(' ').toStdString();
-
-  QTemporaryDir folder;
-  ASSERT_EQ(RunSampleCommand({"--out", folder.path() + "/a/b", "--scale", "0.002", "--seed", "3",
-                              "--letters", folder.path() + "/lettres"}),
-            0);
-  EXPECT_TRUE(QFile::exists(folder.path() + "/a/b/GLB PATIENT.txt"));
-  EXPECT_FALSE(QDir(folder.path() + "/lettres").isEmpty());
-
-  QFile blocker(folder.path() + "/file");
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  EXPECT_EQ(RunSampleCommand({"--out", folder.path() + "/file/export"}), 1);
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
-#include "tools/base/init_base_command.h"
+#include "tools/base/init_base.h"
 
-#include <QDir>
 #include <QFile>
-#include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/database.h"
@@ -22,48 +19,8 @@ namespace {
 
 using platform::Ansi;
 
-constexpr int kCreated = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
 // The alias under which the command reaches a new Paradox folder.
 constexpr const char* kParadoxFolderAlias = "QNIMPORT_INIT_BASE";
-
-const char kUsage[] =
-    "usage : qnimport init-base DOSSIER [--alias NOM] [--ansi] [--without-optional-fields]\n"
-    "  DOSSIER                    dossier de la base (créé au besoin) ; il ne doit pas déjà en contenir une\n"
-    "  --alias NOM                tables sur le serveur SQL de l'alias NOM de la configuration du moteur\n"
-    "                             (le dossier ne garde que GRAVOTIK.VER, EDITOR.INI et Letters)\n"
-    "  --ansi                     tables Paradox en page de code 1252 plutôt que 437 (sans --alias)\n"
-    "  --without-optional-fields  sans TELEPHONE_PORTABLE, NOM_DE_JEUNE_FILLE ni ANCIEN_NUMERO_DE_DOSSIER\n";
-
-struct InitBaseOptions {
-  std::string folder;  // Windows-1252, ending with a separator
-  std::string alias;
-  bool ansi = false;
-  SchemaOptions schema;
-};
-
-std::optional<InitBaseOptions> ParseOptions(const QStringList& args) {
-  InitBaseOptions options;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& word = args[i];
-    if (word == "--alias") {
-      if (++i >= args.size() || args[i].isEmpty()) return std::nullopt;
-      options.alias = platform::QStringToAnsi(args[i]);
-    } else if (word == "--ansi") {
-      options.ansi = true;
-    } else if (word == "--without-optional-fields") {
-      options.schema.optionalPatientFields = false;
-    } else if (word.startsWith("--") || !options.folder.empty() || word.isEmpty()) {
-      return std::nullopt;
-    } else {
-      options.folder = platform::AddBackslash(platform::QStringToAnsi(word));
-    }
-  }
-  if (options.folder.empty() || (options.ansi && !options.alias.empty())) return std::nullopt;
-  return options;
-}
 
 // A folder holds a base when it has a settings file or the tables by which
 // the connection set-up knows a Paradox base.
@@ -125,6 +82,8 @@ void CreateTables(const InitBaseOptions& options) {
   database.Disconnect();
 }
 
+}  // namespace
+
 void InitBase(const InitBaseOptions& options) {
   if (HoldsBase(options.folder)) {
     throw platform::FileError(Ansi("Le dossier ") + options.folder +
@@ -141,30 +100,6 @@ void InitBase(const InitBaseOptions& options) {
   // Written last: a folder holding GRAVOTIK.VER counts as a base.
   WriteTextFile(options.folder + "EDITOR.INI", EditorIniText());
   WriteTextFile(options.folder + "GRAVOTIK.VER", GravotikVerText(settings));
-}
-
-}  // namespace
-
-int RunInitBaseCommand(const QStringList& args) {
-  if (args == QStringList{"--help"}) {
-    std::fputs(kUsage, stdout);
-    return kCreated;
-  }
-  const std::optional<InitBaseOptions> options = ParseOptions(args);
-  if (!options) {
-    std::fprintf(stderr, "Arguments incorrects.\n%s", kUsage);
-    return kUsageError;
-  }
-  try {
-    InitBase(*options);
-  } catch (const platform::Error& error) {
-    std::fprintf(stderr, "Erreur : %s\n", platform::AnsiToUtf8(error.what()).c_str());
-    return kFailed;
-  }
-  std::string where = platform::AnsiToUtf8(options->folder);
-  if (!options->alias.empty()) where += " (tables sur l'alias " + platform::AnsiToUtf8(options->alias) + ")";
-  std::printf("Base créée dans %s\n", where.c_str());
-  return kCreated;
 }
 
 }  // namespace base

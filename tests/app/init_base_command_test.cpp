@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/commands/init_base_command.h"
 #include "database/connection_setup.h"
 #include "engine/database.h"
 #include "engine/session.h"
@@ -16,9 +17,10 @@
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "tools/base/destination_schema.h"
-#include "tools/base/init_base_command.h"
 
 namespace {
+
+int RunInitBase(const QStringList& args) { return app::InitBaseCommand().Run(args); }
 
 std::string ReadAll(const QString& path) {
   QFile file(path);
@@ -52,7 +54,7 @@ TEST_F(InitBaseCommand, ParadoxBaseIsRecognisedAndEveryTableReadsWithPxlib) {
     folder_ = dir_.filePath(ansi ? "ansi" : "intl") + "/";
     QStringList args{folder_};
     if (ansi) args << "--ansi";
-    ASSERT_EQ(base::RunInitBaseCommand(args), 0);
+    ASSERT_EQ(RunInitBase(args), 0);
 
     EXPECT_TRUE(database::IsParadoxBase(Folder()));
     EXPECT_NE(ReadAll(folder_ + "GRAVOTIK.VER").find("DBType=1\r\n"), std::string::npos);
@@ -77,15 +79,15 @@ TEST_F(InitBaseCommand, ParadoxBaseIsRecognisedAndEveryTableReadsWithPxlib) {
 }
 
 TEST_F(InitBaseCommand, RefusesAFolderThatHoldsABase) {
-  ASSERT_EQ(base::RunInitBaseCommand({folder_}), 0);
-  EXPECT_EQ(base::RunInitBaseCommand({folder_}), 1);
+  ASSERT_EQ(RunInitBase({folder_}), 0);
+  EXPECT_EQ(RunInitBase({folder_}), 1);
 
   // A settings file alone marks a base too.
   QDir().mkpath(dir_.filePath("settings"));
   QFile settings(dir_.filePath("settings/GRAVOTIK.VER"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.close();
-  EXPECT_EQ(base::RunInitBaseCommand({dir_.filePath("settings")}), 1);
+  EXPECT_EQ(RunInitBase({dir_.filePath("settings")}), 1);
   EXPECT_FALSE(QFile::exists(dir_.filePath("settings/medecins.db")));
 }
 
@@ -96,7 +98,7 @@ TEST_F(InitBaseCommand, AliasBaseOnSqliteGetsTheTablesAndASettingsFileNamingTheA
                    .toUtf8());
   config.close();
 
-  ASSERT_EQ(base::RunInitBaseCommand({folder_, "--alias", "CABINET_TEST", "--without-optional-fields"}), 0);
+  ASSERT_EQ(RunInitBase({folder_, "--alias", "CABINET_TEST", "--without-optional-fields"}), 0);
   const std::string settings = ReadAll(folder_ + "GRAVOTIK.VER");
   EXPECT_NE(settings.find("DBType=0\r\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Alias=CABINET_TEST\r\n"), std::string::npos) << settings;
@@ -119,16 +121,16 @@ TEST_F(InitBaseCommand, AliasBaseOnSqliteGetsTheTablesAndASettingsFileNamingTheA
   database.Disconnect();
 
   // The same alias in another folder: its base already holds the tables.
-  EXPECT_EQ(base::RunInitBaseCommand({dir_.filePath("other"), "--alias", "CABINET_TEST"}), 1);
+  EXPECT_EQ(RunInitBase({dir_.filePath("other"), "--alias", "CABINET_TEST"}), 1);
   EXPECT_FALSE(QFile::exists(dir_.filePath("other/GRAVOTIK.VER")));
 }
 
 TEST_F(InitBaseCommand, UsageErrorsAndUnknownAlias) {
   for (const QStringList& args : {QStringList{}, QStringList{"--bogus", folder_}, QStringList{folder_, "other"},
                                   QStringList{folder_, "--alias"}, QStringList{folder_, "--alias", "X", "--ansi"}}) {
-    EXPECT_EQ(base::RunInitBaseCommand(args), 2) << args.join(' ').toStdString();
+    EXPECT_EQ(RunInitBase(args), 2) << args.join(' ').toStdString();
   }
-  EXPECT_EQ(base::RunInitBaseCommand({folder_, "--alias", "NOWHERE"}), 1);
+  EXPECT_EQ(RunInitBase({folder_, "--alias", "NOWHERE"}), 1);
   EXPECT_FALSE(QFile::exists(folder_ + "GRAVOTIK.VER"));
 }
 

@@ -1,0 +1,93 @@
+#include "app/cli/command_line.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/cli/commands/command.h"
+#include "app/cli/commands/command_arguments.h"
+#include "app/cli/commands/dump_command.h"
+#include "app/cli/commands/import_command.h"
+#include "app/cli/commands/init_base_command.h"
+#include "app/cli/commands/restore_command.h"
+#include "app/cli/commands/sample_command.h"
+
+namespace app {
+namespace {
+
+constexpr qsizetype kNameColumn = 12;
+
+std::vector<std::unique_ptr<Command>> Commands() {
+  std::vector<std::unique_ptr<Command>> commands;
+  commands.push_back(std::make_unique<ImportCommand>());
+  commands.push_back(std::make_unique<InitBaseCommand>());
+  commands.push_back(std::make_unique<SampleCommand>());
+  commands.push_back(std::make_unique<DumpCommand>());
+  commands.push_back(std::make_unique<RestoreCommand>());
+  return commands;
+}
+
+Command* Find(const std::vector<std::unique_ptr<Command>>& commands, const QString& name) {
+  for (const auto& command : commands) {
+    if (command->Name() == name) return command.get();
+  }
+  return nullptr;
+}
+
+QString ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands) {
+  QString text = QStringLiteral(
+      "Usage : qnimport [COMMANDE [ARGUMENTS]]\n\n"
+      "Sans commande, ouvre la fenêtre d'importation. Avec une commande, l'exécute\n"
+      "sans fenêtre.\n\n"
+      "Commandes :\n");
+  for (const auto& command : commands) {
+    text += QStringLiteral("  ") + command->Name().leftJustified(kNameColumn) + command->Summary() + '\n';
+  }
+  text += QStringLiteral("  ") + QStringLiteral("help").leftJustified(kNameColumn) +
+          QStringLiteral("affiche l'aide d'une commande\n\n");
+  text += QStringLiteral(
+      "Options :\n"
+      "  -h, --help  affiche cette aide\n"
+      "  --version   affiche la version\n\n"
+      "L'aide d'une commande : qnimport help COMMANDE, ou qnimport COMMANDE --help.\n\n"
+      "Code de sortie : 0 fait, 1 échec (la raison est écrite sur la sortie d'erreur),\n"
+      "2 erreur d'utilisation ; chaque commande précise les siens.\n");
+  return text;
+}
+
+int UnknownCommand(const QString& name) {
+  PrintError(QStringLiteral("qnimport : commande inconnue « %1 »\nVoir : qnimport --help\n").arg(name));
+  return kExitUsage;
+}
+
+int Help(const std::vector<std::unique_ptr<Command>>& commands, const QStringList& names) {
+  if (names.isEmpty()) {
+    PrintOut(ProgramHelp(commands));
+    return kExitDone;
+  }
+  if (names.size() > 1) {
+    PrintError(QStringLiteral("qnimport help : une seule COMMANDE est attendue\nVoir : qnimport --help\n"));
+    return kExitUsage;
+  }
+  const Command* command = Find(commands, names.first());
+  if (command == nullptr) return UnknownCommand(names.first());
+  PrintOut(command->Help());
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunCommandLine(const QStringList& words) {
+  const std::vector<std::unique_ptr<Command>> commands = Commands();
+  const QString& first = words.first();
+  if (first == QLatin1String("--version")) {
+    PrintOut(QStringLiteral("qnimport %1\n").arg(QStringLiteral(QNIMPORT_VERSION)));
+    return kExitDone;
+  }
+  if (first == QLatin1String("--help") || first == QLatin1String("-h")) return Help(commands, {});
+  if (first == QLatin1String("help")) return Help(commands, words.mid(1));
+  Command* command = Find(commands, first);
+  if (command == nullptr) return UnknownCommand(first);
+  return command->Run(words.mid(1));
+}
+
+}  // namespace app

@@ -1,0 +1,177 @@
+#include "app/cli/commands/import_command.h"
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "app/cli/commands/command_arguments.h"
+#include "app/cli/commands/command_help.h"
+#include "app/cli/terminal_view.h"
+#include "app/run/import_run.h"
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace app {
+
+namespace {
+
+const QCommandLineOption kExport(QStringLiteral("export"),
+                                 QStringLiteral("le dossier des fichiers textes exportés (« A partir de »)"),
+                                 QStringLiteral("DOSSIER"));
+const QCommandLineOption kLetters(QStringLiteral("letters"),
+                                  QStringLiteral("le dossier principal des courriers (« Courrier ») ;\n"
+                                                 "par défaut DOSSIER-EXPORT/Courrier"),
+                                  QStringLiteral("DOSSIER"));
+const QCommandLineOption kBase(QStringLiteral("base"),
+                               QStringLiteral("le dossier de la base de données de destination (« Dans »)"),
+                               QStringLiteral("DOSSIER"));
+const QCommandLineOption kYes(QStringLiteral("yes"), QStringLiteral("confirme l'importation sans la demander"));
+const QCommandLineOption kDebug(QStringLiteral("debug"),
+                                QStringLiteral("coche la case « Debug » : chaque date de consultation est\n"
+                                               "montrée avant et après sa conversion"));
+
+const QCommandLineOption kNoBackup(QStringLiteral("no-backup"),
+                                   QStringLiteral("pas de sauvegarde de la base Paradox avant la purge"));
+
+const QCommandLineOption kStrict(QStringLiteral("strict"),
+                                 QStringLiteral("code de sortie 3 quand une étape a écarté ou refusé\n"
+                                                "des enregistrements"));
+
+QList<QCommandLineOption> Options() { return {kExport, kLetters, kBase, kYes, kDebug, kNoBackup, kStrict}; }
+
+// One line on the error stream: the log's lines stay those of the window.
+void AnnounceBackup(const std::string& backupFolder, const std::string& baseFolder) {
+  std::fprintf(stderr, "Sauvegarde de la base avant la purge : %s (qnimport restore %s la remet en place)\n",
+               platform::AnsiToUtf8(backupFolder).c_str(), platform::AnsiToUtf8(baseFolder).c_str());
+  std::fflush(stderr);
+}
+
+// Why a run that did not complete ended, for the error stream.
+std::string EndReason(const RunResult& result) {
+  switch (result.outcome) {
+    case RunOutcome::NotConfirmed:
+      return platform::Ansi("Importation non confirmée : rien n'a été modifié (--yes confirme sans terminal).");
+    case RunOutcome::Interrupted:
+      return platform::Ansi("Importation interrompue.");
+    case RunOutcome::Refused:
+      return platform::Ansi("Une importation a déjà été faite.");
+    default:
+      return result.message;
+  }
+}
+
+TerminalSettings SettingsOf(const QCommandLineParser& parser) {
+  TerminalSettings settings;
+  settings.confirmed = parser.isSet(kYes);
+  settings.debug = parser.isSet(kDebug);
+  settings.exportFolder = platform::QStringToAnsi(parser.value(kExport));
+  settings.baseFolder = platform::QStringToAnsi(parser.value(kBase));
+  // As choosing the export folder in the window does.
+  settings.lettersFolder = parser.value(kLetters).isEmpty()
+                               ? platform::AddBackslash(settings.exportFolder) + "Courrier"
+                               : platform::QStringToAnsi(parser.value(kLetters));
+  return settings;
+}
+
+// The account's summary on the error stream, where it was saved: the
+// output's lines are the log's, and a SQL base leaves the error stream to
+// failures.
+void PrintAccount(const ImportRun& run) {
+  if (!run.HasAccount() || run.accountFile().empty()) return;
+  for (const std::string& line : run.account().Summary()) {
+    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(line).c_str());
+  }
+  std::fprintf(stderr, "Compte rendu : %s\n", platform::AnsiToUtf8(run.accountFile()).c_str());
+  std::fflush(stderr);
+}
+
+int RunImport(const TerminalSettings& settings, bool backup, bool strict) {
+  TerminalStreams streams;
+  streams.outIsTerminal = isatty(fileno(stdout)) != 0;
+  // A question is asked only where its asker can see it and answer.
+  streams.inIsTerminal = streams.outIsTerminal && isatty(fileno(stdin)) != 0;
+  TerminalView view(settings, streams);
+  database::EnvironmentPasswordSource passwords(&view);
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  ImportRun run(*session, view, passwords);
+  if (backup) {
+    run.BackUpBeforePurge([&](const std::string& folder) { AnnounceBackup(folder, settings.baseFolder); });
+  }
+
+  const RunResult result = run.Button1Click();
+  PrintAccount(run);
+  if (result.outcome == RunOutcome::Completed) {
+    return strict && run.account().SkippedOrRefused() ? kExitIncomplete : kExitDone;
+  }
+  const std::string reason = EndReason(result);
+  if (!view.PrintedOnErrorStream(reason)) {
+    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(reason).c_str());
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+QString ImportCommand::Summary() const { return QStringLiteral("importe sans fenêtre"); }
+
+QString ImportCommand::Help() const {
+  CommandHelp help;
+  help.name = Name();
+  help.synopsis = QStringLiteral(
+      "--export DOSSIER --base DOSSIER [--letters DOSSIER] [--yes] [--debug]\n"
+      "                        [--no-backup] [--strict]");
+  help.description = QStringLiteral(
+      "Importe l'exportation texte d'un cabinet dans la base de destination, comme le\n"
+      "bouton « Importer » de la fenêtre. Toutes les données patients de la base sont\n"
+      "supprimées avant l'importation.");
+  help.options = Options();
+  help.sections = {
+      QStringLiteral(
+          "Questions : sur un terminal (entrée et sortie), chaque question (confirmation de\n"
+          "l'importation, sortie du mode debug) est posée et attend « o » ou « n ». Sans\n"
+          "terminal, la réponse est « Non » ; la confirmation de l'importation est alors\n"
+          "« Non », sauf avec --yes. Les messages avec un seul bouton OK sont affichés sans\n"
+          "attendre : les erreurs sur la sortie d'erreur, les autres sur la sortie standard."),
+      QStringLiteral(
+          "Journal : chaque ligne du journal est écrite sur la sortie standard dès qu'elle\n"
+          "est ajoutée. Sur un terminal, une ligne de progression montre l'étape, les\n"
+          "enregistrements traités, leur débit et une barre ; sans terminal, la ligne\n"
+          "d'état est écrite telle quelle, au plus une fois par seconde et par étape."),
+      QStringLiteral(
+          "Sauvegarde : avant la purge d'une base Paradox, les fichiers des tables que\n"
+          "l'importation réécrit (avec ID_VALUES et Patients.FLD) sont copiés dans le\n"
+          "dossier BASE.backup-AAAAMMJJ-HHMMSS à côté de la base, annoncé par une ligne sur\n"
+          "la sortie d'erreur ; qnimport restore BASE les remet en place. Une sauvegarde\n"
+          "impossible (disque plein, droits) arrête l'importation avant la purge. Une base\n"
+          "sur un serveur SQL n'est pas sauvegardée : faites-le avec les outils du serveur."),
+      QStringLiteral(
+          "Compte rendu : pour une base Paradox, le journal de l'importation suivi d'un\n"
+          "bilan par étape (enregistrements lus, importés, non importés ; caractères que\n"
+          "la page de code d'une table n'a pas, remplacés par leur forme la plus proche :\n"
+          "œ par oe, € par EUR) est enregistré dans la base, qnimport-AAAAMMJJ-HHMMSS.log\n"
+          "(Windows-1252, fins de ligne CR LF) ; le bilan est aussi écrit à la fin sur la\n"
+          "sortie d'erreur."),
+      QStringLiteral(
+          "Mot de passe SQL : pris dans la variable QNIMPORT_SQL_PASSWORD, sinon demandé\n"
+          "sans écho sur le terminal.")};
+  help.exitCodes = QStringLiteral(
+      "0 importation terminée, 1 importation arrêtée avant la fin\n"
+      "(la raison est écrite sur la sortie d'erreur), 2 erreur d'utilisation, 3 avec\n"
+      "--strict : importation terminée, mais des enregistrements écartés ou refusés.");
+  return FormatHelp(help);
+}
+
+int ImportCommand::Run(const QStringList& arguments) {
+  QCommandLineParser parser;
+  if (const auto exit = ParseCommandArguments(*this, parser, Options(), arguments)) return *exit;
+  if (!parser.positionalArguments().isEmpty()) {
+    return UsageError(*this, QStringLiteral("argument inconnu « %1 »").arg(parser.positionalArguments().first()));
+  }
+  if (parser.value(kExport).isEmpty()) return UsageError(*this, QStringLiteral("--export est obligatoire"));
+  if (parser.value(kBase).isEmpty()) return UsageError(*this, QStringLiteral("--base est obligatoire"));
+  return RunImport(SettingsOf(parser), !parser.isSet(kNoBackup), parser.isSet(kStrict));
+}
+
+}  // namespace app

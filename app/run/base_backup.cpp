@@ -1,0 +1,230 @@
+#include "app/run/base_backup.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/run/import_run.h"
+#include "app/run/purge.h"
+#include "database/prescription_table.h"
+#include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/exclusive_file_lock.h"
+#include "platform/files.h"
+
+namespace app {
+namespace {
+
+using platform::Ansi;
+using platform::AnsiToQString;
+using platform::FileError;
+using platform::QStringToAnsi;
+
+// The backup's own list, in UTF-8 so that any document name survives.
+const char kManifestName[] = "qnimport-backup.txt";
+const char kManifestFirstLine[] = "qnimport-backup 1";
+const char kBackupInfix[] = ".backup-";
+constexpr size_t kCopyChunk = 1 << 16;
+
+struct Manifest {
+  QString base;
+  QSet<QString> tables;  // upper-cased
+  QStringList files;
+  QSet<QString> letters;
+};
+
+// Why a file operation failed, for the user.
+std::string Reason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return Ansi("le disque est plein");
+    case EACCES:
+    case EPERM: return Ansi("droits insuffisants");
+    case EROFS: return Ansi("le disque est en lecture seule");
+    default: return std::strerror(error);
+  }
+}
+
+[[noreturn]] void Fail(const char* what, const QString& path, int error) {
+  throw FileError(Ansi(what) + QStringToAnsi(path) + " : " + Reason(error));
+}
+
+// The name of a file before its extension, upper-cased: "Patients.FLD" is
+// PATIENTS'.
+QString TableOfFile(const QString& name) { return name.section(QLatin1Char('.'), 0, 0).toUpper(); }
+
+QFileInfo BaseInfo(const std::string& baseFolder) {
+  return QFileInfo(QDir::cleanPath(QDir(AnsiToQString(baseFolder)).absolutePath()));
+}
+
+QString Join(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+
+void WriteAll(const QString& path, const QByteArray& bytes, platform::FileSystem& fileSystem) {
+  const std::string target = QStringToAnsi(path);
+  std::unique_ptr<platform::WritableFile> out = fileSystem.CreateForWriting(target);
+  if (!out) Fail("Impossible de créer le fichier ", path, errno);
+  if (!out->Write(bytes.constData(), static_cast<size_t>(bytes.size()))) Fail("Impossible d'écrire le fichier ", path, errno);
+  if (!out->Close()) Fail("Impossible d'écrire le fichier ", path, errno);
+}
+
+void CopyFile(const QString& source, const QString& target, platform::FileSystem& fileSystem) {
+  std::unique_ptr<platform::ReadableFile> in = fileSystem.OpenForReading(QStringToAnsi(source));
+  if (!in) Fail("Impossible de lire le fichier ", source, errno);
+  std::unique_ptr<platform::WritableFile> out = fileSystem.CreateForWriting(QStringToAnsi(target));
+  if (!out) Fail("Impossible de créer le fichier ", target, errno);
+  std::vector<char> chunk(kCopyChunk);
+  for (;;) {
+    const std::ptrdiff_t read = in->Read(chunk.data(), chunk.size());
+    if (read < 0) Fail("Impossible de lire le fichier ", source, errno);
+    if (read > 0 && !out->Write(chunk.data(), static_cast<size_t>(read))) {
+      Fail("Impossible d'écrire le fichier ", target, errno);
+    }
+    if (static_cast<size_t>(read) < chunk.size()) break;
+  }
+  if (!out->Close()) Fail("Impossible d'écrire le fichier ", target, errno);
+}
+
+// The base's folder of letter documents, whatever the case of its name.
+QString LettersFolderOf(const QString& base) {
+  for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (name.compare(QLatin1String("Letters"), Qt::CaseInsensitive) == 0) return Join(base, name);
+  }
+  return Join(base, QStringLiteral("Letters"));
+}
+
+QStringList FilesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QByteArray ManifestText(const Manifest& manifest) {
+  QString text = QLatin1String(kManifestFirstLine) + QStringLiteral("\nbase=") + manifest.base + '\n';
+  QStringList tables = manifest.tables.values();
+  tables.sort();
+  for (const QString& table : tables) text += QStringLiteral("table=") + table + '\n';
+  for (const QString& file : manifest.files) text += QStringLiteral("file=") + file + '\n';
+  QStringList letters = manifest.letters.values();
+  letters.sort();
+  for (const QString& letter : letters) text += QStringLiteral("letter=") + letter + '\n';
+  return text.toUtf8();
+}
+
+Manifest ReadManifest(const QString& backup) {
+  QFile file(Join(backup, QLatin1String(kManifestName)));
+  if (!file.open(QIODevice::ReadOnly) || file.readLine().trimmed() != kManifestFirstLine) {
+    throw FileError(Ansi("Le dossier ") + QStringToAnsi(backup) +
+                    Ansi(" n'est pas une sauvegarde de base : il ne contient pas de ") + kManifestName + ".");
+  }
+  Manifest manifest;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString key = line.section(QLatin1Char('='), 0, 0);
+    const QString value = line.section(QLatin1Char('='), 1);
+    if (key == QLatin1String("base")) manifest.base = value;
+    if (key == QLatin1String("table")) manifest.tables.insert(value);
+    if (key == QLatin1String("file")) manifest.files << value;
+    if (key == QLatin1String("letter")) manifest.letters.insert(value);
+  }
+  return manifest;
+}
+
+// A new folder beside the base, named after the base and `now`.
+QString CreateBackupFolder(const QFileInfo& base, const QDateTime& now) {
+  const QString stem = Join(base.absolutePath(), base.fileName() + QLatin1String(kBackupInfix) +
+                                                     now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+  QString folder = stem;
+  for (int suffix = 2; QFileInfo::exists(folder); ++suffix) folder = stem + QStringLiteral("-%1").arg(suffix);
+  if (::mkdir(platform::NativePath(QStringToAnsi(folder)).c_str(), 0755) != 0) {
+    Fail("Impossible de créer le dossier ", folder, errno);
+  }
+  return folder;
+}
+
+void CopyTables(const QString& base, const QString& backup, Manifest& manifest, platform::FileSystem& fileSystem) {
+  for (const QString& name : FilesOf(base)) {
+    if (!manifest.tables.contains(TableOfFile(name))) continue;
+    CopyFile(Join(base, name), Join(backup, name), fileSystem);
+    manifest.files << name;
+  }
+}
+
+std::unique_ptr<platform::ExclusiveFileLock> HoldForRestore(const std::string& baseFolder) {
+  auto lock = platform::ExclusiveFileLock::TryAcquire(platform::AddBackslash(baseFolder) + kRunLockFileName);
+  if (!lock) {
+    throw FileError(Ansi("Une importation est en cours sur cette base : attendez qu'elle se termine avant de la "
+                         "restaurer."));
+  }
+  return lock;
+}
+
+void Remove(const QString& path) {
+  if (!QFile::remove(path)) Fail("Impossible de supprimer le fichier ", path, errno);
+}
+
+}  // namespace
+
+std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, const std::vector<std::string>& listed) {
+  std::vector<std::string> tables = PurgedTables();
+  tables.insert(tables.end(), {"CPBANKS", "ID_VALUES"});
+  for (const std::string& table : DataTablesOf(listed, false)) tables.push_back(table);
+  const std::string prescriptions = database::RechercherTablePrescription(baseFolder);
+  if (prescriptions != "erreur") tables.push_back(prescriptions);
+  return tables;
+}
+
+std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now,
+                       platform::FileSystem& fileSystem) {
+  const QFileInfo base = BaseInfo(baseFolder);
+  Manifest manifest;
+  manifest.base = base.absoluteFilePath();
+  for (const std::string& table : tables) manifest.tables.insert(AnsiToQString(table).toUpper());
+  for (const QString& letter : FilesOf(LettersFolderOf(manifest.base))) manifest.letters.insert(letter);
+  QString backup;
+  try {
+    backup = CreateBackupFolder(base, now);
+    CopyTables(manifest.base, backup, manifest, fileSystem);
+    WriteAll(Join(backup, QLatin1String(kManifestName)), ManifestText(manifest), fileSystem);
+  } catch (const FileError& error) {
+    if (!backup.isEmpty()) QDir(backup).removeRecursively();
+    throw FileError(Ansi("La sauvegarde de la base avant la purge n'a pas pu être faite : ") + error.what() +
+                    Ansi(". Rien n'a été supprimé de la base : libérez de la place ou donnez les droits "
+                         "d'écriture sur le dossier ") +
+                    QStringToAnsi(base.absolutePath()) + Ansi(", puis relancez l'importation."));
+  }
+  return QStringToAnsi(backup);
+}
+
+std::vector<std::string> BackupsOf(const std::string& baseFolder) {
+  const QFileInfo base = BaseInfo(baseFolder);
+  const QString prefix = base.fileName() + QLatin1String(kBackupInfix);
+  std::vector<std::string> backups;
+  for (const QString& name :
+       QDir(base.absolutePath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QString folder = Join(base.absolutePath(), name);
+    if (QFileInfo::exists(Join(folder, QLatin1String(kManifestName)))) backups.push_back(QStringToAnsi(folder));
+  }
+  return backups;
+}
+
+void RestoreBase(const std::string& baseFolder, const std::string& backupFolder, platform::FileSystem& fileSystem) {
+  const QString base = BaseInfo(baseFolder).absoluteFilePath();
+  const QString backup = AnsiToQString(backupFolder);
+  const Manifest manifest = ReadManifest(backup);
+  if (manifest.base != base) {
+    throw FileError(Ansi("La sauvegarde ") + backupFolder + Ansi(" est celle de la base ") +
+                    QStringToAnsi(manifest.base) + Ansi(", pas de ") + QStringToAnsi(base) + ".");
+  }
+  const auto lock = HoldForRestore(baseFolder);
+  for (const QString& name : manifest.files) CopyFile(Join(backup, name), Join(base, name), fileSystem);
+  for (const QString& name : FilesOf(base)) {
+    if (manifest.tables.contains(TableOfFile(name)) && !manifest.files.contains(name)) Remove(Join(base, name));
+  }
+  const QString letters = LettersFolderOf(base);
+  for (const QString& name : FilesOf(letters)) {
+    if (!manifest.letters.contains(name)) Remove(Join(letters, name));
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#include "app/run/export_record_count.h"
+
+#include <exception>
+#include <vector>
+
+#include "exportfiles/export_file.h"
+
+namespace app {
+
+std::optional<int64_t> CountExportRecords(const std::string& path) {
+  try {
+    exportfiles::ExportFile file(path);
+    std::vector<std::string> header;
+    std::vector<std::string> record;
+    file.ReadHeader(header);
+    int64_t count = 0;
+    while (!file.AtEnd()) {
+      file.ReadExportRecord(record, header.size());
+      if (record.empty() && file.AtEnd()) break;
+      ++count;
+    }
+    return count;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace app

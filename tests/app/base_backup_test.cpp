@@ -1,0 +1,216 @@
+// The backup that `qnimport import` makes of a Paradox base before its purge,
+// and `qnimport restore`: the real program on a base made by init-base and a
+// sample export, every file of the base compared byte for byte; and a backup
+// that cannot be made, which stops the run before the purge.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "app/cli/commands/init_base_command.h"
+#include "app/run/base_backup.h"
+#include "app/run/import_run.h"
+#include "database/sql_login.h"
+#include "engine/session.h"
+#include "platform/ansi_text.h"
+#include "scripted_run_view.h"
+#include "test_base.h"
+
+namespace {
+
+using Snapshot = std::map<QString, QByteArray>;
+
+// Every file under the base by its relative path, the run's account files
+// (qnimport-*.log, kept as the record of a run) aside.
+Snapshot Files(const QString& folder) {
+  static const QRegularExpression account(QStringLiteral("^qnimport-[0-9-]+\\.log$"));
+  Snapshot files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (account.match(it.fileName()).hasMatch()) continue;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    files[QDir(folder).relativeFilePath(path)] = file.readAll();
+  }
+  return files;
+}
+
+QStringList Names(const Snapshot& files) {
+  QStringList names;
+  for (const auto& [name, bytes] : files) names << name;
+  return names;
+}
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class BaseBackup : public testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = dir_.filePath("cabinet");
+    ASSERT_EQ(app::InitBaseCommand().Run({base_}), 0);
+    QFile old(base_ + "/Letters/ANCIEN.RTF");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("{\\rtf1 courrier d'avant}");
+    old.close();
+    exportFolder_ = dir_.filePath("export");
+    testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  }
+
+  Outcome Run(const QStringList& args) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
+    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
+    program.closeWriteChannel();
+    EXPECT_TRUE(program.waitForFinished(300000));
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+  }
+
+  Outcome Import(const QStringList& more = {}) {
+    return Run(QStringList{"import", "--export", exportFolder_, "--base", base_, "--yes"} + more);
+  }
+
+  QStringList Backups() const {
+    return QDir(dir_.path()).entryList({"cabinet.backup-*"}, QDir::Dirs, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+  QString base_;
+  QString exportFolder_;
+};
+
+TEST_F(BaseBackup, RestorePutsBackTheLatestOrTheNamedBackupByteForByte) {
+  const Snapshot before = Files(base_);
+
+  const Outcome first = Import();
+  ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+  ASSERT_EQ(Backups().size(), 1);
+  const QString firstBackup = Backups().first();
+  EXPECT_TRUE(first.err.startsWith("Sauvegarde de la base avant la purge : " + dir_.filePath(firstBackup)))
+      << first.err.toStdString();
+  EXPECT_FALSE(first.out.contains("Sauvegarde")) << "the log's lines stay the window's";
+  const Snapshot imported = Files(base_);
+  EXPECT_NE(imported, before);
+  EXPECT_GT(imported.size(), before.size()) << "the sample's letters are copied into Letters";
+  // Only the tables the run writes are copied, not the documents.
+  const QStringList copied = QDir(dir_.filePath(firstBackup)).entryList(QDir::Files);
+  EXPECT_TRUE(copied.contains("PATIENTS.DB")) << copied.join(' ').toStdString();
+  EXPECT_TRUE(copied.contains("ID_VALUES.DB")) << copied.join(' ').toStdString();
+  EXPECT_FALSE(copied.contains("EDITOR.INI"));
+
+  // A second import backs up the first one's result.
+  const Outcome second = Import();
+  ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+  ASSERT_EQ(Backups().size(), 2);
+
+  const Outcome latest = Run({"restore", base_});
+  ASSERT_EQ(latest.exitCode, 0) << latest.err.toStdString();
+  EXPECT_EQ(Names(Files(base_)), Names(imported));
+  EXPECT_EQ(Files(base_), imported);
+
+  const Outcome named = Run({"restore", base_, firstBackup});
+  ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+  EXPECT_EQ(Names(Files(base_)), Names(before));
+  EXPECT_EQ(Files(base_), before);
+  EXPECT_EQ(Backups().size(), 2) << "a restore keeps its backup";
+}
+
+TEST_F(BaseBackup, NoBackupWithoutAskingAndARestoreWithoutOneFails) {
+  const Outcome refused = Run({"restore", base_});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains(QString::fromUtf8("aucune sauvegarde de la base"))) << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("cabinet.backup-AAAAMMJJ-HHMMSS")) << refused.err.toStdString();
+
+  const Outcome imported = Import({"--no-backup"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  EXPECT_TRUE(Backups().isEmpty());
+  EXPECT_FALSE(imported.err.contains("Sauvegarde")) << imported.err.toStdString();
+
+  const Outcome unknown = Run({"restore", base_, "cabinet.backup-19990101-000000"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.contains("cabinet.backup-19990101-000000 n'existe pas")) << unknown.err.toStdString();
+}
+
+// A disk that fills up after `writesLeft` writes.
+class FillingDisk : public platform::FileSystem {
+ public:
+  explicit FillingDisk(int writesLeft) : writesLeft_(writesLeft) {}
+  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
+    return Local().OpenForReading(path);
+  }
+  std::unique_ptr<platform::WritableFile> CreateForWriting(const std::string& path) override {
+    auto file = Local().CreateForWriting(path);
+    return file ? std::make_unique<File>(std::move(file), writesLeft_) : nullptr;
+  }
+  bool DeleteFile(const std::string& path) override { return Local().DeleteFile(path); }
+
+ private:
+  class File : public platform::WritableFile {
+   public:
+    File(std::unique_ptr<platform::WritableFile> file, int& writesLeft) : file_(std::move(file)), writesLeft_(writesLeft) {}
+    bool Write(const char* data, std::size_t size) override {
+      if (writesLeft_-- <= 0) {
+        errno = ENOSPC;
+        return false;
+      }
+      return file_->Write(data, size);
+    }
+    bool Close() override { return file_->Close(); }
+
+   private:
+    std::unique_ptr<platform::WritableFile> file_;
+    int& writesLeft_;
+  };
+  int writesLeft_;
+};
+
+class NoPassword : public database::PasswordSource {
+ public:
+  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
+};
+
+TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
+  qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
+  const Snapshot before = Files(base_);
+  for (const int writes : {0, 3}) {
+    SCOPED_TRACE(writes);
+    testing_support::ScriptedRunView view;
+    view.script().SetFolders(platform::QStringToAnsi(exportFolder_), platform::QStringToAnsi(exportFolder_) + "/Courrier",
+                             platform::QStringToAnsi(base_));
+    view.script().Answer(stages::MessageAnswer::Yes);
+    std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+    NoPassword passwords;
+    FillingDisk disk(writes);
+    app::ImportRun run(*session, view, passwords);
+    std::vector<std::string> announced;
+    run.BackUpBeforePurge([&](const std::string& folder) { announced.push_back(folder); }, disk);
+
+    const app::RunResult result = run.Button1Click();
+    EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
+    EXPECT_NE(result.message.find(platform::Ansi("n'a pas pu être faite")), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(platform::Ansi("le disque est plein")), std::string::npos) << result.message;
+    EXPECT_TRUE(announced.empty());
+    EXPECT_FALSE(run.HasAccount());
+    EXPECT_TRUE(Backups().isEmpty()) << "the partial backup is removed";
+    EXPECT_EQ(Files(base_), before) << "nothing purged";
+  }
+  qunsetenv("QNIMPORT_ENGINE_CONFIG");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// A run's account and the characters a Paradox table cannot hold: the real
+// program imports a patient "Cœur" "Jean€" (and a duplicate that the base
+// refuses) into a base in code page 437 and into one in 1252; pxlib reads
+// back what the tables hold, and the account file and the summary tell it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+
+#include "app/cli/commands/init_base_command.h"
+#include "paradox/pxlib_reader.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+#include "test_base.h"
+
+namespace {
+
+using platform::Ansi;
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+std::string ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class RunAccount : public testing::TestWithParam<bool> {
+ protected:
+  bool Ansi1252() const { return GetParam(); }
+
+  void SetUp() override {
+    base_ = dir_.filePath("base");
+    QStringList args{base_};
+    if (Ansi1252()) args << "--ansi";
+    ASSERT_EQ(app::InitBaseCommand().Run(args), 0);
+    exportFolder_ = dir_.filePath("export");
+    testing_support::WriteMinimalExport(platform::QStringToAnsi(exportFolder_));
+    QFile patients(exportFolder_ + "/GLB PATIENT.txt");
+    ASSERT_TRUE(patients.open(QIODevice::WriteOnly));
+    patients.write(QByteArray::fromStdString(Ansi("CODE PATIENT;NOM;PRENOM\r\n1;Cœur;Jean€\r\n1;DOUBLON;Paul\r\n")));
+  }
+
+  Outcome Import(const QStringList& more) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
+    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM),
+                  QStringList{"import", "--export", exportFolder_, "--base", base_, "--yes", "--no-backup"} + more);
+    program.closeWriteChannel();
+    EXPECT_TRUE(program.waitForFinished(300000));
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+  }
+
+  QStringList AccountFiles() const { return QDir(base_).entryList({"qnimport-*.log"}, QDir::Files, QDir::Name); }
+
+  QTemporaryDir dir_;
+  QString base_;
+  QString exportFolder_;
+};
+
+TEST_P(RunAccount, NearestFormsReachA437TableCountedAndA1252TableKeepsTheCharacters) {
+  const Outcome outcome = Import({});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+
+  const auto db = platform::FindFileIgnoringCase(platform::QStringToAnsi(base_) + "/", "PATIENTS.DB");
+  ASSERT_TRUE(db.has_value());
+  const auto read = engine::paradox::testing::ReadWithPxlib(*db);
+  EXPECT_EQ(read.errors, "");
+  ASSERT_EQ(read.rows.size(), 1u);
+  std::map<std::string, std::string> row;
+  for (size_t i = 0; i < read.fieldNames.size(); ++i) {
+    if (read.rows[0][i].kind() == engine::Value::Kind::Text) row[read.fieldNames[i]] = read.rows[0][i].text();
+  }
+  EXPECT_EQ(row["NOM"], Ansi1252() ? Ansi("Cœur") : "Coeur");
+  EXPECT_EQ(row["PRENOM"], Ansi1252() ? Ansi("Jean€") : "JeanEUR");
+
+  const QString replaced = Ansi1252() ? QString::fromUtf8("(page de code de la table) : aucun")
+                                     : QString::fromUtf8("(page de code de la table) : PATIENTS.DB 2");
+  EXPECT_TRUE(outcome.err.contains(replaced)) << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QString::fromUtf8("Bilan"))) << "the output's lines are the log's";
+  ASSERT_EQ(AccountFiles().size(), 1);
+  EXPECT_TRUE(outcome.err.contains("Compte rendu : " + base_ + "/" + AccountFiles().first())) << outcome.err.toStdString();
+}
+
+TEST_P(RunAccount, TheAccountFileHoldsTheLogAndTheSummaryAndStrictTellsARefusal) {
+  const Outcome outcome = Import({"--strict"});
+  EXPECT_EQ(outcome.exitCode, 3) << outcome.err.toStdString();
+  ASSERT_EQ(AccountFiles().size(), 1);
+  const std::string account = ReadAll(base_ + "/" + AccountFiles().first());
+
+  // Windows-1252 with CR LF, as the base's other text files.
+  EXPECT_EQ(account.find('\n'), account.find("\r\n") + 1);
+  size_t bareLineFeeds = 0;
+  for (size_t i = 0; i < account.size(); ++i) bareLineFeeds += account[i] == '\n' && (i == 0 || account[i - 1] != '\r');
+  EXPECT_EQ(bareLineFeeds, 0u);
+  for (const char* line : {"0 médecins utilisateurs.\r\n", "1 patients importés\r\n", "Fin\r\n\r\n",
+                           "Bilan de l'importation, par étape :\r\n",
+                           "  Patients : 2 lus = 1 importés + 1 non importés (fusionnés, écartés ou refusés) ; "
+                           "2 ligne(s) au journal\r\n",
+                           "  Médecins utilisateurs : 0 lus = 0 importés + 0 non importés"}) {
+    EXPECT_NE(account.find(Ansi(line)), std::string::npos) << line << "\n" << platform::AnsiToUtf8(account);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, RunAccount, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Ansi1252" : "Cp437"; });
+
+}  // namespace
