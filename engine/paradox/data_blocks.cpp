@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/paradox/paradox_errors.h"
+#include "engine/paradox/write_journal.h"
 
 namespace engine::paradox {
 namespace {
@@ -93,6 +94,19 @@ void DataBlocks::TrimCache() const {
 
 void DataBlocks::WriteBlockRange(uint16_t number, int from, int to) {
   file_.WriteAt(BlockOffset(number) + from, Block(number) + from, to - from);
+}
+
+void DataBlocks::StoreBlockWord(uint16_t number, int offset) {
+  file_.StoreWord(BlockOffset(number) + offset, Block(number) + offset, 2);
+}
+
+void DataBlocks::RewriteCountedRange(uint16_t number, int from, int to, bool countChanges) {
+  // A changed record count (bytes 4-5) is kept with the rows.
+  const int kept = countChanges ? std::min(from, 4) : from;
+  if (journal_ != nullptr) journal_->SaveImage(file_, BlockOffset(number) + kept, static_cast<size_t>(to - kept));
+  WriteBlockRange(number, from, to);
+  if (countChanges && from > 4) StoreBlockWord(number, 4);
+  if (journal_ != nullptr) journal_->DropImage();
 }
 
 void DataBlocks::SetBlockLinks(uint16_t number, uint16_t next, uint16_t previous) {
@@ -216,7 +230,43 @@ void DataBlocks::FreeBlock(uint16_t number) {
 
 void DataBlocks::WriteHeader() {
   header_.StoreCounters();
+  // The first block is where the chain starts: stored alone, before the
+  // counters that follow the chain.
+  file_.StoreWord(header_offset::kFirstBlock, header_.raw.data() + header_offset::kFirstBlock, 2);
   file_.WriteAt(0, header_.raw.data(), header_.CounterBytes());
+}
+
+void DataBlocks::RepairFromChain() {
+  TrimCache();
+  header_.numRecords = static_cast<uint32_t>(rowCount_);
+  header_.usedBlocks = static_cast<uint16_t>(chain_.size());
+  header_.lastBlock = chain_.empty() ? 0 : chain_.back().number;
+  uint16_t previous = 0;
+  for (const ChainBlock& entry : chain_) {
+    header_.totalBlocks = std::max(header_.totalBlocks, entry.number);
+    uint8_t* block = Block(entry.number);
+    if (ReadLe16(block + 2) != previous) {
+      WriteLe16(block + 2, previous);
+      WriteBlockRange(entry.number, 2, 4);
+    }
+    previous = entry.number;
+  }
+  if (chain_.empty()) header_.totalBlocks = 0;
+  // A free list that leads anywhere but through free blocks is dropped:
+  // the space it held is lost rather than used twice.
+  const int fileBlocks = FileBlocks();
+  std::bitset<65536> seen;
+  for (uint16_t number = header_.firstFreeBlock; number != 0;) {
+    uint8_t head[kBlockHeaderBytes];
+    const bool valid = number <= header_.totalBlocks && number <= fileBlocks && !inChain_[number] && !seen[number];
+    if (valid) file_.ReadAt(BlockOffset(number), head, sizeof head);
+    if (!valid || static_cast<int16_t>(ReadLe16(head + 4)) != -recordSize_) {
+      header_.firstFreeBlock = 0;
+      break;
+    }
+    seen[number] = true;
+    number = ReadLe16(head);
+  }
 }
 
 RecordLocation DataBlocks::Insert(const RecordLocation& at, const uint8_t* record) {
@@ -262,9 +312,11 @@ RecordLocation DataBlocks::Insert(const RecordLocation& at, const uint8_t* recor
     SetBlockRecordCount(number, moved);
     WriteBlockRange(number, 0, blockSize_);
 
+    // The link to the new block and the count that leaves the moved rows
+    // to it, in one store (with the first record's first bytes, unchanged).
     WriteLe16(oldBlock, number);
     SetBlockRecordCount(oldNumber, keep);
-    WriteBlockRange(oldNumber, 0, kBlockHeaderBytes);
+    file_.StoreWord(BlockOffset(oldNumber), oldBlock, 8);
     if (oldNext != 0) {
       WriteLe16(Block(oldNext) + 2, number);
       WriteBlockRange(oldNext, 2, 4);
@@ -297,11 +349,11 @@ RecordLocation DataBlocks::Insert(const RecordLocation& at, const uint8_t* recor
   SetBlockRecordCount(number, entry->records);
   const int from = kBlockHeaderBytes + target.slot * recordSize_;
   const int to = kBlockHeaderBytes + entry->records * recordSize_;
-  if (from - kBlockHeaderBytes > 1024) {
-    WriteBlockRange(number, 0, kBlockHeaderBytes);
-    WriteBlockRange(number, from, to);
+  if (target.slot + 1 == entry->records) {
+    WriteBlockRange(number, from, to);  // after the rows that count: the count takes it in
+    StoreBlockWord(number, 4);
   } else {
-    WriteBlockRange(number, 0, to);
+    RewriteCountedRange(number, from, to, true);
   }
   if (keyBytes_ && target.slot == 0) entry->firstKey = KeyOf(record);
   ++header_.numRecords;
@@ -317,7 +369,7 @@ void DataBlocks::Overwrite(const RecordLocation& at, const uint8_t* record) {
   const uint16_t number = chain_[at.chainIndex].number;
   const int from = kBlockHeaderBytes + at.slot * recordSize_;
   std::memcpy(Block(number) + from, record, recordSize_);
-  WriteBlockRange(number, from, from + recordSize_);
+  RewriteCountedRange(number, from, from + recordSize_, false);
   if (keyBytes_ && at.slot == 0) {
     chain_[at.chainIndex].firstKey = KeyOf(record);
     MarkEntry(at.chainIndex);
@@ -334,7 +386,11 @@ void DataBlocks::Remove(const RecordLocation& at) {
     std::memmove(slot, slot + recordSize_, static_cast<size_t>(entry.records - at.slot - 1) * recordSize_);
     --entry.records;
     SetBlockRecordCount(number, entry.records);
-    WriteBlockRange(number, 0, kBlockHeaderBytes + entry.records * recordSize_);
+    if (at.slot == entry.records)
+      StoreBlockWord(number, 4);  // the last row: leaving the count is enough
+    else
+      RewriteCountedRange(number, kBlockHeaderBytes + at.slot * recordSize_,
+                          kBlockHeaderBytes + entry.records * recordSize_, true);
     if (keyBytes_ && at.slot == 0) entry.firstKey = KeyOf(block + kBlockHeaderBytes);
     MarkEntry(at.chainIndex);
   } else if (chain_.size() == 1) {
@@ -351,7 +407,8 @@ void DataBlocks::Remove(const RecordLocation& at) {
                 static_cast<size_t>(second.records) * recordSize_);
     SetBlockLinks(number, after, 0);
     WriteLe16(first + 4, ReadLe16(content.data() + 4));
-    WriteBlockRange(number, 0, kBlockHeaderBytes + std::max(second.records, 1) * recordSize_);
+    // The second block leaves the chain with this write; it is freed after.
+    RewriteCountedRange(number, 0, kBlockHeaderBytes + std::max(second.records, 1) * recordSize_, true);
     if (after != 0) {
       WriteLe16(Block(after) + 2, number);
       WriteBlockRange(after, 2, 4);
@@ -369,7 +426,7 @@ void DataBlocks::Remove(const RecordLocation& at) {
     const uint16_t previous = chain_[at.chainIndex - 1].number;
     const uint16_t next = ReadLe16(Block(number));
     WriteLe16(Block(previous), next);
-    WriteBlockRange(previous, 0, 2);
+    StoreBlockWord(previous, 0);
     if (next != 0) {
       WriteLe16(Block(next) + 2, previous);
       WriteBlockRange(next, 2, 4);
@@ -389,12 +446,13 @@ void DataBlocks::Remove(const RecordLocation& at) {
 }
 
 void DataBlocks::Clear() {
-  file_.Truncate(header_.headerSize);
+  // The chain is emptied at its start, before its blocks go.
   header_.numRecords = 0;
   header_.usedBlocks = header_.totalBlocks = 0;
   header_.firstBlock = header_.lastBlock = 0;
   header_.firstFreeBlock = 0;
   WriteHeader();
+  file_.Truncate(header_.headerSize);
   chain_.clear();
   inChain_.reset();
   starts_.clear();

@@ -9,6 +9,15 @@
 // Every change is written through at once: the changed block bytes, then
 // the header counters. Blocks are cached in memory, so reads after the
 // first are free and a write never rereads the file.
+//
+// The chain (the header's first block, each block's next link and record
+// count) changes by single stores, each made once the bytes it brings into
+// the chain are written: a row is written before the count that includes
+// it, a block before the link to it. Rows that already count are
+// overwritten only with their old bytes kept in the journal, when one is
+// set (write_journal.h). The header's other counters, the backward links
+// and the free list follow the chain and may lag behind it when a process
+// is killed; the next writer recomputes them (table_recovery.cpp).
 #pragma once
 
 #include <bitset>
@@ -33,9 +42,14 @@ struct RecordLocation {
   int slot = 0;
 };
 
+class WriteJournal;
+
 class DataBlocks {
  public:
   DataBlocks(TableFile& file, TableHeader& header);
+
+  // Where rows overwritten in place are kept until their change stands.
+  void SetJournal(WriteJournal* journal) { journal_ = journal; }
 
   // Reads the chain from the file. Raises EngineError (CorruptFile) when
   // the chain leaves the file, loops, or a block announces an impossible
@@ -68,6 +82,12 @@ class DataBlocks {
   // Writes the header counters.
   void WriteHeader();
 
+  // After a writer was killed: sets the header's counters from the chain,
+  // writes the backward links that disagree with it, and drops a free
+  // list that does not go through free blocks only. The header is not
+  // written.
+  void RepairFromChain();
+
   // The chain entries changed since the last call: from `from` to `to`, or
   // from `from` to the end when entries were added or removed.
   struct IndexChanges {
@@ -85,6 +105,12 @@ class DataBlocks {
   void TrimCache() const;
   int64_t BlockOffset(uint16_t number) const;
   void WriteBlockRange(uint16_t number, int from, int to);
+  // Writes bytes [from, to) of a block over rows that count, their old
+  // bytes (and the old record count, when it changes) kept in the journal
+  // until the new ones are all written.
+  void RewriteCountedRange(uint16_t number, int from, int to, bool countChanges);
+  // Stores 2 bytes of a block (a link or its record count) in one store.
+  void StoreBlockWord(uint16_t number, int offset);
   void SetBlockLinks(uint16_t number, uint16_t next, uint16_t previous);
   void SetBlockRecordCount(uint16_t number, int records);
   int RecordCountOf(const uint8_t* block) const;
@@ -99,6 +125,7 @@ class DataBlocks {
 
   TableFile& file_;
   TableHeader& header_;
+  WriteJournal* journal_ = nullptr;
   const int recordSize_;
   const int blockSize_;
   const int capacity_;

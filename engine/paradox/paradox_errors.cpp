@@ -25,6 +25,13 @@ void ThrowUnsupported(const std::string& table, const std::string& detail) {
                     EngineErrorCode::Unsupported);
 }
 
+void ThrowBeingWritten(const std::string& table) {
+  throw EngineError(platform::Ansi("La table ") + table +
+                        platform::Ansi(" est en cours de modification par un autre programme (un import ?) : "
+                                       "réessayez quand il aura fini."),
+                    EngineErrorCode::TableLocked);
+}
+
 void ThrowGeneral(const std::string& table, const std::string& detail) {
   throw EngineError(platform::Ansi("Table ") + table + " : " + platform::Ansi(detail),
                     EngineErrorCode::General);

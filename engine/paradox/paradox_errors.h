@@ -14,6 +14,8 @@ namespace engine::paradox {
 [[noreturn]] void ThrowIoError(const std::string& action, const std::string& file, int errnoValue);
 // A feature of the table that this engine does not handle.
 [[noreturn]] void ThrowUnsupported(const std::string& table, const std::string& detail);
+// A table that another program is changing at the moment (TableLocked).
+[[noreturn]] void ThrowBeingWritten(const std::string& table);
 // A request the table refuses (a wrong value, a position out of range...).
 [[noreturn]] void ThrowGeneral(const std::string& table, const std::string& detail);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include "engine/engine_error.h"
 #include "engine/paradox/code_page.h"
@@ -14,8 +15,6 @@
 
 namespace engine::paradox {
 namespace {
-
-constexpr int kLockAttempts = 3;
 
 int FileVersionIdFor(int version, const std::string& table) {
   switch (version) {
@@ -104,32 +103,41 @@ TableImpl::TableImpl(const std::string& dbPath, Mode mode) : family_(dbPath), mo
 void TableImpl::OpenFiles() {
   const bool writable = mode_ == Mode::ReadWrite;
   const std::string& name = family_.dbFileName();
-  for (int attempt = 1;; ++attempt) {
-    db_ = TableFile::Open(family_.dbPath(), writable ? TableFile::Access::ReadWrite : TableFile::Access::Read, name);
-    if (!writable) break;
-    if (!db_.TryLockExclusive())
-      throw EngineError(platform::Ansi("La table ") + name +
-                            platform::Ansi(" est déjà ouverte en écriture par un autre programme ou une autre "
-                                           "session : fermez-la, puis recommencez."),
-                        EngineErrorCode::TableLocked);
-    // Another writer may have replaced the file (a restructure) while we waited.
-    if (db_.StillAtPath() || attempt == kLockAttempts) break;
+  if (writable) {
+    LockForWriting();
+  } else {
+    db_ = TableFile::Open(family_.dbPath(), TableFile::Access::Read, name);
   }
+  std::optional<WriteJournal::State> journal = WriteJournal::Read(family_.dbPath(), name);
+  const bool interrupted = journal && journal->UnderWay();
+  if (!writable && interrupted) {
+    RepairForReading(*journal);
+    journal = WriteJournal::Read(family_.dbPath(), name);
+  }
+  if (writable && interrupted) UndoInterruptedChange(*journal);
+  openedSequence_.reset();
+  if (!writable && journal) openedSequence_ = journal->sequence;
 
-  uint8_t prefix[4];
-  if (db_.size() < header_offset::kExtension) ThrowCorrupt(name, "fichier trop court");
-  db_.ReadAt(0, prefix, sizeof prefix);
-  const int headerSize = HeaderSizeFromPrefix(prefix);
-  if (headerSize < header_offset::kExtension || headerSize > db_.size()) ThrowCorrupt(name, "taille d'en-tête invalide");
-  std::vector<uint8_t> bytes(headerSize);
-  db_.ReadAt(0, bytes.data(), bytes.size());
-  header_ = ParseTableHeader(bytes, name);
-  if (header_.encrypted)
-    ThrowUnsupported(name, "la table est protégée par un mot de passe ; retirez la protection avec le logiciel "
-                           "qui l'a créée, puis recommencez");
-
-  blocks_ = std::make_unique<DataBlocks>(db_, header_);
-  blocks_->Load();
+  if (writable && interrupted) {
+    LoadHeaderAndChain();
+    RepairAfterInterruptedChange();
+  } else if (writable) {
+    LoadHeaderAndChain();
+    CheckCountersAgreeWithChain();
+    if (journal) WriteJournal::Remove(family_.dbPath());  // left by a writer that ended between two changes
+  } else {
+    // A writer may change the table while it is read here: a disagreement
+    // is its change under way, not damage, when the journal moved or a
+    // writer holds the table.
+    try {
+      LoadHeaderAndChain();
+      CheckCountersAgreeWithChain();
+    } catch (const EngineError& error) {
+      if (error.code() == EngineErrorCode::CorruptFile && (ChangedSinceOpen() || db_.HeldByAnotherWriter()))
+        ThrowBeingWritten();
+      throw;
+    }
+  }
   fields_.clear();
   bool hasBlobs = false;
   for (const FieldDescriptor& field : header_.fields) {
@@ -143,10 +151,38 @@ void TableImpl::OpenFiles() {
                                      family_.FileNameFor("MB")),
                      writable);
   }
-  index_.reset();
   hasSecondaryIndexes_ = family_.HasSecondaryIndexes();
   writing_ = false;
 }
+
+TableImpl::~TableImpl() {
+  // The journal goes before the lock (the .DB's closing) is released.
+  journal_.reset();
+  index_.reset();
+}
+
+// One change of the table between the journal's Begin and End. A change
+// that raises leaves the journal saying a change is under way, for the
+// next opening to recompute what follows from the chain.
+class TableImpl::Change {
+ public:
+  explicit Change(TableImpl& table) : journal_(table.journal_.get()), exceptions_(std::uncaught_exceptions()) {
+    if (journal_ != nullptr) journal_->Begin();
+  }
+  ~Change() {
+    if (journal_ == nullptr) return;
+    if (std::uncaught_exceptions() > exceptions_)
+      journal_->Abandon();
+    else
+      journal_->End();
+  }
+  Change(const Change&) = delete;
+  Change& operator=(const Change&) = delete;
+
+ private:
+  WriteJournal* journal_;
+  int exceptions_;
+};
 
 int TableImpl::Version() const {
   const int id = header_.fileVersionId;
@@ -210,6 +246,8 @@ void TableImpl::BeginWrite() {
   if (!IsSupportedCodePage(header_.codePage))
     ThrowUnsupported(name, "page de code " + std::to_string(header_.codePage) + " non prise en charge en écriture");
   if (writing_) return;
+  if (!journal_) journal_ = std::make_unique<WriteJournal>(family_.dbPath(), name, header_.BlockSize());
+  blocks_->SetJournal(journal_.get());
   if (header_.keyFields > 0 && !index_) {
     const auto existing = family_.Find("PX");
     TableFile file = existing ? TableFile::Open(*existing, TableFile::Access::ReadWrite, family_.FileNameFor("PX"))
@@ -223,7 +261,10 @@ void TableImpl::BeginWrite() {
   for (const ChainBlock& block : blocks_->chain())  // new blocks must not land on one in use
     header_.totalBlocks = std::max(header_.totalBlocks, block.number);
   header_.StoreUpdateTime(static_cast<uint32_t>(std::time(nullptr)));
-  blocks_->WriteHeader();
+  {
+    Change change(*this);
+    blocks_->WriteHeader();
+  }
   writing_ = true;
 }
 
@@ -329,16 +370,20 @@ int64_t TableImpl::InsertRow(const std::vector<Value>& row) {
     at = blocks_->Seek(record.data(), found);
     if (found) ThrowKeyViolation(FileName());
   }
-  StoreBlobs(pending, record);
-  const uint32_t before = header_.autoIncrement;
-  header_.autoIncrement = autoIncrement;
-  try {
-    at = blocks_->Insert(at, record.data());
-  } catch (...) {
-    header_.autoIncrement = before;
-    throw;
+  {
+    Change change(*this);
+    StoreBlobs(pending, record);
+    const uint32_t before = header_.autoIncrement;
+    header_.autoIncrement = autoIncrement;
+    try {
+      if (autoIncrement != before) WriteAutoIncrement();
+      at = blocks_->Insert(at, record.data());
+    } catch (...) {
+      header_.autoIncrement = before;
+      throw;
+    }
+    SyncIndex();
   }
-  SyncIndex();
   return blocks_->PositionOf(at);
 }
 
@@ -361,9 +406,11 @@ int64_t TableImpl::UpdateRow(int64_t position, const std::vector<Value>& row) {
     target = blocks_->Seek(record.data(), found);
     if (found) ThrowKeyViolation(FileName());
   }
+  Change change(*this);
   StoreBlobs(pending, record);
   const bool counterMoved = autoIncrement != header_.autoIncrement;
   header_.autoIncrement = autoIncrement;
+  if (counterMoved) WriteAutoIncrement();
   int64_t result = position;
   if (keyChanged) {
     // The row moves: written at its new place first, so that a failure
@@ -386,6 +433,7 @@ void TableImpl::DeleteRow(int64_t position) {
   const RecordLocation location = blocks_->Locate(position);
   const uint8_t* current = blocks_->Record(location);
   const std::vector<uint8_t> old(current, current + header_.recordSize);
+  Change change(*this);
   blocks_->Remove(location);
   SyncIndex();
   FreeReplacedBlobs(old, nullptr);
@@ -393,9 +441,17 @@ void TableImpl::DeleteRow(int64_t position) {
 
 void TableImpl::Empty() {
   BeginWrite();
+  Change change(*this);
   blocks_->Clear();
   if (blobs_) blobs_->Clear();
   SyncIndex();
+}
+
+void TableImpl::WriteAutoIncrement() {
+  // Before the row that takes the number: a killed writer leaves the
+  // counter ahead (a number unused), never behind (a number given twice).
+  header_.StoreCounters();
+  db_.StoreWord(header_offset::kAutoIncrement, header_.raw.data() + header_offset::kAutoIncrement, 4);
 }
 
 std::vector<uint8_t> TableImpl::KeyOfValues(const std::vector<Value>& key) const {

@@ -9,7 +9,15 @@
 // makes a read go out of bounds.
 //
 // One object per table and process: a ReadOnly object does not see what
-// another object writes after it opened the table.
+// another object writes after it opened the table (ChangedSinceOpen tells
+// when that happened).
+//
+// A writer killed at any point leaves every row that counts whole. What
+// else it was changing is recomputed by the next opening, which says so
+// (repair_notice.h); a reader that opens the table meanwhile gets
+// TableLocked while a writer is at work and repairs the table itself when
+// the writer is gone. A header whose counts disagree with the blocks in
+// any other way is a damaged table (CorruptFile).
 //
 // Limits: password-protected tables are refused (Unsupported) when opened.
 // A table with secondary index files beside it (.Xnn, .Ynn, .XGn, .YGn)
@@ -52,7 +60,9 @@ class ParadoxTable {
 
   // Opens NAME.DB; the companion files are found beside it without regard
   // to letter case. ReadWrite takes an exclusive lock on the table: a second
-  // writer, in this process or another, gets EngineError (TableLocked).
+  // writer, in this process or another, gets EngineError (TableLocked). A
+  // ReadOnly opening while a writer is in the middle of a change gets
+  // TableLocked too: try again a moment later.
   static std::unique_ptr<ParadoxTable> Open(const std::string& dbPath, Mode mode);
   // Creates the table's files, replacing none: an existing table raises.
   // A Memo or Blob field of size 0 keeps 10 bytes in the row.
@@ -96,6 +106,11 @@ class ParadoxTable {
   // Adds a field at the end, keeping every row and value: the table is
   // rewritten into new files that replace the old ones only once complete.
   virtual void AddField(const FieldDef& field) = 0;
+
+  // ReadOnly: whether a writer has changed the table since this object
+  // opened it, so that what was read may mix two states. Always false for
+  // the writer itself.
+  virtual bool ChangedSinceOpen() const = 0;
 };
 
 }  // namespace engine::paradox

@@ -1,16 +1,26 @@
 #include "engine/paradox/table_dump.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_error.h"
 
 #include "engine/paradox/code_page.h"
 #include "engine/paradox/field_codec.h"
+#include "engine/paradox/paradox_errors.h"
 #include "engine/paradox/paradox_table.h"
+#include "engine/paradox/table_family.h"
 
 namespace engine::paradox {
 namespace {
+
+// A table that an import is writing changes between nearly every two
+// reads: after these attempts, the dump gives up with TableLocked.
+constexpr int kReadAttempts = 30;
+constexpr auto kPauseBetweenAttempts = std::chrono::milliseconds(100);
 
 void AppendEscaped(std::string& line, const std::string& text) {
   for (char c : text) {
@@ -70,29 +80,51 @@ void AppendValue(std::string& line, const StoredField& field, const Value& value
   }
 }
 
-}  // namespace
-
-void DumpTable(const std::string& dbPath, bool stored, std::ostream& out) {
+// The table as text, or nothing when a writer changed it while it was
+// read (rows of two states, or a row read in the middle of its change).
+std::optional<std::string> RenderBetweenTwoChanges(const std::string& dbPath, bool stored) {
   const auto table = ParadoxTable::Open(dbPath, ParadoxTable::Mode::ReadOnly);
   const std::vector<StoredField> fields = table->StoredFields();
   const int codePage = table->CodePage();
-  std::string line = "#fields";
+  std::string text = "#fields";
   for (const StoredField& field : fields) {
-    line += '\t';
-    line += stored ? field.name : CodePageToUtf8(field.name, codePage);
-    line += ":" + std::to_string(field.typeCode) + ":" + std::to_string(field.length);
+    text += '\t';
+    text += stored ? field.name : CodePageToUtf8(field.name, codePage);
+    text += ":" + std::to_string(field.typeCode) + ":" + std::to_string(field.length);
   }
-  out << line << '\n' << "#records\t" << table->RowCount() << '\n';
+  text += "\n#records\t" + std::to_string(table->RowCount()) + "\n";
   std::vector<Value> row;
-  for (int64_t position = 0; position < table->RowCount(); ++position) {
-    table->ReadStoredRow(position, row);
-    line.clear();
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) line += '\t';
-      AppendValue(line, fields[i], row[i], codePage, stored);
+  try {
+    for (int64_t position = 0; position < table->RowCount(); ++position) {
+      table->ReadStoredRow(position, row);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text += '\t';
+        AppendValue(text, fields[i], row[i], codePage, stored);
+      }
+      text += '\n';
     }
-    line += '\n';
-    out << line;
+  } catch (const EngineError&) {
+    if (table->ChangedSinceOpen()) return std::nullopt;
+    throw;
+  }
+  if (table->ChangedSinceOpen()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+void DumpTable(const std::string& dbPath, bool stored, std::ostream& out) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (const std::optional<std::string> text = RenderBetweenTwoChanges(dbPath, stored)) {
+        out << *text;
+        return;
+      }
+    } catch (const EngineError& error) {
+      if (error.code() != EngineErrorCode::TableLocked || attempt == kReadAttempts) throw;
+    }
+    if (attempt == kReadAttempts) ThrowBeingWritten(TableFamily(dbPath).dbFileName());
+    std::this_thread::sleep_for(kPauseBetweenAttempts);
   }
 }
 

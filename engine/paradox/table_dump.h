@@ -17,7 +17,9 @@ namespace engine::paradox {
 
 // `stored`: Alpha text, memos and field names exactly as stored, in the
 // table's code page; otherwise converted to UTF-8. Raises EngineError when
-// the table cannot be read.
+// the table cannot be read. A table that another program is writing is
+// read again until it is read between two of its changes; after a few
+// seconds of changes, EngineError (TableLocked) says it is in use.
 void DumpTable(const std::string& dbPath, bool stored, std::ostream& out);
 
 }  // namespace engine::paradox

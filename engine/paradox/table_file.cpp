@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,24 @@ namespace {
 // Address space reserved for a writable file: more than the largest table
 // file (a .MB is addressed with 32 bits).
 constexpr size_t kMappedBytes = size_t{1} << 33;
+
+testing::WriteObserver writeObserver = nullptr;
+
+// Keeps the compiler from moving stores to the mapped file across it: the
+// writes reach the file in program order, which is all a killed process
+// needs (its stores that ran are in the system's cache of the file).
+void KeepWriteOrder() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+template <typename Word>
+void StoreOnce(uint8_t* target, const void* buffer) {
+  Word word;
+  std::memcpy(&word, buffer, sizeof word);
+  *reinterpret_cast<volatile Word*>(target) = word;  // one store instruction
+}
+
 }  // namespace
+
+void testing::SetWriteObserver(WriteObserver observer) { writeObserver = observer; }
 
 TableFile::TableFile(int fd, std::string path, std::string displayName, bool writable)
     : fd_(fd), path_(std::move(path)), displayName_(std::move(displayName)) {
@@ -106,8 +124,24 @@ void TableFile::ReadAt(int64_t offset, void* buffer, size_t length) const {
 void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
   const auto* in = static_cast<const uint8_t*>(buffer);
   const int64_t end = offset + static_cast<int64_t>(length);
+  if (writeObserver != nullptr) {
+    writeObserver();
+    if (length > 1) {
+      const size_t half = length / 2;
+      const testing::WriteObserver observer = std::exchange(writeObserver, nullptr);
+      WriteAt(offset, in, half);
+      writeObserver = observer;
+      writeObserver();
+      writeObserver = nullptr;
+      WriteAt(offset + static_cast<int64_t>(half), in + half, length - half);
+      writeObserver = observer;
+      return;
+    }
+  }
+  KeepWriteOrder();
   if (map_ != nullptr && end <= size_) {
     std::memcpy(map_ + offset, in, length);
+    KeepWriteOrder();
     return;
   }
   // A write that extends the file goes through a call, which reserves the
@@ -138,7 +172,28 @@ void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
   }
 }
 
+void TableFile::StoreWord(int64_t offset, const void* buffer, size_t length) {
+  if (map_ == nullptr || offset + static_cast<int64_t>(length) > size_ ||
+      (length != 2 && length != 4 && length != 8)) {
+    // One call, which a killed process does not cut short.
+    if (writeObserver != nullptr) writeObserver();
+    const testing::WriteObserver observer = std::exchange(writeObserver, nullptr);
+    WriteAt(offset, buffer, length);
+    writeObserver = observer;
+    return;
+  }
+  if (writeObserver != nullptr) writeObserver();
+  KeepWriteOrder();
+  uint8_t* target = map_ + offset;
+  if (length == 2) StoreOnce<uint16_t>(target, buffer);
+  else if (length == 4) StoreOnce<uint32_t>(target, buffer);
+  else StoreOnce<uint64_t>(target, buffer);
+  KeepWriteOrder();
+}
+
 void TableFile::Truncate(int64_t length) {
+  if (writeObserver != nullptr) writeObserver();
+  KeepWriteOrder();
   if (::ftruncate(fd_, length) != 0) ThrowIoError("Écriture", displayName_, errno);
   size_ = length;
 }
@@ -156,6 +211,15 @@ bool TableFile::TryLockExclusive() {
     ThrowIoError("Verrouillage", displayName_, errno);
   }
   return true;
+}
+
+bool TableFile::HeldByAnotherWriter() const {
+  while (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK;
+  }
+  ::flock(fd_, LOCK_UN);
+  return false;
 }
 
 bool TableFile::StillAtPath() const {

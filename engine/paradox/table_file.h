@@ -10,6 +10,11 @@
 // it survives the end of this process; like a write call, it reaches the
 // disk when the system flushes its cache (Sync forces it). Writes that
 // extend the file are calls, so that a full disk raises an error then.
+//
+// Writes reach the file in the order they are made: a process killed at
+// any instruction leaves the earlier writes done and the later ones not,
+// with at most the write under way cut short. StoreWord is never cut short,
+// which is what a change commits with.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +48,9 @@ class TableFile {
 
   void ReadAt(int64_t offset, void* buffer, size_t length) const;
   void WriteAt(int64_t offset, const void* buffer, size_t length);
+  // Writes 2, 4 or 8 bytes in one store: a killed process leaves either
+  // all of the old bytes or all of the new ones.
+  void StoreWord(int64_t offset, const void* buffer, size_t length);
   void Truncate(int64_t length);
   void Sync();
 
@@ -50,6 +58,9 @@ class TableFile {
   // open file (in this process or another) holds it. The lock ends with the
   // file's closing.
   bool TryLockExclusive();
+  // Whether another open file holds the exclusive lock (a writer). Takes
+  // and releases a shared lock when none does.
+  bool HeldByAnotherWriter() const;
   // Whether the file at path() is still this open file (not replaced since).
   bool StillAtPath() const;
 
@@ -70,5 +81,14 @@ class TableFile {
 
 // Makes renames and creations in a folder durable.
 void SyncFolder(const std::string& folder);
+
+namespace testing {
+// For the tests that kill a writer: called before every write to a table
+// file and, while one is set, between the two halves of each WriteAt, so
+// that a test can end the process at any of those points, a write cut
+// short included. Null (the default) costs one test per write.
+using WriteObserver = void (*)();
+void SetWriteObserver(WriteObserver observer);
+}  // namespace testing
 
 }  // namespace engine::paradox

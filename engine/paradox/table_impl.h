@@ -13,12 +13,14 @@
 #include "engine/paradox/table_family.h"
 #include "engine/paradox/table_file.h"
 #include "engine/paradox/table_header.h"
+#include "engine/paradox/write_journal.h"
 
 namespace engine::paradox {
 
 class TableImpl : public ParadoxTable {
  public:
   TableImpl(const std::string& dbPath, Mode mode);
+  ~TableImpl() override;
 
   const std::string& FileName() const override { return family_.dbFileName(); }
   std::vector<StoredField> StoredFields() const override;
@@ -37,8 +39,10 @@ class TableImpl : public ParadoxTable {
   void Empty() override;
   std::optional<int64_t> FindPrimaryKey(const std::vector<Value>& key) const override;
   void AddField(const FieldDef& field) override;
+  bool ChangedSinceOpen() const override;
 
  private:
+  class Change;
   // A value for a blob field that must go to the .MB before its record.
   struct PendingBlob {
     size_t field;
@@ -46,6 +50,23 @@ class TableImpl : public ParadoxTable {
   };
 
   void OpenFiles();
+  // Locks the .DB against other writers, waiting a little for a reader
+  // that looks whether a writer is there (table_recovery.cpp).
+  void LockForWriting();
+  // Reads the header and the chain; raises EngineError (CorruptFile) when
+  // they disagree (table_recovery.cpp).
+  void LoadHeaderAndChain();
+  void CheckCountersAgreeWithChain() const;
+  // A writer that finds the journal of a change cut short: puts its kept
+  // bytes back (`undo`, before the chain is read) and, once the chain is
+  // read, recomputes what follows from it (table_recovery.cpp).
+  void UndoInterruptedChange(const WriteJournal::State& journal);
+  void RepairAfterInterruptedChange();
+  // A reader that finds a change under way: TableLocked while its writer
+  // is there, otherwise the table is repaired by a writer of our own first.
+  void RepairForReading(const WriteJournal::State& journal);
+  [[noreturn]] void ThrowBeingWritten() const;
+  void WriteAutoIncrement();
   void ReadRecord(const uint8_t* record, std::vector<Value>& row, bool convertText) const;
   std::string ReadBlobBytes(const FieldDescriptor& field, const uint8_t* record) const;
   // Encodes a row into `record`; blob values longer than their leader are
@@ -74,6 +95,8 @@ class TableImpl : public ParadoxTable {
   std::unique_ptr<PrimaryIndex> index_;
   bool hasSecondaryIndexes_ = false;
   bool writing_ = false;
+  std::unique_ptr<WriteJournal> journal_;  // writers, from their first change
+  std::optional<uint64_t> openedSequence_;  // readers: the journal's counter at the opening, if any
   std::vector<uint8_t> record_;        // InsertRow's record being built
   std::vector<PendingBlob> pending_;   // and its values for the .MB
 };

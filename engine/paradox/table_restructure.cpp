@@ -113,6 +113,7 @@ void TableImpl::RewriteWithField(const FieldDescriptor& added) {
   blocks_ = std::make_unique<DataBlocks>(db_, header_);
   blocks_->Load();
   blocks_->TakeIndexChanges();
+  blocks_->SetJournal(journal_.get());
   fields_.clear();
   for (const FieldDescriptor& field : header_.fields) fields_.push_back(ToFieldDef(field, header_.codePage));
   index_ = std::move(index);

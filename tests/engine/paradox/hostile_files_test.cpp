@@ -159,9 +159,29 @@ TEST_F(HostileFiles, RandomByteDamageOnlyEverRaisesEngineError) {
   }
 }
 
-TEST_F(HostileFiles, WrongCountersAreSetRightByTheFirstWrite) {
+// A record count that is not the blocks' is damage: reading by the chain
+// would show other rows than a reader that trusts the count, and a purge
+// would leave rows behind. A writer's change cut short is told apart by
+// its journal (kill_test.cpp).
+TEST_F(HostileFiles, ARecordCountThatDisagreesWithTheBlocksIsDamage) {
+  for (const uint16_t records : {0, 5, 59, 61}) {
+    std::string db = db_;
+    PutLe16(db, 0x06, records);
+    WriteWholeFile(folder_.Path("T.DB"), db);
+    EXPECT_EQ(ReadAll(folder_.Path("T.DB")), EngineErrorCode::CorruptFile) << records;
+    try {
+      ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadWrite);
+      ADD_FAILURE() << records << ": opened for writing";
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code(), EngineErrorCode::CorruptFile) << records;
+      EXPECT_NE(std::string(error.what()).find("60"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadWholeFile(folder_.Path("T.DB")), db) << records;
+  }
+}
+
+TEST_F(HostileFiles, WrongBlockCountersAreSetRightByTheFirstWrite) {
   std::string db = db_;
-  PutLe16(db, 0x06, 5);   // records
   PutLe16(db, 0x0A, 1);   // blocks in use
   PutLe16(db, 0x0C, 1);   // blocks in the file: the second one would be handed out again
   WriteWholeFile(folder_.Path("T.DB"), db);

@@ -28,11 +28,19 @@ std::vector<Value> Patient(int id) {
           id % 2 ? Value::Text(std::string(static_cast<size_t>(id * 13 % 3000), 'n')) : Value()};
 }
 
-std::vector<std::string> FolderFiles(const ScratchFolder& folder) {
+// The files of the folder, without the journal that a writer keeps while
+// it has a table open (write_journal.h); AllFolderFiles with it.
+std::vector<std::string> AllFolderFiles(const ScratchFolder& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FolderFiles(const ScratchFolder& folder) {
+  std::vector<std::string> names = AllFolderFiles(folder);
+  std::erase_if(names, [](const std::string& name) { return name.ends_with(".qnj"); });
   return names;
 }
 
@@ -68,6 +76,7 @@ TEST(AddField, KeepsEveryRowAndAppendsANullField) {
   EXPECT_EQ(table->UpdateRow(0, row), 0);
   table->InsertRow({Value::Integer(1), Value::Text("premier"), Value(), Value(), Value::Date(QDate(2024, 1, 2))});
   table.reset();
+  EXPECT_EQ(AllFolderFiles(folder), (std::vector<std::string>{"PATIENTS.DB", "PATIENTS.MB", "PATIENTS.PX"}));
 
   const auto pxlib = ReadWithPxlib(path, folder.Path("PATIENTS.MB"), folder.Path("PATIENTS.PX"));
   ASSERT_EQ(pxlib.errors, "");
