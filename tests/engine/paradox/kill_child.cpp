@@ -4,8 +4,10 @@
 //   paradox_kill_child FOLDER 0      runs to the end and prints "writes N":
 //                                    how many points of writing it passed
 //   paradox_kill_child FOLDER N      kills itself (SIGKILL) at the Nth point
-//   paradox_kill_child FOLDER 0 P    then writes every row of KEYED again P
-//                                    times (edited, or deleted and inserted),
+//   paradox_kill_child FOLDER 0 more then writes every row of KEYED again
+//                                    (edited, or deleted and inserted), pass
+//                                    after pass (from the creation of
+//                                    FOLDER/PASSES), until FOLDER/STOP exists:
 //                                    for readers to read meanwhile
 //
 // A point is the start of a write to a table file or the middle of one
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/engine_error.h"
@@ -47,7 +50,9 @@ std::vector<Value> PlainValues(const PlainRow& row, bool numbered) {
   return {numbered ? Value::Integer(row.number) : Value(), Value::Text(row.text), Value::Integer(row.Control())};
 }
 
-void Run(const std::string& folder, int passes) {
+constexpr int kMostPasses = 5000;  // should the test never say stop
+
+void Run(const std::string& folder, bool more) {
   auto keyed = ParadoxTable::Create(folder + "/KEYED.DB", KeyedKillSchema(), {7, 437, 1});
   auto plain = ParadoxTable::Create(folder + "/PLAIN.DB", PlainKillSchema(), {7, 437, 1});
   KillModel model;
@@ -67,7 +72,8 @@ void Run(const std::string& folder, int passes) {
       case KillStep::Kind::PlainEmpty: plain->Empty(); break;
     }
   }
-  for (int pass = 1; pass <= passes; ++pass) {
+  if (more) std::fclose(std::fopen((folder + "/PASSES").c_str(), "w"));
+  for (int pass = 1; more && pass <= kMostPasses && !std::filesystem::exists(folder + "/STOP"); ++pass) {
     for (auto& [id, row] : model.keyed) {
       row.name = "passe " + std::to_string(pass);
       row.note = NoteFor(id + pass);  // memos freed and written again
@@ -85,13 +91,13 @@ void Run(const std::string& folder, int passes) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: paradox_kill_child FOLDER KILL_AT [PASSES]\n");
+    std::fprintf(stderr, "usage: paradox_kill_child FOLDER KILL_AT [more]\n");
     return 2;
   }
   killAt = std::atol(argv[2]);
   engine::paradox::testing::SetWriteObserver(CountWritePoint);
   try {
-    Run(argv[1], argc == 4 ? std::atoi(argv[3]) : 0);
+    Run(argv[1], argc == 4 && std::string(argv[3]) == "more");
   } catch (const engine::EngineError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
+#include <unordered_set>
 
 #include "engine/engine_error.h"
 #include "engine/paradox/paradox_table.h"
@@ -42,13 +44,12 @@ struct ChildEnd {
   std::string output;
 };
 
-pid_t StartChild(const std::string& folder, long killAt, int passes, int output) {
+pid_t StartChild(const std::string& folder, long killAt, bool more, int output) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(output, STDOUT_FILENO);
     const std::string at = std::to_string(killAt);
-    const std::string passesText = std::to_string(passes);
-    ::execl(QN_KILL_CHILD, QN_KILL_CHILD, folder.c_str(), at.c_str(), passesText.c_str(), static_cast<char*>(nullptr));
+    ::execl(QN_KILL_CHILD, QN_KILL_CHILD, folder.c_str(), at.c_str(), more ? "more" : "once", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;
@@ -57,7 +58,7 @@ pid_t StartChild(const std::string& folder, long killAt, int passes, int output)
 ChildEnd RunChild(const std::string& folder, long killAt) {
   int pipeEnds[2];
   EXPECT_EQ(::pipe(pipeEnds), 0);
-  const pid_t pid = StartChild(folder, killAt, 0, pipeEnds[1]);
+  const pid_t pid = StartChild(folder, killAt, false, pipeEnds[1]);
   ::close(pipeEnds[1]);
   ChildEnd end;
   char buffer[256];
@@ -122,15 +123,16 @@ class KilledWriter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     KillModel model;
-    states_.push_back(StateOf(model));
+    states_.insert(std::hash<std::string>()(StateOf(model)));
     for (const KillStep& step : KillSteps()) {
       model.Apply(step);
-      states_.push_back(StateOf(model));
+      states_.insert(std::hash<std::string>()(StateOf(model)));
     }
+    lastState_ = StateOf(model);
   }
 
   static bool IsAStateOfTheRun(const std::string& state) {
-    return std::find(states_.begin(), states_.end(), state) != states_.end();
+    return states_.count(std::hash<std::string>()(state)) > 0;
   }
 
   void SetUp() override { previousHandler_ = SetRepairNoticeHandler(KeepNotice); }
@@ -139,11 +141,13 @@ class KilledWriter : public ::testing::Test {
     notices.clear();
   }
 
-  static std::vector<std::string> states_;
+  static std::unordered_set<size_t> states_;  // hashes of the tables' text after each step
+  static std::string lastState_;
   RepairNoticeHandler previousHandler_ = nullptr;
 };
 
-std::vector<std::string> KilledWriter::states_;
+std::unordered_set<size_t> KilledWriter::states_;
+std::string KilledWriter::lastState_;
 
 TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
   ScratchFolder whole;
@@ -152,7 +156,7 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
   long points = 0;
   ASSERT_EQ(std::sscanf(full.output.c_str(), "writes %ld", &points), 1) << full.output;
   EXPECT_EQ(FilesProblems(whole), std::vector<std::string>{});
-  EXPECT_EQ(StateOfFiles(whole), states_.back());
+  EXPECT_EQ(StateOfFiles(whole), lastState_);
   EXPECT_FALSE(std::filesystem::exists(whole.Path("KEYED.DB.qnj")));
 
   int repaired = 0;
@@ -190,6 +194,17 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
       EXPECT_FALSE(std::filesystem::exists(WriteJournal::PathFor(folder.Path(table)))) << table;
     }
     EXPECT_EQ(notices.size(), underWay ? 1u : 0u);
+    // The memo file takes new values and frees old ones after the kill.
+    {
+      const auto keyed = ParadoxTable::Open(folder.Path("KEYED.DB"), ParadoxTable::Mode::ReadWrite);
+      for (int id : {-1, -2}) keyed->InsertRow(KeyedRow{id, 0, "apres", NoteFor(id == -1 ? 33 : 3)}.Values());
+      keyed->DeleteRow(0);
+      std::vector<Value> row;
+      keyed->ReadRow(1, row);
+      keyed->UpdateRow(1, KeyedRow{Integer(row[0]), 1, "encore", NoteFor(0)}.Values());
+    }
+    EXPECT_EQ(FilesProblems(folder), std::vector<std::string>{});
+    EXPECT_EQ(ReadWithPxlib(folder.Path("KEYED.DB"), folder.Path("KEYED.MB"), folder.Path("KEYED.PX")).errors, "");
   }
   EXPECT_GT(repaired, 0) << "no kill fell in the middle of a change";
 }
@@ -198,17 +213,27 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
 // changes, or says it is in use; it never calls the table damaged, and
 // never shows a row half written.
 TEST_F(KilledWriter, ADumpDuringAWriterReadsAStateOrSaysTheTableIsInUse) {
+  constexpr int kDumps = 10;
   ScratchFolder folder;
-  const pid_t child = StartChild(folder.path(), 0, 40, ::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  int dumped = 0, inUse = 0, status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (!std::filesystem::exists(folder.Path("KEYED.PX"))) continue;  // still being created
+  // The child writes until told to stop, which is after the dumps.
+  struct Writer {
+    std::string stop;
+    pid_t pid;
+    ~Writer() {
+      std::ofstream(stop).put('\n');
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  } writer{folder.Path("STOP"), StartChild(folder.path(), 0, true, ::open("/dev/null", O_WRONLY | O_CLOEXEC))};
+  for (int dumps = 0; dumps < kDumps;) {
+    if (!std::filesystem::exists(folder.Path("PASSES"))) continue;  // not writing yet
+    ++dumps;
     std::ostringstream dump;
     try {
       DumpTable(folder.Path("KEYED.DB"), true, dump);
     } catch (const EngineError& error) {
       ASSERT_EQ(error.code(), EngineErrorCode::TableLocked) << error.what();
-      ++inUse;
       continue;
     }
     std::istringstream lines(dump.str());
@@ -237,10 +262,7 @@ TEST_F(KilledWriter, ADumpDuringAWriterReadsAStateOrSaysTheTableIsInUse) {
       previousPass = pass;
     }
     EXPECT_EQ(rows, records);
-    ++dumped;
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::printf("dumps read: %d, in use: %d\n", dumped, inUse);
 }
 
 }  // namespace
