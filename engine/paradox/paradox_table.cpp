@@ -115,6 +115,7 @@ void TableImpl::OpenFiles() {
     journal = WriteJournal::Read(family_.dbPath(), name);
   }
   if (writable && interrupted) UndoInterruptedChange(*journal);
+  if (!writable && journal && !journal->UnderWay()) RemoveJournalLeftBehind(journal);
   openedSequence_.reset();
   if (!writable && journal) openedSequence_ = journal->sequence;
 

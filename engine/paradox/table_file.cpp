@@ -213,6 +213,8 @@ bool TableFile::TryLockExclusive() {
   return true;
 }
 
+void TableFile::Unlock() { ::flock(fd_, LOCK_UN); }
+
 bool TableFile::HeldByAnotherWriter() const {
   while (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -58,6 +58,7 @@ class TableFile {
   // open file (in this process or another) holds it. The lock ends with the
   // file's closing.
   bool TryLockExclusive();
+  void Unlock();
   // Whether another open file holds the exclusive lock (a writer). Takes
   // and releases a shared lock when none does.
   bool HeldByAnotherWriter() const;

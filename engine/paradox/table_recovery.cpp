@@ -107,6 +107,16 @@ void TableImpl::RepairForReading(const WriteJournal::State& journal) {
   TableImpl repairer(family_.dbPath(), Mode::ReadWrite);
 }
 
+void TableImpl::RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal) {
+  if (!db_.TryLockExclusive()) return;  // its writer is at work
+  const auto current = WriteJournal::Read(family_.dbPath(), family_.dbFileName());
+  if (current && !current->UnderWay()) {
+    WriteJournal::Remove(family_.dbPath());
+    journal.reset();
+  }
+  db_.Unlock();
+}
+
 void TableImpl::ThrowBeingWritten() const { paradox::ThrowBeingWritten(family_.dbFileName()); }
 
 bool TableImpl::ChangedSinceOpen() const {

@@ -185,15 +185,10 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
     repaired += underWay ? 1 : 0;
     EXPECT_EQ(FilesProblems(folder), std::vector<std::string>{});
     EXPECT_TRUE(IsAStateOfTheRun(StateOfFiles(folder)));
-    // A reader leaves the journal of a writer that ended between two
-    // changes (it cannot tell it from a writer at work); the next writer
-    // removes it.
-    for (const char* table : {"KEYED.DB", "PLAIN.DB"}) {
-      EXPECT_FALSE(ChangeUnderWay(folder.Path(table)));
-      ParadoxTable::Open(folder.Path(table), ParadoxTable::Mode::ReadWrite);
+    // The journal of a writer gone goes with the first opening, a
+    // reader's too.
+    for (const char* table : {"KEYED.DB", "PLAIN.DB"})
       EXPECT_FALSE(std::filesystem::exists(WriteJournal::PathFor(folder.Path(table)))) << table;
-    }
-    EXPECT_EQ(notices.size(), underWay ? 1u : 0u);
     // The memo file takes new values and frees old ones after the kill.
     {
       const auto keyed = ParadoxTable::Open(folder.Path("KEYED.DB"), ParadoxTable::Mode::ReadWrite);
