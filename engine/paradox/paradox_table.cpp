@@ -111,7 +111,7 @@ void TableImpl::OpenFiles() {
   std::optional<WriteJournal::State> journal = WriteJournal::Read(family_.dbPath(), name);
   const bool interrupted = journal && journal->UnderWay();
   if (!writable && interrupted) {
-    RepairForReading(*journal);
+    RepairForReading();
     journal = WriteJournal::Read(family_.dbPath(), name);
   }
   if (writable && interrupted) UndoInterruptedChange(*journal);

@@ -64,7 +64,7 @@ class TableImpl : public ParadoxTable {
   void RepairAfterInterruptedChange();
   // A reader that finds a change under way: TableLocked while its writer
   // is there, otherwise the table is repaired by a writer of our own first.
-  void RepairForReading(const WriteJournal::State& journal);
+  void RepairForReading();
   // A reader that finds the journal of a writer gone between two changes
   // removes it, holding the table's lock meanwhile (`journal` is reset).
   void RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal);

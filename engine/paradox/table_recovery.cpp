@@ -99,8 +99,7 @@ void TableImpl::RepairAfterInterruptedChange() {
                               std::to_string(blocks_->RowCount()) + " lignes)."));
 }
 
-void TableImpl::RepairForReading(const WriteJournal::State& journal) {
-  (void)journal;
+void TableImpl::RepairForReading() {
   if (db_.HeldByAnotherWriter()) ThrowBeingWritten();
   // The writer is gone: a writer of our own repairs the table, then it is
   // read as it stands.
