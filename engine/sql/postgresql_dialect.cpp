@@ -12,6 +12,9 @@
 // and tcp_user_timeout (the client notices within a minute or so). A run
 // holds the base with a session-level advisory lock, which outlives the
 // transactions its writes are grouped in and goes with the connection.
+#include <algorithm>
+#include <limits>
+
 #include "engine/connection_params.h"
 #include "engine/engine_error.h"
 #include "engine/sql/odbc_connection_string.h"
@@ -284,6 +287,70 @@ class PostgreSqlDialect : public SqlDialect {
     return text;
   }
 
+  // Only through QPSQL: the queue's statements are built for its binding.
+  std::optional<QueueableTable> QueueableFacts(SqlSession& session,
+                                               const std::string& table) const override {
+    if (odbc_) return std::nullopt;
+    RowSet rows = session.Select(
+        "SELECT a.attname, format_type(a.atttypid, NULL), a.atttypmod, a.attnotnull,"
+        " (SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i"
+        "   WHERE i.indrelid = c.oid AND i.indisprimary),"
+        " a.atthasdef OR a.attidentity <> '' OR a.attgenerated <> '',"
+        " (SELECT count(*) FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype NOT IN ('p', 'n'))"
+        " + (SELECT count(*) FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique"
+        "    AND NOT i.indisprimary)"
+        " + (SELECT count(*) FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal)"
+        " + (SELECT count(*) FROM pg_rewrite r WHERE r.ev_class = c.oid)"
+        " + (CASE WHEN c.relkind = 'r' AND NOT c.relhassubclass AND NOT c.relispartition"
+        "    AND NOT c.relrowsecurity AND current_setting('server_encoding') = 'UTF8'"
+        "    THEN 0 ELSE 1 END)"
+        " FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0"
+        " AND NOT a.attisdropped WHERE c.oid = to_regclass(?) ORDER BY a.attnum",
+        {platform::AnsiToQString(table)});
+    QueueableTable facts;
+    std::vector<std::pair<int64_t, int>> key;
+    for (const auto& row : rows.rows) {
+      if (ValueInteger(row[6]) != 0 || (row[5].kind() == Value::Kind::Logical && row[5].logical())) {
+        return std::nullopt;
+      }
+      QueueableColumn column;
+      column.name = row[0].text();
+      column.castType = row[1].text();
+      column.notNull = row[3].kind() == Value::Kind::Logical && row[3].logical();
+      if (!DescribeColumn(column, ValueInteger(row[2]))) return std::nullopt;
+      if (!row[4].IsNull()) key.emplace_back(ValueInteger(row[4]), static_cast<int>(facts.columns.size()));
+      facts.columns.push_back(std::move(column));
+    }
+    if (key.empty()) return std::nullopt;
+    std::sort(key.begin(), key.end());
+    for (const auto& [position, column] : key) facts.key.push_back(column);
+    return facts;
+  }
+
+  std::string GroupedUpdateStatement(const std::string& table, const std::vector<std::string>& setColumns,
+                                     const std::vector<std::string>& keyColumns,
+                                     const std::vector<std::string>& casts, size_t rows) const override {
+    std::string row = "(";
+    std::string names;
+    for (size_t i = 0; i < casts.size(); ++i) {
+      row += (i == 0 ? "?::" : ", ?::") + casts[i];
+      names += (i == 0 ? "v" : ", v") + std::to_string(i + 1);
+    }
+    row += ")";
+    std::string sql = "UPDATE " + table + " AS qn_target SET ";
+    for (size_t i = 0; i < setColumns.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows.v" + std::to_string(i + 1);
+    }
+    sql += " FROM (VALUES " + row;
+    for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+    sql += ") AS qn_rows (" + names + ") WHERE ";
+    for (size_t i = 0; i < keyColumns.size(); ++i) {
+      sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows.v" +
+             std::to_string(setColumns.size() + i + 1);
+    }
+    return sql;
+  }
+
  private:
   static int64_t ValueInteger(const Value& v) {
     if (v.kind() == Value::Kind::Integer) return v.integer();
@@ -291,6 +358,41 @@ class PostgreSqlDialect : public SqlDialect {
     int64_t n = 0;
     if (v.kind() == Value::Kind::Text) platform::TryTextToInteger(v.text(), n);
     return n;
+  }
+
+  // The column's type and limits from the server's name of its type; false
+  // for a type whose values the queue does not check.
+  static bool DescribeColumn(QueueableColumn& column, int64_t typeModifier) {
+    const std::string& type = column.castType;
+    if (type == "smallint") {
+      column.type = FieldType::Short;
+      column.minInteger = -32768;
+      column.maxInteger = 32767;
+    } else if (type == "integer") {
+      column.type = FieldType::Long;
+      column.minInteger = -2147483648LL;
+      column.maxInteger = 2147483647LL;
+    } else if (type == "bigint") {
+      column.type = FieldType::Long;
+      column.minInteger = std::numeric_limits<int64_t>::min();
+      column.maxInteger = std::numeric_limits<int64_t>::max();
+    } else if (type == "double precision") {
+      column.type = FieldType::Number;
+    } else if (type == "character varying") {
+      column.type = typeModifier > 4 ? FieldType::Alpha : FieldType::Memo;
+      column.size = typeModifier > 4 ? static_cast<int>(typeModifier - 4) : 0;
+    } else if (type == "text") {
+      column.type = FieldType::Memo;
+    } else if (type == "date") {
+      column.type = FieldType::Date;
+    } else if (type == "timestamp without time zone") {
+      column.type = FieldType::Timestamp;
+    } else if (type == "boolean") {
+      column.type = FieldType::Logical;
+    } else {
+      return false;
+    }
+    return true;
   }
 
   bool odbc_;

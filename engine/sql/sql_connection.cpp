@@ -109,7 +109,7 @@ void SqlConnection::EmptyTable(const std::string& name) {
 std::unique_ptr<Cursor> SqlConnection::OpenQuery(const std::string& sql, const ParamList& params,
                                                  bool live) {
   const std::vector<QVariant> binds = session_->BindParams(sql, params);
-  const std::string positional = SqlSession::PositionalSql(sql);
+  const std::string positional = session_->PositionalSql(sql);
   if (live) {
     const std::string table = SingleTableOfSelectAll(sql);
     if (!table.empty()) return OpenWritable(table, positional, binds);
@@ -119,7 +119,7 @@ std::unique_ptr<Cursor> SqlConnection::OpenQuery(const std::string& sql, const P
 
 int64_t SqlConnection::Execute(const std::string& sql, const ParamList& params) {
   const std::vector<QVariant> binds = session_->BindParams(sql, params);
-  const int64_t changed = session_->Execute(SqlSession::PositionalSql(sql), binds);
+  const int64_t changed = session_->Execute(session_->PositionalSql(sql), binds);
   if (ChangesSchema(sql)) session_->ForgetStatements();
   return changed;
 }

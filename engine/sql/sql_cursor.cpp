@@ -95,8 +95,11 @@ void SqlCursor::Insert(const std::vector<Value>& row) {
                               ? "INSERT INTO " + Q(table_->name) + " DEFAULT VALUES"
                               : "INSERT INTO " + Q(table_->name) + " (" + columns + ") VALUES (" +
                                     placeholders + ")";
+  // A row the queue takes is stored as written: its table has no default.
+  int64_t queued = 0;
   bool changed = false;
-  std::vector<Value> stored = RunWrite(sql, binds, row, changed);
+  std::vector<Value> stored =
+      session_->TryQueue(sql, binds, queued) ? row : RunWrite(sql, binds, row, changed);
   stored.resize(fields_.size());
   rows_.push_back(std::move(stored));
   position_ = rows_.size() - 1;

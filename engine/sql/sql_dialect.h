@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/field_def.h"
+#include "engine/sql/queueable_table.h"
 #include "engine/sql/sql_timeouts.h"
 #include "engine/value.h"
 
@@ -106,6 +107,21 @@ class SqlDialect {
   virtual bool IsTimeout(const QSqlError&) const { return false; }
   // The server's message as the user reads it.
   virtual QString ErrorText(const QSqlError& error) const;
+
+  // `table` (as a statement names it) described for the write queue, or
+  // none when the queue must leave its writes alone.
+  virtual std::optional<QueueableTable> QueueableFacts(SqlSession&, const std::string& /*table*/) const {
+    return std::nullopt;
+  }
+  // One UPDATE of `rows` rows, each bound as its `setColumns` values then
+  // its `keyColumns` values (`casts`: the type of each, in that order).
+  virtual std::string GroupedUpdateStatement(const std::string& /*table*/,
+                                             const std::vector<std::string>& /*setColumns*/,
+                                             const std::vector<std::string>& /*keyColumns*/,
+                                             const std::vector<std::string>& /*casts*/,
+                                             size_t /*rows*/) const {
+    return "";
+  }
 };
 
 // PostgreSQL through QPSQL, or through QODBC and the ODBC driver named by

@@ -11,6 +11,7 @@
 
 #include "engine/sql_text.h"
 #include "platform/ansi_text.h"
+#include "platform/errors.h"
 
 namespace engine::sql {
 namespace {
@@ -19,6 +20,7 @@ using platform::Ansi;
 
 // Enough for the statements of an import run, which reuses a few dozen.
 constexpr size_t kMaxPreparedStatements = 64;
+constexpr size_t kMaxParsedTexts = 256;
 
 // The size and age at which a group of writes is committed.
 constexpr size_t kWritesPerTransaction = 2000;
@@ -126,6 +128,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
                       timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
+  queue_ = std::make_unique<WriteQueue>(*this);
 }
 
 SqlSession::~SqlSession() { Close(); }
@@ -174,6 +177,7 @@ void SqlSession::RequireOpen() const {
 }
 
 void SqlSession::ForgetStatements() {
+  if (queue_) queue_->ForgetTables();
   statementByText_.clear();
   statements_.clear();
 }
@@ -225,13 +229,40 @@ void SqlSession::Forget(const std::string& sql) {
   statementByText_.erase(found);
 }
 
-QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
-  // A full group is committed here rather than after its last write, whose
-  // result rows the caller may still be reading.
+void SqlSession::CommitFullGroup() {
   if (inGroup_ && (groupWrites_.size() >= kWritesPerTransaction ||
                    groupAge_.elapsed() >= kTransactionMillis)) {
-    Flush();
+    CommitGroup();
   }
+}
+
+bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+  RequireOpen();
+  return queue_ && queue_->TryTake(sql, binds, changed);
+}
+
+void SqlSession::RunGroupedWrite(const std::string& sql, const std::vector<QVariant>& binds) {
+  CommitFullGroup();
+  BeginGroup();
+  QSqlQuery& query = Prepared(sql);
+  const QSqlError error = Run(query, binds);
+  if (!error.isValid()) {
+    query.finish();
+    WriteDone(sql, binds);
+    return;
+  }
+  const EngineError refusal = ErrorOf(error);
+  RecoverGroup();
+  throw platform::Error(refusal.what() +
+                        Ansi(" (refus d'un groupe d'écritures que rien ne laissait prévoir ; relancez "
+                             "l'importation avec QNIMPORT_ROW_AT_A_TIME=1 pour écrire ligne par ligne)"));
+}
+
+QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
+  if (queue_) queue_->Send();
+  // A full group is committed here rather than after its last write, whose
+  // result rows the caller may still be reading.
+  CommitFullGroup();
   const bool write = IsWrite(sql);
   if (write) BeginGroup();
   QSqlQuery* query = nullptr;
@@ -251,7 +282,10 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
     error = Run(*query, binds);
   }
   if (!error.isValid()) {
-    if (write) WriteDone(sql, binds);
+    if (write) {
+      WriteDone(sql, binds);
+      if (queue_) queue_->RanAtOnce(sql, binds);
+    }
     return *query;
   }
   const EngineError refusal = ErrorOf(error);
@@ -273,6 +307,11 @@ void SqlSession::WriteDone(const std::string& sql, const std::vector<QVariant>& 
 }
 
 void SqlSession::Flush() {
+  if (queue_) queue_->Send();
+  CommitGroup();
+}
+
+void SqlSession::CommitGroup() {
   if (!inGroup_) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   inGroup_ = false;
@@ -334,23 +373,35 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
     if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
     return std::max<int64_t>(direct.numRowsAffected(), 0);
   }
+  int64_t queued = 0;
+  if (TryQueue(sql, binds, queued)) return queued;
   QSqlQuery& query = Executed(sql, binds);
   const int64_t changed = query.numRowsAffected();
   query.finish();
   return changed < 0 ? 0 : changed;
 }
 
-std::string SqlSession::PositionalSql(const std::string& sql) { return ReplaceSqlParams(sql, "?"); }
+const SqlSession::ParsedText& SqlSession::Parsed(const std::string& sql) {
+  auto found = parsedTexts_.find(sql);
+  if (found != parsedTexts_.end()) return found->second;
+  // Texts built with their values inside would grow the store without end.
+  if (parsedTexts_.size() >= kMaxParsedTexts) parsedTexts_.clear();
+  ParsedText parsed{ReplaceSqlParams(sql, "?"), {}};
+  for (const SqlParamRef& ref : FindSqlParams(sql)) parsed.params.push_back(ref.name);
+  return parsedTexts_.emplace(sql, std::move(parsed)).first->second;
+}
 
-std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const ParamList& params) const {
+const std::string& SqlSession::PositionalSql(const std::string& sql) { return Parsed(sql).positional; }
+
+std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const ParamList& params) {
   std::vector<QVariant> binds;
-  for (const SqlParamRef& ref : FindSqlParams(sql)) {
+  for (const std::string& name : Parsed(sql).params) {
     const Param* found = nullptr;
     for (const Param& p : params) {
-      if (platform::EqualsIgnoreAsciiCase(p.name, ref.name)) found = &p;
+      if (platform::EqualsIgnoreAsciiCase(p.name, name)) found = &p;
     }
     if (found == nullptr) {
-      throw EngineError(Ansi("Aucune valeur pour le paramètre '") + ref.name + "'");
+      throw EngineError(Ansi("Aucune valeur pour le paramètre '") + name + "'");
     }
     binds.push_back(dialect_->Bind(found->value, std::nullopt));
   }

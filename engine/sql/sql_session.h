@@ -14,6 +14,10 @@
 // server refuses a statement (which aborts the whole transaction on some
 // servers), the group is rolled back, the statements before the refused one
 // are run again, and the refusal is raised for that statement alone.
+//
+// Writes whose outcome is certain wait in a queue (write_queue.h) and go
+// to the server many rows per statement; every other statement first sends
+// them, so that it sees the base as if each had been sent alone.
 #pragma once
 
 #include <QElapsedTimer>
@@ -31,6 +35,7 @@
 #include "engine/driver.h"
 #include "engine/engine_error.h"
 #include "engine/sql/sql_dialect.h"
+#include "engine/sql/write_queue.h"
 #include "platform/exclusive_file_lock.h"
 
 namespace engine::sql {
@@ -61,12 +66,20 @@ class SqlSession {
   int64_t Execute(const std::string& sql, const std::vector<QVariant>& binds);
 
   // The statement with its ":name" parameters as '?' and the values bound
-  // in order, typed as written.
-  static std::string PositionalSql(const std::string& sql);
-  std::vector<QVariant> BindParams(const std::string& sql, const ParamList& params) const;
+  // in order, typed as written. Both read the text once and keep it.
+  const std::string& PositionalSql(const std::string& sql);
+  std::vector<QVariant> BindParams(const std::string& sql, const ParamList& params);
 
   // Drops the prepared statements (after a change of the schema).
   void ForgetStatements();
+
+  // Queues the write (see write_queue.h) when its outcome is certain and
+  // sets `changed` to the rows it changes; false: nothing was done.
+  bool TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // Runs a statement that carries writes of the queue. The server's
+  // refusal of it ends the run (platform::Error): the queue took only
+  // writes it was sure of.
+  void RunGroupedWrite(const std::string& sql, const std::vector<QVariant>& binds);
 
   // Commits the writes of the current group. Raises EngineError when the
   // server refuses the commit.
@@ -99,6 +112,10 @@ class SqlSession {
   void RequireOpen() const;
   // Before a write: opens a group when none is open.
   void BeginGroup();
+  // Commits the open group, the queue aside.
+  void CommitGroup();
+  // Commits the group when it is full or old.
+  void CommitFullGroup();
   // After a successful write: remembers it.
   void WriteDone(const std::string& sql, const std::vector<QVariant>& binds);
   // After a failed statement inside a group: rolls the group back and runs
@@ -122,6 +139,14 @@ class SqlSession {
   bool inGroup_ = false;
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
   QElapsedTimer groupAge_;
+  std::unique_ptr<WriteQueue> queue_;
+  // Statement texts as read for their parameters.
+  struct ParsedText {
+    std::string positional;
+    std::vector<std::string> params;
+  };
+  const ParsedText& Parsed(const std::string& sql);
+  std::unordered_map<std::string, ParsedText> parsedTexts_;
 };
 
 // `text` with each occurrence of `secret` that stands as a whole replaced

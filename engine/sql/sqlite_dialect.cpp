@@ -19,6 +19,8 @@
 // bounded by the busy timeout.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <QSqlRecord>
 #include <QSqlResult>
 
@@ -87,7 +89,9 @@ class SqliteDialect : public SqlDialect {
   std::string SchemaVersionStatement() const override { return "PRAGMA schema_version"; }
 
   std::vector<std::string> SessionSetup() const override {
-    return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
+    // A cache of 64 MB holds a large practice's tables through a group of
+    // writes instead of spilling pages to the file within it.
+    return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-65536"};
   }
 
   std::string ColumnType(const FieldDef& field) const override {
@@ -174,7 +178,7 @@ class SqliteDialect : public SqlDialect {
 
   QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
     switch (value.kind()) {
-      case Value::Kind::Date: return QVariant(IsoDateTime(QDateTime(value.date(), QTime(0, 0))));
+      case Value::Kind::Date: return QVariant(IsoDateTime(QDateTime(value.date(), QTime(0, 0), Qt::UTC)));
       case Value::Kind::Time: return QVariant(IsoTime(value.time()));
       case Value::Kind::DateTime: return QVariant(IsoDateTime(value.dateTime()));
       default: return SqlDialect::Bind(value, target);
@@ -185,6 +189,70 @@ class SqliteDialect : public SqlDialect {
                                  const std::string& condition) const override {
     return verbAndTable + " WHERE rowid = (SELECT rowid FROM " + table + " WHERE " + condition +
            " LIMIT 1)";
+  }
+
+  // SQLite stores any value in any column: only the primary key and NOT
+  // NULL refuse a row, unless the table declares more (checked on its text).
+  std::optional<QueueableTable> QueueableFacts(SqlSession& session,
+                                               const std::string& table) const override {
+    if (table.empty() || table.front() == '"' || table.find('.') != std::string::npos) return std::nullopt;
+    const QVariant name = platform::AnsiToQString(table);
+    RowSet others = session.Select(
+        "SELECT (SELECT count(*) FROM pragma_index_list(?) WHERE \"unique\" AND origin <> 'pk')"
+        " + (SELECT count(*) FROM pragma_foreign_key_list(?))"
+        " + (SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE),"
+        " (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE)",
+        {name, name, name, name});
+    if (others.rows.size() != 1 || others.rows[0][1].kind() != Value::Kind::Text) return std::nullopt;
+    const std::string text = platform::UpperAscii(others.rows[0][1].text());
+    for (const char* word : {"CHECK", "CONFLICT", "COLLATE", "DEFAULT", "GENERATED", "REFERENCES"}) {
+      if (text.find(word) != std::string::npos) return std::nullopt;
+    }
+    if (others.rows[0][0].kind() != Value::Kind::Integer || others.rows[0][0].integer() != 0) {
+      return std::nullopt;
+    }
+    RowSet columns = session.Select(
+        "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?) ORDER BY cid", {name});
+    QueueableTable facts;
+    facts.checksValues = false;
+    std::vector<std::pair<int64_t, int>> key;
+    for (const auto& row : columns.rows) {
+      if (row[4].kind() != Value::Kind::Integer || row[4].integer() != 0) return std::nullopt;
+      QueueableColumn column;
+      column.name = row[0].text();
+      const FieldDef def = FieldFromDeclaredType(column.name, row[1].IsNull() ? "" : row[1].text());
+      column.type = def.type;
+      column.size = def.size;
+      column.notNull = row[2].kind() == Value::Kind::Integer && row[2].integer() != 0;
+      if (row[3].kind() == Value::Kind::Integer && row[3].integer() > 0) {
+        key.emplace_back(row[3].integer(), static_cast<int>(facts.columns.size()));
+      }
+      facts.columns.push_back(std::move(column));
+    }
+    if (key.empty()) return std::nullopt;
+    std::sort(key.begin(), key.end());
+    for (const auto& [position, column] : key) facts.key.push_back(column);
+    return facts;
+  }
+
+  std::string GroupedUpdateStatement(const std::string& table, const std::vector<std::string>& setColumns,
+                                     const std::vector<std::string>& keyColumns,
+                                     const std::vector<std::string>& casts, size_t rows) const override {
+    std::string row = "(";
+    for (size_t i = 0; i < casts.size(); ++i) row += i == 0 ? "?" : ", ?";
+    row += ")";
+    std::string sql = "UPDATE " + table + " AS qn_target SET ";
+    for (size_t i = 0; i < setColumns.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows.column" + std::to_string(i + 1);
+    }
+    sql += " FROM (VALUES " + row;
+    for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+    sql += ") AS qn_rows WHERE ";
+    for (size_t i = 0; i < keyColumns.size(); ++i) {
+      sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows.column" +
+             std::to_string(setColumns.size() + i + 1);
+    }
+    return sql;
   }
 
   bool IsKeyViolation(const QSqlError& error) const override {

@@ -1,0 +1,34 @@
+// What the write queue must know of a table to be certain that the server
+// accepts a row before sending it: its columns, their limits and its
+// primary key. A dialect describes a table this way only when nothing else
+// can refuse or change a row: no constraint but the primary key and NOT
+// NULL, no default, no trigger, no rule, columns of plain types.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/field_def.h"
+
+namespace engine::sql {
+
+struct QueueableColumn {
+  std::string name;  // as the server reports it
+  FieldType type = FieldType::Memo;
+  int size = 0;  // Alpha: the most characters it holds
+  bool notNull = false;
+  std::string castType;  // the server's name of its type, for a typed list of values
+  int64_t minInteger = 0;  // Short and Long: the range the type holds
+  int64_t maxInteger = 0;
+};
+
+struct QueueableTable {
+  std::vector<QueueableColumn> columns;
+  std::vector<int> key;  // the primary key's columns, in key order; never empty
+  // False for a server that stores any value in any column (SQLite): then
+  // only NOT NULL and the key can refuse a row.
+  bool checksValues = true;
+};
+
+}  // namespace engine::sql

@@ -1,0 +1,482 @@
+#include "engine/sql/write_queue.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/sql/sql_dialect.h"
+#include "engine/sql/sql_session.h"
+#include "platform/ansi_text.h"
+
+namespace engine::sql {
+namespace {
+
+// Rows per statement, and values per statement (servers cap the
+// parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
+constexpr size_t kRowsPerStatement = 500;
+constexpr size_t kValuesPerStatement = 30000;
+// Statement texts whose shape is kept.
+constexpr size_t kParsedTexts = 256;
+
+bool IsDigits(const QString& text) {
+  qsizetype start = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
+  if (text.size() == start || text.size() > 19) return false;
+  for (qsizetype i = start; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+  }
+  return true;
+}
+
+// The integer a value bound to an integer column stands for; none when the
+// server might read it otherwise.
+std::optional<int64_t> IntegerOf(const QVariant& v, bool textAllowed) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: return v.toLongLong();
+    case QMetaType::QString: {
+      if (!textAllowed || !IsDigits(v.toString())) return std::nullopt;
+      bool ok = false;
+      const qlonglong n = v.toString().toLongLong(&ok);
+      if (!ok) return std::nullopt;
+      return n;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<QDate> DateOf(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDate) return v.toDate().isValid() ? std::optional(v.toDate()) : std::nullopt;
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  const QString text = v.toString();
+  if (text.size() != 10) return std::nullopt;
+  const QDate date = QDate::fromString(text, Qt::ISODate);
+  if (!date.isValid() || date.year() < 1) return std::nullopt;
+  return date;
+}
+
+std::optional<QDateTime> DateTimeOf(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDateTime) {
+    return v.toDateTime().isValid() ? std::optional(v.toDateTime()) : std::nullopt;
+  }
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  const QString text = v.toString();
+  if (text.size() != 19 && text.size() != 23) return std::nullopt;
+  const auto date = DateOf(QVariant(text.left(10)));
+  if (!date || text[10] != u' ') return std::nullopt;
+  const QTime time = QTime::fromString(text.mid(11), text.size() == 19 ? u"HH:mm:ss" : u"HH:mm:ss.zzz");
+  if (!time.isValid()) return std::nullopt;
+  return QDateTime(*date, time, Qt::UTC);
+}
+
+QString TimestampText(const QDateTime& dt) {
+  return dt.date().toString(Qt::ISODate) + u' ' + dt.time().toString(u"HH:mm:ss.zzz");
+}
+
+bool FitsColumn(const QueueableColumn& c, const QVariant& v, bool checksValues) {
+  if (v.isNull()) return !c.notNull;
+  if (!checksValues) return true;
+  switch (c.type) {
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc: {
+      const auto n = IntegerOf(v, true);
+      return n && *n >= c.minInteger && *n <= c.maxInteger;
+    }
+    case FieldType::Number:
+      if (v.typeId() == QMetaType::Double) return std::isfinite(v.toDouble());
+      return v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    case FieldType::Alpha:
+    case FieldType::Memo: {
+      if (v.typeId() != QMetaType::QString) return false;
+      const QString text = v.toString();
+      if (text.contains(QChar(u'\0'))) return false;
+      return c.size <= 0 || text.size() <= c.size;
+    }
+    case FieldType::Date: return DateOf(v).has_value();
+    case FieldType::Timestamp: return DateTimeOf(v).has_value();
+    case FieldType::Logical: return v.typeId() == QMetaType::Bool;
+    default: return false;
+  }
+}
+
+// One key value as text that compares as the server compares it; none
+// when the queue cannot be sure of that.
+std::optional<std::string> KeyPart(const QueueableColumn& c, const QVariant& v, bool textAllowed) {
+  if (v.isNull()) return std::nullopt;
+  if (IsIntegerType(c.type)) {
+    const auto n = IntegerOf(v, textAllowed);
+    if (!n) return std::nullopt;
+    return std::to_string(*n);
+  }
+  if (c.type == FieldType::Alpha || c.type == FieldType::Memo) {
+    if (v.typeId() != QMetaType::QString) return std::nullopt;
+    return v.toString().toStdString();
+  }
+  if (c.type == FieldType::Date) {
+    const auto d = DateOf(v);
+    if (!d) return std::nullopt;
+    return d->toString(Qt::ISODate).toStdString();
+  }
+  if (c.type == FieldType::Timestamp) {
+    const auto dt = DateTimeOf(v);
+    if (!dt) return std::nullopt;
+    return TimestampText(*dt).toStdString();
+  }
+  return std::nullopt;
+}
+
+// The same for a key value read back from the table.
+std::optional<std::string> KeyPart(const QueueableColumn& c, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Integer:
+      if (!IsIntegerType(c.type)) return std::nullopt;
+      return std::to_string(v.integer());
+    case Value::Kind::Text: return KeyPart(c, QVariant(platform::AnsiToQString(v.text())), false);
+    case Value::Kind::Date: return KeyPart(c, QVariant(v.date()), false);
+    case Value::Kind::DateTime: return KeyPart(c, QVariant(v.dateTime()), false);
+    default: return std::nullopt;
+  }
+}
+
+bool SameName(const std::string& written, const std::string& reported) {
+  if (written.size() >= 2 && written.front() == '"') return written.substr(1, written.size() - 2) == reported;
+  return platform::EqualsIgnoreAsciiCase(written, reported);
+}
+
+}  // namespace
+
+WriteQueue::WriteQueue(SqlSession& session)
+    : session_(session), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
+
+WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
+  auto found = tables_.find(table);
+  if (found != tables_.end()) return &found->second;
+  TableState state;
+  state.table = session_.dialect().QueueableFacts(session_, table);
+  if (state.table) {
+    std::vector<int> key = state.table->key;
+    std::sort(key.begin(), key.end());
+    state.counts.push_back(ColumnCounts{std::move(key), false, {}});
+  }
+  return &tables_.emplace(table, std::move(state)).first->second;
+}
+
+WriteQueue::ColumnCounts& WriteQueue::CountsFor(TableState& state, std::vector<int> columns) {
+  std::sort(columns.begin(), columns.end());
+  for (ColumnCounts& counts : state.counts) {
+    if (counts.columns == columns) return counts;
+  }
+  state.counts.push_back(ColumnCounts{std::move(columns), false, {}});
+  return state.counts.back();
+}
+
+bool WriteQueue::Known(const std::string& table, TableState& state, ColumnCounts& counts) {
+  if (counts.known) return true;
+  const QueueableTable& facts = *state.table;
+  std::string select;
+  for (int c : counts.columns) {
+    const std::string name = session_.dialect().Quote(facts.columns[c].name);
+    // SQLite compares a date as the text it holds: read it as such.
+    select += (select.empty() ? "" : ", ") + (facts.checksValues ? name : "CAST(" + name + " AS TEXT)");
+  }
+  const RowSet rows = session_.Select("SELECT " + select + " FROM " + table, {});
+  counts.rows.clear();
+  for (const auto& row : rows.rows) {
+    std::string tuple;
+    bool null = false;
+    for (size_t i = 0; i < counts.columns.size(); ++i) {
+      const QueueableColumn& column = facts.columns[counts.columns[i]];
+      if (row[i].IsNull()) null = true;
+      if (null) break;
+      const auto part = facts.checksValues ? KeyPart(column, row[i])
+                                           : std::optional(row[i].kind() == Value::Kind::Integer
+                                                               ? std::to_string(row[i].integer())
+                                                               : platform::AnsiToQString(row[i].text())
+                                                                     .toStdString());
+      if (!part) return false;
+      tuple += *part + '\0';
+    }
+    if (!null) ++counts.rows[tuple];
+  }
+  counts.known = true;
+  return true;
+}
+
+std::optional<std::vector<int>> WriteQueue::ColumnsOf(const QueueableTable& table,
+                                                      const std::vector<std::string>& names) const {
+  std::vector<int> columns;
+  for (const std::string& name : names) {
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+      if (!SameName(name, table.columns[i].name)) continue;
+      if (found >= 0) return std::nullopt;  // names that differ only in case
+      found = i;
+    }
+    if (found < 0 || std::count(columns.begin(), columns.end(), found) > 0) return std::nullopt;
+    columns.push_back(found);
+  }
+  return columns;
+}
+
+bool WriteQueue::Fits(const QueueableTable& table, const std::vector<int>& columns,
+                      const std::vector<QVariant>& binds) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!FitsColumn(table.columns[columns[i]], binds[i], table.checksValues)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> WriteQueue::TupleOf(const QueueableTable& table, const std::vector<int>& set,
+                                               const std::vector<int>& columns,
+                                               const std::vector<QVariant>& values, bool& null) const {
+  std::string tuple;
+  null = false;
+  for (int c : set) {
+    const auto at = std::find(columns.begin(), columns.end(), c);
+    if (at == columns.end() || values[at - columns.begin()].isNull()) {
+      null = true;  // a column left out of an insert is NULL
+      return "";
+    }
+    const QVariant& value = values[at - columns.begin()];
+    std::optional<std::string> part;
+    if (table.checksValues) {
+      part = KeyPart(table.columns[c], value, true);
+    } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+      part = std::to_string(value.toLongLong());
+    } else if (value.typeId() == QMetaType::QString && !IsIntegerType(table.columns[c].type)) {
+      part = value.toString().toStdString();
+    }
+    if (!part) return std::nullopt;
+    tuple += *part + '\0';
+  }
+  return tuple;
+}
+
+void WriteQueue::Inserted(TableState& state, const std::vector<int>& columns,
+                          const std::vector<QVariant>& values) {
+  for (ColumnCounts& counts : state.counts) {
+    if (!counts.known) continue;
+    bool null = false;
+    const auto tuple = TupleOf(*state.table, counts.columns, columns, values, null);
+    if (!tuple) {
+      counts.known = false;
+    } else if (!null) {
+      ++counts.rows[*tuple];
+    }
+  }
+}
+
+void WriteQueue::Updated(TableState& state, const std::vector<int>& setColumns) {
+  for (ColumnCounts& counts : state.counts) {
+    for (int c : setColumns) {
+      if (std::count(counts.columns.begin(), counts.columns.end(), c) > 0) counts.known = false;
+    }
+  }
+}
+
+const std::optional<WriteStatement>& WriteQueue::Parsed(const std::string& sql) {
+  auto found = parsed_.find(sql);
+  if (found != parsed_.end()) return found->second;
+  // Texts built with their values inside are read each time, not kept.
+  if (parsed_.size() >= kParsedTexts) return unkept_ = ParseWriteStatement(sql);
+  return parsed_.emplace(sql, ParseWriteStatement(sql)).first->second;
+}
+
+bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+  if (!enabled_) return false;
+  const auto& statement = Parsed(sql);
+  if (!statement || statement->returning) return false;
+  if (statement->kind == WriteStatement::Kind::Insert) {
+    if (!TakeInsert(sql, *statement, binds)) return false;
+    changed = 1;
+    return true;
+  }
+  return TakeUpdate(sql, *statement, binds, changed);
+}
+
+bool WriteQueue::TakeInsert(const std::string& sql, const WriteStatement& s,
+                            const std::vector<QVariant>& binds) {
+  TableState* state = StateOf(s.table);
+  if (!state->table) return false;
+  const QueueableTable& table = *state->table;
+  const auto columns = ColumnsOf(table, s.columns);
+  if (!columns || columns->size() != binds.size() || !Fits(table, *columns, binds)) return false;
+  // A column left out takes NULL (the table has no default).
+  for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+    if (table.columns[i].notNull && std::count(columns->begin(), columns->end(), i) == 0) return false;
+  }
+  ColumnCounts& keys = state->counts[0];
+  bool null = false;
+  const auto key = TupleOf(table, keys.columns, *columns, binds, null);
+  if (!key || null || !Known(s.table, *state, keys)) return false;
+  if (keys.rows.count(*key) > 0 && keys.rows[*key] > 0) return false;  // the server refuses a key twice
+  // An update kept must not reach the new row: it goes first.
+  if (state->pendingUpdate) {
+    const Pending& update = pending_[*state->pendingUpdate];
+    const auto condition = TupleOf(table, update.conditionSet, *columns, binds, null);
+    if (!condition || (!null && update.rowOfCondition.count(*condition) > 0)) Send();
+  }
+  Inserted(*state, *columns, binds);
+  Pending& pending = PendingFor(sql, s, *columns);
+  pending.rows.push_back(binds);
+  ++pendingRows_;
+  if (pending.rows.size() * binds.size() >= kValuesPerStatement ||
+      pending.rows.size() >= kRowsPerStatement) {
+    Send();
+  }
+  return true;
+}
+
+bool WriteQueue::TakeUpdate(const std::string& sql, const WriteStatement& s,
+                            const std::vector<QVariant>& binds, int64_t& changed) {
+  TableState* state = StateOf(s.table);
+  if (!state->table) return false;
+  const QueueableTable& table = *state->table;
+  const auto setColumns = ColumnsOf(table, s.columns);
+  const auto conditionColumns = ColumnsOf(table, s.conditionColumns);
+  if (!setColumns || !conditionColumns || setColumns->size() + conditionColumns->size() != binds.size()) {
+    return false;
+  }
+  // Columns that are both set and tested, or a key that changes: left to
+  // the server.
+  for (int c : *setColumns) {
+    if (std::count(conditionColumns->begin(), conditionColumns->end(), c) > 0) return false;
+    if (std::count(table.key.begin(), table.key.end(), c) > 0) return false;
+  }
+  const std::vector<QVariant> setValues(binds.begin(), binds.begin() + setColumns->size());
+  const std::vector<QVariant> conditionValues(binds.begin() + setColumns->size(), binds.end());
+  if (!Fits(table, *setColumns, setValues)) return false;
+  ColumnCounts& counts = CountsFor(*state, *conditionColumns);
+  bool null = false;
+  const auto condition = TupleOf(table, counts.columns, *conditionColumns, conditionValues, null);
+  if (!condition || null || !Known(s.table, *state, counts)) return false;
+  const auto matching = counts.rows.find(*condition);
+  if (matching == counts.rows.end() || matching->second == 0) {
+    changed = 0;  // no row holds these values: the update changes nothing
+    return true;
+  }
+  changed = matching->second;
+  if (state->pendingUpdate && pending_[*state->pendingUpdate].statement.columns != s.columns) Send();
+  if (state->pendingUpdate && pending_[*state->pendingUpdate].conditionSet != counts.columns) Send();
+  Updated(*state, *setColumns);
+
+  std::vector<int> columns = *setColumns;
+  columns.insert(columns.end(), conditionColumns->begin(), conditionColumns->end());
+  Pending& pending = PendingFor(sql, s, columns);
+  pending.conditionSet = counts.columns;
+  state->pendingUpdate = pendingBySql_.at(sql);
+  const auto at = pending.rowOfCondition.find(*condition);
+  if (at != pending.rowOfCondition.end()) {
+    pending.rows[at->second] = binds;  // the later update of the same rows holds
+    return true;
+  }
+  pending.rowOfCondition.emplace(*condition, pending.rows.size());
+  pending.rows.push_back(binds);
+  ++pendingRows_;
+  if (pending.rows.size() * binds.size() >= kValuesPerStatement ||
+      pending.rows.size() >= kRowsPerStatement) {
+    Send();
+  }
+  return true;
+}
+
+WriteQueue::Pending& WriteQueue::PendingFor(const std::string& sql, const WriteStatement& s,
+                                            std::vector<int> columns) {
+  const auto found = pendingBySql_.find(sql);
+  if (found != pendingBySql_.end()) return pending_[found->second];
+  Pending pending;
+  pending.statement = s;
+  pending.columnOf = std::move(columns);
+  pendingBySql_.emplace(sql, pending_.size());
+  pending_.push_back(std::move(pending));
+  return pending_.back();
+}
+
+void WriteQueue::Send() {
+  if (pendingRows_ == 0) return;
+  std::vector<Pending> pending;
+  pending.swap(pending_);
+  pendingBySql_.clear();
+  for (auto& [name, state] : tables_) state.pendingUpdate.reset();
+  pendingRows_ = 0;
+  for (Pending& p : pending) {
+    if (p.statement.kind == WriteStatement::Kind::Insert) SendOne(p);
+  }
+  for (Pending& p : pending) {
+    if (p.statement.kind == WriteStatement::Kind::Update) SendOne(p);
+  }
+}
+
+void WriteQueue::SendOne(Pending& pending) {
+  if (pending.rows.empty()) return;
+  const QueueableTable& table = *tables_.at(pending.statement.table).table;
+  const size_t width = pending.columnOf.size();
+  const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
+  size_t count = 0;
+  for (size_t first = 0; first < pending.rows.size(); first += count) {
+    // A short remainder goes in statements of 2^n rows: a few texts,
+    // prepared once each.
+    count = std::min(perStatement, pending.rows.size() - first);
+    if (count < perStatement) count = size_t{1} << (std::bit_width(count) - 1);
+    std::string sql;
+    if (pending.statement.kind == WriteStatement::Kind::Insert) {
+      std::string columns;
+      for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
+      std::string row = "(";
+      for (size_t i = 0; i < width; ++i) row += i == 0 ? "?" : ", ?";
+      row += ")";
+      sql = "INSERT INTO " + pending.statement.table + " (" + columns + ") VALUES " + row;
+      for (size_t r = 1; r < count; ++r) sql += ", " + row;
+    } else {
+      std::vector<std::string> casts;
+      for (int c : pending.columnOf) casts.push_back(table.columns[c].castType);
+      sql = session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
+                                                      pending.statement.conditionColumns, casts, count);
+    }
+    std::vector<QVariant> binds;
+    binds.reserve(count * width);
+    for (size_t r = first; r < first + count; ++r) {
+      binds.insert(binds.end(), pending.rows[r].begin(), pending.rows[r].end());
+    }
+    session_.RunGroupedWrite(sql, binds);
+  }
+}
+
+void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds) {
+  if (!enabled_) return;
+  const auto statement = Parsed(sql);
+  const auto found = statement ? tables_.find(statement->table) : tables_.end();
+  if (!statement) {
+    // A delete, or a write of another shape: what the tables hold is no
+    // longer known.
+    for (auto& [name, state] : tables_) {
+      for (ColumnCounts& counts : state.counts) counts.known = false;
+    }
+    return;
+  }
+  if (found == tables_.end() || !found->second.table) return;
+  TableState& state = found->second;
+  const auto columns = ColumnsOf(*state.table, statement->columns);
+  if (!columns) {
+    for (ColumnCounts& counts : state.counts) counts.known = false;
+  } else if (statement->kind == WriteStatement::Kind::Insert) {
+    if (columns->size() == binds.size()) {
+      Inserted(state, *columns, binds);
+    } else {
+      for (ColumnCounts& counts : state.counts) counts.known = false;
+    }
+  } else {
+    Updated(state, *columns);
+  }
+}
+
+void WriteQueue::ForgetTables() {
+  Send();
+  tables_.clear();
+}
+
+}  // namespace engine::sql

@@ -1,0 +1,111 @@
+// Writes whose outcome is certain before they are sent, kept and sent in
+// groups: many rows in one INSERT, many updates in one UPDATE ... FROM
+// (VALUES ...). A row costs a fraction of a round trip to the server
+// instead of one.
+//
+// A write is taken only when its shape is the plain INSERT or the UPDATE by
+// primary key (see write_statement.h), its table is described by the
+// dialect (queueable_table.h), and every value fits its column: no key
+// already in the table, no NULL where the column refuses it, no text
+// longer than its column, no number out of its type's range. Any other
+// write is run at once by the session, after the writes kept, exactly as
+// it would have been; so are the writes the server would refuse, which
+// then report the server's own refusal for that row. The rows each write
+// changes (1 for an insert; 1 or 0 for an update, as the key is in the
+// table or not) are known at once.
+//
+// The server's refusal of a group is the last guard: it means the table
+// holds something the description missed. The session then rolls the
+// group back and ends the run with the server's message.
+//
+// QNIMPORT_ROW_AT_A_TIME=1 in the environment turns the queue off.
+#pragma once
+
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/sql/queueable_table.h"
+#include "engine/sql/write_statement.h"
+
+namespace engine::sql {
+
+class SqlSession;
+
+class WriteQueue {
+ public:
+  explicit WriteQueue(SqlSession& session);
+
+  // Takes the write (`sql` with '?' placeholders, `binds` in order) when
+  // the server is certain to accept it, and sets `changed` to the rows it
+  // changes. False: the caller runs it now.
+  bool TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // After a write run at once: keeps what the queue knows of keys true.
+  void RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds);
+  bool Empty() const { return pendingRows_ == 0; }
+  // Sends the writes kept, through SqlSession::RunGroupedWrite.
+  void Send();
+  // Forgets the tables' descriptions and keys (after a change of schema).
+  void ForgetTables();
+
+ private:
+  // How many rows hold each value of some columns (the primary key's, or
+  // those an update is conditioned on), as the table holds them with the
+  // writes kept; not known after a write the queue cannot follow.
+  struct ColumnCounts {
+    std::vector<int> columns;  // in table order
+    bool known = false;
+    std::unordered_map<std::string, int64_t> rows;
+  };
+  struct TableState {
+    std::optional<QueueableTable> table;  // none: not queueable
+    std::vector<ColumnCounts> counts;     // [0]: the primary key
+    std::optional<size_t> pendingUpdate;  // the one update shape kept for it
+  };
+  // The writes of one shape (one statement text), in order.
+  struct Pending {
+    WriteStatement statement;
+    std::vector<int> columnOf;  // position in the table of each value
+    std::vector<int> conditionSet;  // updates: the columns they are conditioned on, in table order
+    std::vector<std::vector<QVariant>> rows;
+    std::unordered_map<std::string, size_t> rowOfCondition;  // updates: the row of each condition
+  };
+
+  TableState* StateOf(const std::string& table);
+  ColumnCounts& CountsFor(TableState& state, std::vector<int> columns);
+  bool Known(const std::string& table, TableState& state, ColumnCounts& counts);
+  std::optional<std::vector<int>> ColumnsOf(const QueueableTable& table,
+                                            const std::vector<std::string>& names) const;
+  bool Fits(const QueueableTable& table, const std::vector<int>& columns,
+            const std::vector<QVariant>& binds) const;
+  // The values of `set`'s columns among `values` (of `columns`) as text that
+  // compares as the server compares them; "" with `null` set when one is
+  // NULL; none when the queue cannot tell.
+  std::optional<std::string> TupleOf(const QueueableTable& table, const std::vector<int>& set,
+                                     const std::vector<int>& columns, const std::vector<QVariant>& values,
+                                     bool& null) const;
+  void Inserted(TableState& state, const std::vector<int>& columns, const std::vector<QVariant>& values);
+  void Updated(TableState& state, const std::vector<int>& setColumns);
+  bool TakeInsert(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds);
+  bool TakeUpdate(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds,
+                  int64_t& changed);
+  Pending& PendingFor(const std::string& sql, const WriteStatement& s, std::vector<int> columns);
+  void SendOne(Pending& pending);
+
+  const std::optional<WriteStatement>& Parsed(const std::string& sql);
+
+  SqlSession& session_;
+  bool enabled_;
+  std::unordered_map<std::string, std::optional<WriteStatement>> parsed_;
+  std::optional<WriteStatement> unkept_;
+  std::unordered_map<std::string, TableState> tables_;
+  std::vector<Pending> pending_;  // inserts are sent before updates
+  std::unordered_map<std::string, size_t> pendingBySql_;
+  size_t pendingRows_ = 0;
+};
+
+}  // namespace engine::sql
