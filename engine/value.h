@@ -24,9 +24,12 @@ class Value {
   // A date and time as a wall clock shows it: the time zone plays no part,
   // and a time that a change to summer time skips is kept. It is held in
   // UTC, so that two values of the same date and time compare equal.
-  static Value DateTime(const QDateTime& v) {
-    if (!v.date().isValid() || !v.time().isValid()) return Value();
-    return Value(QDateTime(v.date(), v.time(), Qt::UTC));
+  static Value DateTime(const QDateTime& v) { return DateTime(v.date(), v.time()); }
+  // The same from its parts, without the look-up of the local time zone
+  // that building a local QDateTime costs.
+  static Value DateTime(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid()) return Value();
+    return Value(QDateTime(date, time, Qt::UTC));
   }
   static Value Text(std::string v) { return Value(std::move(v)); }
 

@@ -72,12 +72,12 @@ std::optional<QDateTime> TryTextToDateTime(std::string_view text) {
   if (blank == std::string::npos) {
     auto date = platform::TryTextToDate(t);
     if (!date) return std::nullopt;
-    return QDateTime(*date, QTime(0, 0));
+    return QDateTime(*date, QTime(0, 0), Qt::UTC);
   }
   auto date = platform::TryTextToDate(std::string_view(t).substr(0, blank));
   auto time = TryTextToTime(platform::Trim(std::string_view(t).substr(blank + 1)));
   if (!date || !time) return std::nullopt;
-  return QDateTime(*date, *time);
+  return QDateTime(*date, *time, Qt::UTC);
 }
 
 Value CheckIntegerRange(int64_t v, const FieldDef& def) {
@@ -152,7 +152,7 @@ Value ToTimeField(const Value& v, const FieldDef& def) {
 Value ToTimestampField(const Value& v, const FieldDef& def) {
   switch (v.kind()) {
     case Value::Kind::DateTime: return v;
-    case Value::Kind::Date: return Value::DateTime(QDateTime(v.date(), QTime(0, 0)));
+    case Value::Kind::Date: return Value::DateTime(v.date(), QTime(0, 0));
     default: ThrowAccessError(def, "DateTime");
   }
 }
@@ -325,7 +325,7 @@ QDate ValueToDate(const Value& value) {
 QDateTime ValueToDateTime(const Value& value) {
   switch (value.kind()) {
     case Value::Kind::Null: return QDateTime();
-    case Value::Kind::Date: return QDateTime(value.date(), QTime(0, 0));
+    case Value::Kind::Date: return QDateTime(value.date(), QTime(0, 0), Qt::UTC);
     case Value::Kind::DateTime: return value.dateTime();
     case Value::Kind::Text: {
       auto v = TryTextToDateTime(value.text());

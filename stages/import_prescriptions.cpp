@@ -59,7 +59,7 @@ struct StoredRow {
 
 // The day of a consultation as the table's date-and-time field holds it.
 engine::Value ConsultationDay(const QDate& date) {
-  return engine::Value::DateTime(QDateTime(date, QTime(0, 0)));
+  return engine::Value::DateTime(date, QTime(0, 0));
 }
 
 class PrescriptionWriter {

@@ -42,7 +42,7 @@ QDateTime TimestampFromMilliseconds(double ms) {
   const double days = std::floor(ms / kMillisecondsPerDay);
   const double inDay = ms - days * kMillisecondsPerDay;
   return QDateTime(DateFromDayNumber(static_cast<int64_t>(days)),
-                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(inDay)));
+                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(inDay)), Qt::UTC);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ std::vector<Value> DecodeKey(const std::string& encoded) {
       case kDateTime: {
         const QDate date = QDate::fromJulianDay(ReadRaw<int64_t>(encoded, pos));
         const QTime time = QTime::fromMSecsSinceStartOfDay(ReadRaw<int32_t>(encoded, pos));
-        values.push_back(Value::DateTime(QDateTime(date, time)));
+        values.push_back(Value::DateTime(date, time));
         break;
       }
       case kText: {

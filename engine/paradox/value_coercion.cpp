@@ -62,7 +62,7 @@ std::optional<QDateTime> TextToDateTime(std::string_view text) {
     if (!parsed) return std::nullopt;
     time = *parsed;
   }
-  return QDateTime(*date, time);
+  return QDateTime(*date, time, Qt::UTC);
 }
 
 std::string FloatToText(double v) {
@@ -157,7 +157,7 @@ Conversion ToTime(const Value& value) {
 Conversion ToTimestamp(const Value& value) {
   switch (value.kind()) {
     case Value::Kind::DateTime: return Converted(value);
-    case Value::Kind::Date: return Converted(Value::DateTime(QDateTime(value.date(), QTime(0, 0))));
+    case Value::Kind::Date: return Converted(Value::DateTime(value.date(), QTime(0, 0)));
     case Value::Kind::Text:
       if (const auto dateTime = TextToDateTime(value.text())) return Converted(Value::DateTime(*dateTime));
       return Refused();

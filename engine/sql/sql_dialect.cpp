@@ -166,13 +166,13 @@ Value SqlDialect::Read(const QVariant& value, const FieldDef& def) const {
         // time zone the driver attached.
         case QMetaType::QDateTime: {
           const QDateTime dt = value.toDateTime();
-          return Value::DateTime(QDateTime(dt.date(), dt.time()));
+          return Value::DateTime(dt.date(), dt.time());
         }
-        case QMetaType::QDate: return Value::DateTime(QDateTime(value.toDate(), QTime(0, 0)));
+        case QMetaType::QDate: return Value::DateTime(value.toDate(), QTime(0, 0));
         default: {
           const QString text = value.toString();
           QTime time = text.size() > 10 ? TimeOfText(text) : QTime(0, 0);
-          return Value::DateTime(QDateTime(DateOfText(text), time));
+          return Value::DateTime(DateOfText(text), time);
         }
       }
   }
