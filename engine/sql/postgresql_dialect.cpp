@@ -321,9 +321,7 @@ class PostgreSqlDialect : public SqlDialect {
       if (!row[4].IsNull()) key.emplace_back(ValueInteger(row[4]), static_cast<int>(facts.columns.size()));
       facts.columns.push_back(std::move(column));
     }
-    if (key.empty()) return std::nullopt;
-    std::sort(key.begin(), key.end());
-    for (const auto& [position, column] : key) facts.key.push_back(column);
+    if (!SetQueueableKey(facts, std::move(key))) return std::nullopt;
     return facts;
   }
 
@@ -334,24 +332,14 @@ class PostgreSqlDialect : public SqlDialect {
     std::string names;
     for (size_t i = 0; i < casts.size(); ++i) {
       row += (i == 0 ? "?::" : ", ?::") + casts[i];
-      names += (i == 0 ? "v" : ", v") + std::to_string(i + 1);
+      names += (i == 0 ? "" : ", ") + ValueName(i);
     }
-    row += ")";
-    std::string sql = "UPDATE " + table + " AS qn_target SET ";
-    for (size_t i = 0; i < setColumns.size(); ++i) {
-      sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows.v" + std::to_string(i + 1);
-    }
-    sql += " FROM (VALUES " + row;
-    for (size_t r = 1; r < rows; ++r) sql += ", " + row;
-    sql += ") AS qn_rows (" + names + ") WHERE ";
-    for (size_t i = 0; i < keyColumns.size(); ++i) {
-      sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows.v" +
-             std::to_string(setColumns.size() + i + 1);
-    }
-    return sql;
+    return GroupedUpdate(table, setColumns, keyColumns, row + ")", rows, " (" + names + ")", ValueName);
   }
 
  private:
+  static std::string ValueName(size_t i) { return "v" + std::to_string(i + 1); }
+
   static int64_t ValueInteger(const Value& v) {
     if (v.kind() == Value::Kind::Integer) return v.integer();
     if (v.kind() == Value::Kind::Float) return static_cast<int64_t>(v.floating());

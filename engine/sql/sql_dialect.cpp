@@ -1,5 +1,7 @@
 #include "engine/sql/sql_dialect.h"
 
+#include <algorithm>
+
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cstdlib>
@@ -229,6 +231,31 @@ FieldDef FieldFromDeclaredType(const std::string& name, const std::string& decla
     def.size = size;
   }
   return def;
+}
+
+bool SetQueueableKey(QueueableTable& facts, std::vector<std::pair<int64_t, int>> positions) {
+  if (positions.empty()) return false;
+  std::sort(positions.begin(), positions.end());
+  facts.key.clear();
+  for (const auto& [position, column] : positions) facts.key.push_back(column);
+  return true;
+}
+
+std::string GroupedUpdate(const std::string& table, const std::vector<std::string>& setColumns,
+                          const std::vector<std::string>& keyColumns, const std::string& row, size_t rows,
+                          const std::string& alias, std::string (*valueName)(size_t)) {
+  std::string sql = "UPDATE " + table + " AS qn_target SET ";
+  for (size_t i = 0; i < setColumns.size(); ++i) {
+    sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows." + valueName(i);
+  }
+  sql += " FROM (VALUES " + row;
+  for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+  sql += ") AS qn_rows" + alias + " WHERE ";
+  for (size_t i = 0; i < keyColumns.size(); ++i) {
+    sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows." +
+           valueName(setColumns.size() + i);
+  }
+  return sql;
 }
 
 std::unique_ptr<SqlDialect> MakeDialect(SqlFlavour flavour, const std::vector<std::string>& params) {

@@ -124,6 +124,17 @@ class SqlDialect {
   }
 };
 
+// For the dialects' QueueableFacts: the table's key from (position in the
+// key, column) pairs; false when the table has no primary key.
+bool SetQueueableKey(QueueableTable& facts, std::vector<std::pair<int64_t, int>> positions);
+
+// "UPDATE table AS qn_target SET a = qn_rows.<v1>, ... FROM (VALUES row,
+// row, ...) AS qn_rows<alias> WHERE qn_target.k = qn_rows.<vn> AND ...",
+// the values of `rows` rows, `valueName(i)` naming the i-th (from 0).
+std::string GroupedUpdate(const std::string& table, const std::vector<std::string>& setColumns,
+                          const std::vector<std::string>& keyColumns, const std::string& row, size_t rows,
+                          const std::string& alias, std::string (*valueName)(size_t));
+
 // PostgreSQL through QPSQL, or through QODBC and the ODBC driver named by
 // the parameter ODBC DRIVER when there is one.
 std::unique_ptr<SqlDialect> MakePostgreSqlDialect(bool throughOdbc = false);

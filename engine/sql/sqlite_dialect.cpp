@@ -229,9 +229,7 @@ class SqliteDialect : public SqlDialect {
       }
       facts.columns.push_back(std::move(column));
     }
-    if (key.empty()) return std::nullopt;
-    std::sort(key.begin(), key.end());
-    for (const auto& [position, column] : key) facts.key.push_back(column);
+    if (!SetQueueableKey(facts, std::move(key))) return std::nullopt;
     return facts;
   }
 
@@ -240,19 +238,9 @@ class SqliteDialect : public SqlDialect {
                                      const std::vector<std::string>& casts, size_t rows) const override {
     std::string row = "(";
     for (size_t i = 0; i < casts.size(); ++i) row += i == 0 ? "?" : ", ?";
-    row += ")";
-    std::string sql = "UPDATE " + table + " AS qn_target SET ";
-    for (size_t i = 0; i < setColumns.size(); ++i) {
-      sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows.column" + std::to_string(i + 1);
-    }
-    sql += " FROM (VALUES " + row;
-    for (size_t r = 1; r < rows; ++r) sql += ", " + row;
-    sql += ") AS qn_rows WHERE ";
-    for (size_t i = 0; i < keyColumns.size(); ++i) {
-      sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows.column" +
-             std::to_string(setColumns.size() + i + 1);
-    }
-    return sql;
+    // SQLite names the columns of a VALUES list column1, column2...
+    return GroupedUpdate(table, setColumns, keyColumns, row + ")", rows, "",
+                         [](size_t i) { return "column" + std::to_string(i + 1); });
   }
 
   bool IsKeyViolation(const QSqlError& error) const override {

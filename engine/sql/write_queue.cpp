@@ -321,13 +321,7 @@ bool WriteQueue::TakeInsert(const std::string& sql, const WriteStatement& s,
     if (!condition || (!null && update.rowOfCondition.count(*condition) > 0)) Send();
   }
   Inserted(*state, *columns, binds);
-  Pending& pending = PendingFor(sql, s, *columns);
-  pending.rows.push_back(binds);
-  ++pendingRows_;
-  if (pending.rows.size() * binds.size() >= kValuesPerStatement ||
-      pending.rows.size() >= kRowsPerStatement) {
-    Send();
-  }
+  Keep(PendingFor(sql, s, *columns), binds);
   return true;
 }
 
@@ -375,13 +369,17 @@ bool WriteQueue::TakeUpdate(const std::string& sql, const WriteStatement& s,
     return true;
   }
   pending.rowOfCondition.emplace(*condition, pending.rows.size());
+  Keep(pending, binds);
+  return true;
+}
+
+void WriteQueue::Keep(Pending& pending, const std::vector<QVariant>& binds) {
   pending.rows.push_back(binds);
   ++pendingRows_;
   if (pending.rows.size() * binds.size() >= kValuesPerStatement ||
       pending.rows.size() >= kRowsPerStatement) {
     Send();
   }
-  return true;
 }
 
 WriteQueue::Pending& WriteQueue::PendingFor(const std::string& sql, const WriteStatement& s,

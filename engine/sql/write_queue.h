@@ -94,6 +94,8 @@ class WriteQueue {
   bool TakeUpdate(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds,
                   int64_t& changed);
   Pending& PendingFor(const std::string& sql, const WriteStatement& s, std::vector<int> columns);
+  // Adds the row to the writes kept; sends them when the statement is full.
+  void Keep(Pending& pending, const std::vector<QVariant>& binds);
   void SendOne(Pending& pending);
 
   const std::optional<WriteStatement>& Parsed(const std::string& sql);

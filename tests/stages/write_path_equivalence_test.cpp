@@ -1,7 +1,7 @@
 // The writes that a SQL session groups (many rows per statement) against
 // the same run written row by row (QNIMPORT_ROW_AT_A_TIME=1): on a sample
-// practice with planted refusals (a patient code twice, a name longer than
-// its column, a letter code twice), every table's rows, the log and the
+// practice with a patient code twice (refused), a name longer than its
+// column and a letter code twice, every table's rows, the log and the
 // outcome are the same.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ class WritePathEquivalence : public StageRunTest {
 TEST_P(WritePathEquivalence, GroupedWritesGiveTheRowsAndLogOfRowByRowWrites) {
   WriteSample();
   const std::string longName(80, 'L');
-  Plant("GLB PATIENT.txt", {"99999;" + longName});
+  Plant("GLB PATIENT.txt", {"99999;D1;1;" + longName + ";Jean"});
   Plant("COU COURRIER GENERE.txt", {});
 
   qunsetenv("QNIMPORT_ROW_AT_A_TIME");
@@ -97,11 +97,13 @@ TEST_P(WritePathEquivalence, GroupedWritesGiveTheRowsAndLogOfRowByRowWrites) {
   for (const auto& [table, rows] : rowByRow.tables) {
     EXPECT_EQ(grouped.tables.at(table), rows) << table;
   }
-  // The planted refusals were met: each left its line in the log.
-  const auto refusals = std::count_if(grouped.log.begin(), grouped.log.end(), [](const std::string& line) {
-    return line.find("Erreur") != std::string::npos || line.find("clé") != std::string::npos;
+  // The planted refusal was met (the long name is cut to its field's size
+  // before it is written).
+  const std::string refused = platform::Ansi("n'a pas pu être importé");
+  const auto refusals = std::count_if(grouped.log.begin(), grouped.log.end(), [&](const std::string& line) {
+    return line.find(refused) != std::string::npos;
   });
-  EXPECT_GE(refusals, 2) << testing::PrintToString(grouped.log);
+  EXPECT_EQ(refusals, 1);
   EXPECT_GT(grouped.tables.at("MOTCONSU").size(), 100u);
 }
 
