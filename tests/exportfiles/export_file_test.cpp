@@ -8,7 +8,7 @@
 #include "exportfiles/record_values.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
-#include "tests/exportfiles/reference_split.h"
+#include "tools/reference/reference_split.h"
 #include "tests/platform/test_files.h"
 
 namespace exportfiles {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/exportfiles/reference_split.h"
+#include "tools/reference/reference_split.h"
 
 namespace exportfiles {
 namespace {

@@ -3,15 +3,13 @@
 
 #include <QTemporaryDir>
 
+#include "engine/paradox/paradox_driver.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "tests/engine/sql_test_base.h"
 #include "tools/base/base_content.h"
 #include "tools/base/destination_base.h"
 #include "tools/base/destination_schema.h"
-#ifdef QN_WITH_PARADOX_DRIVER
-#include "engine/paradox/paradox_driver.h"
-#endif
 
 namespace {
 
@@ -30,11 +28,7 @@ class DestinationBaseTest : public ::testing::TestWithParam<Flavour> {
  protected:
   void SetUp() override {
     if (GetParam() == Flavour::Paradox) {
-#ifdef QN_WITH_PARADOX_DRIVER
       paradox_ = engine::paradox::ParadoxDriver().Connect({"PATH=" + Folder()});
-#else
-      GTEST_SKIP() << "the engine is built without its Paradox driver";
-#endif
     } else {
       QN_OPEN_SQL_TEST_BASE(sql_, GetParam() == Flavour::Sqlite ? qntest::SqlFlavour::Sqlite
                                                                 : qntest::SqlFlavour::PostgreSql);

@@ -15,7 +15,7 @@
 #include "exportfiles/split_line.h"
 #include "exportfiles/value_format.h"
 #include "platform/errors.h"
-#include "tests/exportfiles/reference_split.h"
+#include "tools/reference/reference_split.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// A plain, slow model of the export line rules for the tests to compare the
-// fast reader with: the whole text split at once, step by step, as the rules
-// read; a record joined by splitting its whole text again after every line.
+// A plain, slow model of the export line rules for the tests and the fuzz
+// target to compare the fast reader with: the whole text split at once, step
+// by step, as the rules read; a record joined by splitting its whole text
+// again after every line.
 // The model is deliberately naive: it re-splits from the start each time.
 #pragma once
 
