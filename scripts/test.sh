@@ -4,6 +4,7 @@
 # server. Fails when the server cannot start: those tests do not skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/check-layers.sh
 scripts/install-deps.sh
 scripts/build.sh
 build_dir=${QN_BUILD_DIR:-build}
