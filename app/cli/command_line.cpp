@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/cli/commands/check_command.h"
 #include "app/cli/commands/command.h"
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/dump_command.h"
@@ -19,6 +20,7 @@ constexpr qsizetype kNameColumn = 12;
 std::vector<std::unique_ptr<Command>> Commands() {
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(std::make_unique<ImportCommand>());
+  commands.push_back(std::make_unique<CheckCommand>());
   commands.push_back(std::make_unique<InitBaseCommand>());
   commands.push_back(std::make_unique<SampleCommand>());
   commands.push_back(std::make_unique<DumpCommand>());

@@ -1,0 +1,100 @@
+#include "app/cli/commands/check_command.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "app/check/export_check.h"
+#include "app/cli/commands/command_arguments.h"
+#include "app/cli/commands/command_help.h"
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace app {
+namespace {
+
+const QCommandLineOption kExport(QStringLiteral("export"),
+                                 QStringLiteral("le dossier des fichiers textes exportés (« A partir de »)"),
+                                 QStringLiteral("DOSSIER"));
+const QCommandLineOption kLetters(QStringLiteral("letters"),
+                                  QStringLiteral("le dossier principal des courriers (« Courrier ») ;\n"
+                                                 "par défaut DOSSIER-EXPORT/Courrier"),
+                                  QStringLiteral("DOSSIER"));
+
+QString Tally(const ExportProblems &problems) {
+  const auto errors = std::count_if(problems.begin(), problems.end(), [](const ExportProblem &problem) {
+    return problem.severity == ExportProblem::Severity::Error;
+  });
+  const auto warnings = static_cast<qsizetype>(problems.size()) - errors;
+  if (errors == 0 && warnings == 0)
+    return QStringLiteral("Aucun problème : l'exportation peut être importée.\n");
+  QString text = QStringLiteral("%1 erreur(s), %2 avertissement(s).").arg(errors).arg(warnings);
+  return text + (errors > 0 ? QStringLiteral(" Corrigez les erreurs avant d'importer : l'importation "
+                                             "s'arrêterait à la première.\n")
+                            : QStringLiteral(" Les enregistrements signalés ne seront pas importés.\n"));
+}
+
+}  // namespace
+
+QString CheckCommand::Summary() const {
+  return QStringLiteral("vérifie une exportation avant de l'importer");
+}
+
+QString CheckCommand::Help() const {
+  CommandHelp help;
+  help.name = Name();
+  help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER]");
+  help.description = QStringLiteral(
+      "Lit une fois chaque fichier de l'exportation comme l'importation le "
+      "ferait, sans\n"
+      "toucher à aucune base, et écrit sur la sortie standard une ligne par "
+      "problème :\n"
+      "le fichier, l'enregistrement (ou la ligne) et la colonne.");
+  help.options = {kExport, kLetters};
+  help.sections = {
+      QStringLiteral("Erreurs (l'importation s'arrêterait) : "
+                     "fichier manquant ou illisible, fichier\n"
+                     "écrit en UTF-8 et non en Windows-1252, code "
+                     "qui n'est pas un nombre entier, date\n"
+                     "incorrecte, enregistrement auquel manque "
+                     "une valeur lue par sa position.\n"
+                     "Avertissements (l'enregistrement serait "
+                     "écarté) : document d'un courrier absent\n"
+                     "du dossier des courriers, détail d'une "
+                     "consultation inconnue, patient en double.")};
+  help.exitCodes = QStringLiteral(
+      "0 aucune erreur (des avertissements "
+      "possibles), 1 des erreurs, 2 erreur\n"
+      "d'utilisation.");
+  return FormatHelp(help);
+}
+
+int CheckCommand::Run(const QStringList &arguments) {
+  QCommandLineParser parser;
+  if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters}, arguments)) return *exit;
+  if (!parser.positionalArguments().isEmpty()) {
+    return UsageError(*this,
+                      QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
+  }
+  const QString exportFolder = parser.value(kExport);
+  if (exportFolder.isEmpty()) return UsageError(*this, QStringLiteral("--export DOSSIER est attendu"));
+  if (!QFileInfo(exportFolder).isDir()) {
+    PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
+    return kExitFailed;
+  }
+  const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
+  // As the import command does.
+  const std::string letters = parser.value(kLetters).isEmpty()
+                                  ? platform::AddBackslash(exportAnsi) + "Courrier"
+                                  : platform::QStringToAnsi(parser.value(kLetters));
+  const ExportProblems problems = CheckExport(exportAnsi, letters);
+  QString text;
+  for (const ExportProblem &problem : problems) text += FormatProblem(problem) + '\n';
+  PrintOut(text + Tally(problems));
+  const bool errors = std::any_of(problems.begin(), problems.end(), [](const ExportProblem &problem) {
+    return problem.severity == ExportProblem::Severity::Error;
+  });
+  return errors ? kExitFailed : kExitDone;
+}
+
+}  // namespace app

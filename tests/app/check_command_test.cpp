@@ -1,0 +1,168 @@
+// `qnimport check` run as a user runs it: the real program on a sample
+// export, clean, then with one planted fault of each kind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <iterator>
+#include <map>
+
+#include "platform/ansi_text.h"
+#include "test_base.h"
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+Outcome RunCheck(const QStringList &args) {
+  QProcess program;
+  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), QStringList{QStringLiteral("check")} + args);
+  program.closeWriteChannel();
+  EXPECT_TRUE(program.waitForFinished(120000));
+  return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+          QString::fromUtf8(program.readAllStandardError())};
+}
+
+QByteArray ReadBytes(const QString &path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(bytes);
+}
+
+class CheckCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exportFolder_ = folder_.path() + QStringLiteral("/export");
+    testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  }
+
+  QString PathOf(const char *file) const { return exportFolder_ + '/' + QString::fromLatin1(file); }
+
+  // A record of the file holding `values` in their columns, every other
+  // column empty: as many values as the header has columns.
+  QByteArray Record(const char *file, const std::map<QByteArray, QByteArray> &values) const {
+    const QByteArray bytes = ReadBytes(PathOf(file));
+    QList<QByteArray> record;
+    for (const QByteArray &column : bytes.left(bytes.indexOf("\r\n")).split(';')) {
+      const auto value = values.find(column);
+      record.append(value == values.end() ? QByteArray() : value->second);
+    }
+    return record.join(';');
+  }
+
+  // The lines become the file's first records.
+  void InsertAfterHeader(const char *file, const QList<QByteArray> &lines) {
+    QByteArray bytes = ReadBytes(PathOf(file));
+    bytes.insert(bytes.indexOf("\r\n") + 2, lines.join("\r\n") + "\r\n");
+    WriteBytes(PathOf(file), bytes);
+  }
+
+  QTemporaryDir folder_;
+  QString exportFolder_;
+};
+
+TEST_F(CheckCommandTest, TheCleanSampleHasNoError) {
+  const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QStringLiteral("Erreur :"))) << outcome.out.toStdString();
+  EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+}
+
+TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) {
+  InsertAfterHeader("GLB MEDECIN.txt", {"X1;DURAND;Paul;PD;1;;1", "7;DUPONT"});
+  InsertAfterHeader("GLB PATIENT.txt", {Record("GLB PATIENT.txt", {{"CODE PATIENT", "999999"}}),
+                                        Record("GLB PATIENT.txt", {{"CODE PATIENT", "999999"}})});
+  InsertAfterHeader(
+      "CON CONSULTATION.txt",
+      {Record("CON CONSULTATION.txt", {{"CODETITRE", "900001"}, {"DATE", "31/02/2001 10:00:00"}})});
+  InsertAfterHeader(
+      "CON SOUS CONSULTATION.txt",
+      {Record("CON SOUS CONSULTATION.txt", {{"CODETITRE", "987654321"}, {"DONNEES", "texte"}})});
+  InsertAfterHeader(
+      "COU COURRIER GENERE.txt",
+      {Record("COU COURRIER GENERE.txt", {{"CODE COURRIER GENERE", "1"}, {"NOM FICHIER", "ABSENT"}})});
+  InsertAfterHeader("ORD PRESCRIPTION.txt", {Record("ORD PRESCRIPTION.txt", {{"CODE ORDONNANCE", "12a"}})});
+  InsertAfterHeader(
+      "LIN LIENS CONSULTATION.txt",
+      {Record("LIN LIENS CONSULTATION.txt", {{"CODE ORDONNANCE", "5"}, {"CODE CONSULTATION", "x"}})});
+  InsertAfterHeader("REF FONCTION.txt", {"99"});
+  InsertAfterHeader("REF TYPE PROFESSION.txt",
+                    {Record("REF TYPE PROFESSION.txt", {{"CODE TYPE PROFESSION", "98"},
+                                                        {"LIBELLE",
+                                                         "M\xE9"
+                                                         "decin"}})});
+  WriteBytes(PathOf("REF TYPE PROFESSION.txt"),
+             platform::AnsiToQString(ReadBytes(PathOf("REF TYPE PROFESSION.txt")).toStdString()).toUtf8());
+  WriteBytes(PathOf("REF TYPE SITUATION.txt"), "\xEF\xBB\xBF" + ReadBytes(PathOf("REF TYPE SITUATION.txt")));
+  ASSERT_TRUE(QFile::remove(PathOf("REF TYPE ACTIVITE.txt")));
+
+  const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
+  const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+  const char *const errors[] = {
+      "Erreur : GLB MEDECIN.txt, enregistrement 1, colonne CODE MEDECIN : 'X1' "
+      "n'est pas une valeur entière",
+      "Erreur : GLB MEDECIN.txt, enregistrement 2, colonne PRENOM : "
+      "l'enregistrement n'a que 2 valeur(s)",
+      "Erreur : GLB MEDECIN.txt, enregistrement 2, colonne CODE SPECIALITE : "
+      "l'enregistrement n'a que 2",
+      "Erreur : CON CONSULTATION.txt, enregistrement 1, colonne DATE : "
+      "'31/02/2001' n'est pas une date",
+      "Erreur : ORD PRESCRIPTION.txt, enregistrement 1, colonne CODE "
+      "ORDONNANCE : '12a' n'est pas",
+      "Erreur : LIN LIENS CONSULTATION.txt, enregistrement 1, colonne CODE "
+      "CONSULTATION : 'x' n'est pas",
+      "Erreur : REF FONCTION.txt, enregistrement 1, colonne ACTIF : "
+      "l'enregistrement n'a que 1 valeur(s)",
+      "Erreur : REF TYPE ACTIVITE.txt : Le fichier \"REF TYPE ACTIVITE.txt\" "
+      "n'existe pas.",
+      "Erreur : REF TYPE SITUATION.txt, ligne 1 : le fichier commence par la "
+      "marque d'ordre des octets",
+      "Erreur : REF TYPE PROFESSION.txt, ligne 2 : le fichier est écrit en "
+      "UTF-8",
+  };
+  const char *const warnings[] = {
+      "Avertissement : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT "
+      ": le patient n°999999 est "
+      "déjà celui de l'enregistrement 1",
+      "Avertissement : CON SOUS CONSULTATION.txt, enregistrement 1, colonne "
+      "CODETITRE : aucune consultation",
+      "Avertissement : COU COURRIER GENERE.txt, enregistrement 1, colonne NOM "
+      "FICHIER : le document ABSENT.RTF "
+      "n'est pas dans le dossier des courriers",
+  };
+  for (const char *expected : errors) {
+    EXPECT_EQ(lines.filter(QString::fromUtf8(expected)).size(), 1) << expected << "\n"
+                                                                   << outcome.out.toStdString();
+  }
+  for (const char *expected : warnings) {
+    EXPECT_EQ(lines.filter(QString::fromUtf8(expected)).size(), 1) << expected << "\n"
+                                                                   << outcome.out.toStdString();
+  }
+  // Nothing else stops the run: the planted faults are the only errors.
+  EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Erreur : "))).size(),
+            static_cast<qsizetype>(std::size(errors)))
+      << outcome.out.toStdString();
+}
+
+TEST_F(CheckCommandTest, UsageErrorsExitTwo) {
+  EXPECT_EQ(RunCheck({}).exitCode, 2);
+  EXPECT_EQ(RunCheck({QStringLiteral("--export")}).exitCode, 2);
+  EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("extra")}).exitCode, 2);
+  EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_ + QStringLiteral("/nowhere")}).exitCode, 1);
+}
+
+}  // namespace
