@@ -23,7 +23,7 @@ Outcome Program(const QStringList& args) {
           QString::fromUtf8(program.readAllStandardError())};
 }
 
-const QStringList kCommands = {"import", "init-base", "sample", "dump", "restore"};
+const QStringList kCommands = {"import", "init-base", "sample", "dump", "restore", "check"};
 
 TEST(CommandLine, EveryCommandHasOneHelpInTheSameLayout) {
   const Outcome program = Program({"--help"});
