@@ -13,6 +13,7 @@ packages=(
   sqlite3 libsqlite3-dev
   postgresql
   xvfb xauth
+  clang libclang-rt-14-dev llvm  # sanitizer and fuzzer builds; llvm-symbolizer for their reports
 )
 
 missing=()
