@@ -8,6 +8,7 @@
 # replayed with `<build>/tools/fuzz/fuzz_<name> FILE`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 seconds=${1:-30}
 build_dir=${QN_FUZZ_BUILD_DIR:-build-fuzz}
 werror=OFF
