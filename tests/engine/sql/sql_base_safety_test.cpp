@@ -3,6 +3,9 @@
 // end in an error naming the server, the password masked in messages.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QSqlDatabase>
 
 #include "engine/engine_error.h"
@@ -69,9 +72,16 @@ TEST_P(SqlBaseSafetyTest, TheBaseIsHeldByOneConnectionAtATimeThroughItsTransacti
   EXPECT_TRUE(other->connection().TryHoldBase());
   EXPECT_FALSE(base_->connection().TryHoldBase());
 
-  // Gone with its connection, as when the process dies.
+  // Gone with its connection, as when the process dies. The server lets
+  // the lock go when the connection's server process has ended, a moment
+  // after the client hung up.
   other->Disconnect();
-  EXPECT_TRUE(base_->connection().TryHoldBase());
+  bool held = false;
+  for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+    held = base_->connection().TryHoldBase();
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(held);
 }
 
 TEST_P(SqlBaseSafetyTest, AWaitThatRunsOutEndsInATimeoutNamingTheServer) {
