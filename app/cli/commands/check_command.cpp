@@ -6,6 +6,7 @@
 
 #include "app/check/export_check.h"
 #include "app/cli/commands/command_arguments.h"
+#include "app/cli/commands/folder_options.h"
 #include "app/cli/commands/command_help.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
@@ -13,13 +14,8 @@
 namespace app {
 namespace {
 
-const QCommandLineOption kExport(QStringLiteral("export"),
-                                 QStringLiteral("le dossier des fichiers textes exportés (« A partir de »)"),
-                                 QStringLiteral("DOSSIER"));
-const QCommandLineOption kLetters(QStringLiteral("letters"),
-                                  QStringLiteral("le dossier principal des courriers (« Courrier ») ;\n"
-                                                 "par défaut DOSSIER-EXPORT/Courrier"),
-                                  QStringLiteral("DOSSIER"));
+const QCommandLineOption& kExport = ExportFolderOption();
+const QCommandLineOption& kLetters = LettersFolderOption();
 
 QString Tally(const ExportProblems &problems) {
   const auto errors = std::count_if(problems.begin(), problems.end(), [](const ExportProblem &problem) {
@@ -83,11 +79,7 @@ int CheckCommand::Run(const QStringList &arguments) {
     return kExitFailed;
   }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  // As the import command does.
-  const std::string letters = parser.value(kLetters).isEmpty()
-                                  ? platform::AddBackslash(exportAnsi) + "Courrier"
-                                  : platform::QStringToAnsi(parser.value(kLetters));
-  const ExportProblems problems = CheckExport(exportAnsi, letters);
+  const ExportProblems problems = CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi));
   QString text;
   for (const ExportProblem &problem : problems) text += FormatProblem(problem) + '\n';
   PrintOut(text + Tally(problems));

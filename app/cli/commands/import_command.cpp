@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/cli/commands/command_arguments.h"
+#include "app/cli/commands/folder_options.h"
 #include "app/cli/commands/command_help.h"
 #include "app/cli/terminal_view.h"
 #include "app/run/import_run.h"
@@ -17,13 +18,8 @@ namespace app {
 
 namespace {
 
-const QCommandLineOption kExport(QStringLiteral("export"),
-                                 QStringLiteral("le dossier des fichiers textes exportés (« A partir de »)"),
-                                 QStringLiteral("DOSSIER"));
-const QCommandLineOption kLetters(QStringLiteral("letters"),
-                                  QStringLiteral("le dossier principal des courriers (« Courrier ») ;\n"
-                                                 "par défaut DOSSIER-EXPORT/Courrier"),
-                                  QStringLiteral("DOSSIER"));
+const QCommandLineOption& kExport = ExportFolderOption();
+const QCommandLineOption& kLetters = LettersFolderOption();
 const QCommandLineOption kBase(QStringLiteral("base"),
                                QStringLiteral("le dossier de la base de données de destination (« Dans »)"),
                                QStringLiteral("DOSSIER"));
@@ -69,9 +65,7 @@ TerminalSettings SettingsOf(const QCommandLineParser& parser) {
   settings.exportFolder = platform::QStringToAnsi(parser.value(kExport));
   settings.baseFolder = platform::QStringToAnsi(parser.value(kBase));
   // As choosing the export folder in the window does.
-  settings.lettersFolder = parser.value(kLetters).isEmpty()
-                               ? platform::AddBackslash(settings.exportFolder) + "Courrier"
-                               : platform::QStringToAnsi(parser.value(kLetters));
+  settings.lettersFolder = LettersFolderOf(parser, settings.exportFolder);
   return settings;
 }
 

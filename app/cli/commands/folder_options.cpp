@@ -1,0 +1,29 @@
+#include "app/cli/commands/folder_options.h"
+
+#include "platform/ansi_text.h"
+#include "platform/files.h"
+
+namespace app {
+
+const QCommandLineOption& ExportFolderOption() {
+  static const QCommandLineOption option(
+      QStringLiteral("export"), QStringLiteral("le dossier des fichiers textes exportés (« A partir de »)"),
+      QStringLiteral("DOSSIER"));
+  return option;
+}
+
+const QCommandLineOption& LettersFolderOption() {
+  static const QCommandLineOption option(QStringLiteral("letters"),
+                                         QStringLiteral("le dossier principal des courriers (« Courrier ») ;\n"
+                                                        "par défaut DOSSIER-EXPORT/Courrier"),
+                                         QStringLiteral("DOSSIER"));
+  return option;
+}
+
+std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder) {
+  const QString given = parser.value(LettersFolderOption());
+  if (given.isEmpty()) return platform::AddBackslash(exportFolder) + "Courrier";
+  return platform::QStringToAnsi(given);
+}
+
+}  // namespace app

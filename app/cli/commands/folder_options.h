@@ -1,0 +1,19 @@
+// The options naming the export folder and the letters folder, which the
+// commands that read an export (import, check) share, with the letters
+// folder's default.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <string>
+
+namespace app {
+
+const QCommandLineOption& ExportFolderOption();  // --export DOSSIER
+const QCommandLineOption& LettersFolderOption();  // --letters DOSSIER
+
+// The letters folder given, or else the folder "Courrier" of `exportFolder`,
+// as choosing the export folder in the window sets it.
+std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder);
+
+}  // namespace app
