@@ -313,7 +313,8 @@ bool WriteQueue::TakeInsert(const std::string& sql, const WriteStatement& s,
   bool null = false;
   const auto key = TupleOf(table, keys.columns, *columns, binds, null);
   if (!key || null || !Known(s.table, *state, keys)) return false;
-  if (keys.rows.count(*key) > 0 && keys.rows[*key] > 0) return false;  // the server refuses a key twice
+  const auto held = keys.rows.find(*key);
+  if (held != keys.rows.end() && held->second > 0) return false;  // the server refuses a key twice
   // An update kept must not reach the new row: it goes first.
   if (state->pendingUpdate) {
     const Pending& update = pending_[*state->pendingUpdate];
@@ -446,7 +447,7 @@ void WriteQueue::SendOne(Pending& pending) {
 
 void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!enabled_) return;
-  const auto statement = Parsed(sql);
+  const std::optional<WriteStatement>& statement = Parsed(sql);
   const auto found = statement ? tables_.find(statement->table) : tables_.end();
   if (!statement) {
     // A delete, or a write of another shape: what the tables hold is no
