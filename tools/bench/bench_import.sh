@@ -8,7 +8,9 @@
 #   (d) sqlite3 .import of the fifteen files in one transaction
 #   (e) PostgreSQL COPY of the fifteen files
 # Prints the median of each, the ratios a/d, b/d and c/e, the peak resident
-# memory of each import and the records per second of each stage.
+# memory of each import and the records per second of each stage; then times
+# (a), (b) and (c) on a sample a quarter the size, for the ratio of the two
+# (4 when the cost is linear in the export's size).
 #
 #   tools/bench/bench_import.sh [SCALE] [RUNS] [BUILD_DIR]
 set -euo pipefail
@@ -71,7 +73,7 @@ timed_import() {
   local base=$1 start
   start=$(now)
   /usr/bin/time -f "%M" -o "$work/last.rss" \
-    "$qnimport" import --export "$work/export" --base "$base" --yes 2>/dev/null |
+    "$qnimport" import --export "$export_dir" --base "$base" --yes 2>/dev/null |
     perl -MTime::HiRes=time -ne '$| = 1; printf "%.4f\t%s", time, $_' >"$work/last.log"
   awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }'
 }
@@ -98,18 +100,24 @@ stage_rates() {
     }' "$work/last.log"
 }
 
+# The median time of the import into each flavour, in figure[<prefix>flavour].
 declare -A figure rss
-for flavour in paradox sqlite pg; do
-  times=()
-  for ((i = 0; i < runs; i++)); do
-    fresh_base "$flavour"
-    times+=("$(timed_import "$work/base-$flavour")")
+time_imports() {
+  local prefix=$1 flavour times
+  for flavour in paradox sqlite pg; do
+    times=()
+    for ((i = 0; i < runs; i++)); do
+      fresh_base "$flavour"
+      times+=("$(timed_import "$work/base-$flavour")")
+    done
+    figure[$prefix$flavour]=$(printf '%s\n' "${times[@]}" | median)
+    rss[$prefix$flavour]=$(cat "$work/last.rss")
+    echo "qnimport import, $flavour: ${figure[$prefix$flavour]} s (runs: ${times[*]}), peak ${rss[$prefix$flavour]} KB"
+    [ -n "$prefix" ] || stage_rates
   done
-  figure[$flavour]=$(printf '%s\n' "${times[@]}" | median)
-  rss[$flavour]=$(cat "$work/last.rss")
-  echo "qnimport import, $flavour: ${figure[$flavour]} s (runs: ${times[*]}), peak ${rss[$flavour]} KB"
-  stage_rates
-done
+}
+export_dir=$work/export
+time_imports ""
 
 # (d) sqlite3 .import of the same files in one transaction.
 times=()
@@ -156,3 +164,14 @@ awk -v a="${figure[paradox]}" -v b="${figure[sqlite]}" -v c="${figure[pg]}" \
   printf "b/d (SQLite / sqlite3 .import)    %.1f\n", b / d
   printf "c/e (PostgreSQL / COPY)           %.1f\n", c / e
 }'
+
+# Linearity: the same imports on a sample a quarter the size.
+quarter=$(awk -v s="$scale" 'BEGIN { print s / 4 }')
+echo "Sample of scale $quarter..."
+"$qnimport" sample --out "$work/export-quarter" --scale "$quarter" >/dev/null
+export_dir=$work/export-quarter
+time_imports quarter-
+for flavour in paradox sqlite pg; do
+  awk -v f="$flavour" -v a="${figure[$flavour]}" -v q="${figure[quarter-$flavour]}" \
+    'BEGIN { printf "scale %s / scale %s, %-10s %.2f (linear: 4)\n", "'"$scale"'", "'"$quarter"'", f, a / q }'
+done
