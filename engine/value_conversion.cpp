@@ -8,6 +8,7 @@
 #include "platform/date_settings.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/quoted_value.h"
 
 namespace engine {
 namespace {
@@ -183,7 +184,7 @@ std::optional<QTime> TryTextToTime(std::string_view text) {
 
 Value TextToFieldValue(std::string_view text, const FieldDef& def) {
   if (text.empty()) return Value();
-  const std::string quoted = "'" + std::string(text) + "'";
+  const std::string quoted = platform::QuotedValue(text);
   switch (def.type) {
     case FieldType::Alpha:
     case FieldType::Bytes:
@@ -275,7 +276,7 @@ int64_t ValueToInteger(const Value& value) {
     case Value::Kind::Logical: return value.logical() ? 1 : 0;
     case Value::Kind::Text: return platform::TextToInteger(value.text());
     default:
-      throw ConversionError("'" + ValueToText(value) + Ansi("' n'est pas une valeur entière correcte"));
+      throw ConversionError(platform::QuotedValue(ValueToText(value)) + Ansi(" n'est pas une valeur entière correcte"));
   }
 }
 
@@ -288,8 +289,8 @@ double ValueToFloat(const Value& value) {
     default: {
       auto v = TryTextToFloat(ValueToText(value));
       if (!v) {
-        throw ConversionError("'" + ValueToText(value) +
-                              Ansi("' n'est pas une valeur à virgule flottante correcte"));
+        throw ConversionError(platform::QuotedValue(ValueToText(value)) +
+                              Ansi(" n'est pas une valeur à virgule flottante correcte"));
       }
       return *v;
     }
@@ -305,7 +306,8 @@ bool ValueToBoolean(const Value& value) {
     default: {
       bool v = false;
       if (!TryTextToBoolean(ValueToText(value), v)) {
-        throw ConversionError("'" + ValueToText(value) + Ansi("' n'est pas une valeur booléenne correcte"));
+        throw ConversionError(platform::QuotedValue(ValueToText(value)) +
+                              Ansi(" n'est pas une valeur booléenne correcte"));
       }
       return v;
     }
@@ -318,7 +320,7 @@ QDate ValueToDate(const Value& value) {
     case Value::Kind::Date: return value.date();
     case Value::Kind::DateTime: return value.dateTime().date();
     case Value::Kind::Text: return ValueToDateTime(value).date();
-    default: throw ConversionError("'" + ValueToText(value) + Ansi("' n'est pas une date correcte"));
+    default: throw ConversionError(platform::QuotedValue(ValueToText(value)) + Ansi(" n'est pas une date correcte"));
   }
 }
 
@@ -329,10 +331,11 @@ QDateTime ValueToDateTime(const Value& value) {
     case Value::Kind::DateTime: return value.dateTime();
     case Value::Kind::Text: {
       auto v = TryTextToDateTime(value.text());
-      if (!v) throw ConversionError("'" + value.text() + Ansi("' n'est pas une date et heure correcte"));
+      if (!v)
+        throw ConversionError(platform::QuotedValue(value.text()) + Ansi(" n'est pas une date et heure correcte"));
       return *v;
     }
-    default: throw ConversionError("'" + ValueToText(value) + Ansi("' n'est pas une date correcte"));
+    default: throw ConversionError(platform::QuotedValue(ValueToText(value)) + Ansi(" n'est pas une date correcte"));
   }
 }
 

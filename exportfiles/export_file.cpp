@@ -8,17 +8,24 @@ namespace exportfiles {
 ExportFile::ExportFile(const std::string& path, size_t bufferSize)
     : reader_(platform::ResolveFileName(path), bufferSize) {}
 
+bool ExportFile::ReadLine() {
+  if (!reader_.ReadLine(line_)) return false;
+  ++linesRead_;
+  return true;
+}
+
 void ExportFile::ReadHeader(std::vector<std::string>& headerFields) {
-  reader_.ReadLine(line_);
+  ReadLine();
   SplitLine(line_, headerFields);
 }
 
 bool ExportFile::AtEnd() { return reader_.AtEof(); }
 
 void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount) {
-  reader_.ReadLine(line_);
+  ReadLine();
+  recordLine_ = linesRead_;
   joiner_.Start(line_, recordValues);
-  while (NeedsAnotherLine(headerCount) && reader_.ReadLine(line_)) {
+  while (NeedsAnotherLine(headerCount) && ReadLine()) {
     joiner_.AppendLine(line_);
   }
   joiner_.Finish();
@@ -30,7 +37,8 @@ bool ExportFile::NeedsAnotherLine(size_t headerCount) const {
 }
 
 void ExportFile::ReadSingleLineRecord(std::vector<std::string>& recordValues) {
-  reader_.ReadLine(line_);
+  ReadLine();
+  recordLine_ = linesRead_;
   joiner_.Start(line_, recordValues);
   joiner_.Finish();
 }

@@ -11,6 +11,7 @@
 // (the file ended first): read its values through ValueAt().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,27 @@ class ExportFile {
   // here too.
   void ReadSingleLineRecord(std::vector<std::string>& recordValues);
 
-  void Close() { reader_.Close(); }
+  // The line the last record read began on, the header being line 1; 0
+  // before the first record.
+  int64_t RecordLine() const { return recordLine_; }
+  // Whether the file is still open: a stage closes its file when it has read
+  // it to the end.
+  bool IsOpen() const { return open_; }
+
+  void Close() {
+    reader_.Close();
+    open_ = false;
+  }
 
  private:
   bool NeedsAnotherLine(size_t headerCount) const;
+  bool ReadLine();
 
   platform::TextFileReader reader_;
   std::string line_;
+  int64_t linesRead_ = 0;
+  int64_t recordLine_ = 0;
+  bool open_ = true;
   RecordSplitter joiner_{RecordSplitter::TrailingSeparator::CountsAsEmptyValue};
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/quoted_value.h"
 
 namespace exportfiles {
 
@@ -29,8 +30,8 @@ inline std::optional<int32_t> TryWholeNumber(std::string_view text) {
 // The error a text that is no whole number raises:
 // "'<text>' n'est pas une valeur entière correcte".
 inline platform::ConversionError NotAWholeNumber(std::string_view text) {
-  return platform::ConversionError("'" + std::string(text) +
-                                   platform::Ansi("' n'est pas une valeur entière correcte"));
+  return platform::ConversionError(platform::QuotedValue(text) +
+                                   platform::Ansi(" n'est pas une valeur entière correcte"));
 }
 
 // The number the text holds; raises NotAWholeNumber(text) when there is none.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/quoted_value.h"
 
 namespace platform {
 
@@ -153,7 +154,7 @@ std::optional<QDate> TryTextToDate(std::string_view text) {
 
 QDate TextToDate(std::string_view text) {
   if (std::optional<QDate> date = TryTextToDate(text)) return *date;
-  throw ConversionError("'" + std::string(text) + "' n'est pas une date correcte");
+  throw ConversionError(QuotedValue(text) + " n'est pas une date correcte");
 }
 
 std::string DateToText(const QDate& date) {

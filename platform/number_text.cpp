@@ -4,6 +4,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "platform/quoted_value.h"
 
 namespace platform {
 
@@ -37,7 +38,7 @@ bool TryTextToInteger(std::string_view text, int64_t& value) {
 int64_t TextToInteger(std::string_view text) {
   int64_t value = 0;
   if (!TryTextToInteger(text, value)) {
-    throw ConversionError("'" + std::string(text) + Ansi("' n'est pas une valeur entière correcte"));
+    throw ConversionError(QuotedValue(text) + Ansi(" n'est pas une valeur entière correcte"));
   }
   return value;
 }

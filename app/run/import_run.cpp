@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/run/base_backup.h"
+#include "app/run/failure_place.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "database/sql_login.h"
@@ -84,6 +85,7 @@ RunResult ImportRun::Button1Click() {
     // Left where it stands: no end sequence, both buttons stay disabled. What
     // was written before the error stays in the base.
     std::string message = error.what();
+    if (context_) failurePlace_ = FailurePlace(*context_, message);
     const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
     if (engineError != nullptr && engineError->code() == engine::EngineErrorCode::Timeout) {
       message = platform::Ansi("Étape « ") + step_ + platform::Ansi(" » : ") + message;
@@ -112,8 +114,10 @@ void ImportRun::SaveAccount(const RunResult& result) {
   if (!purgeReached_) return;
   account_.SetNearestForms(engine::paradox::NearestFormCounts());
   if (result.outcome != RunOutcome::Completed) {
-    account_.SetStopReason(result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
-                                                                     : result.message);
+    std::string reason = result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
+                                                                   : result.message;
+    if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
+    account_.SetStopReason(reason);
   }
   if (context_->IsSqlBase) return;
   try {

@@ -137,6 +137,8 @@ class ImportRun {
   // The label of the step under way, for a message on a server that stops
   // answering.
   std::string step_;
+  // Where in the export the run stopped on an error (failure_place.h).
+  std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
   platform::FileSystem* backupFileSystem_ = nullptr;
   std::string accountFile_;

@@ -113,6 +113,33 @@ TEST_P(RunAccount, TheAccountFileHoldsTheLogAndTheSummaryAndStrictTellsARefusal)
   }
 }
 
+TEST_P(RunAccount, AStopIsPlacedInTheExportAndALongValueIsCutInItsMessage) {
+  struct Case {
+    std::string badCode;
+    std::string message;  // as the log and the message box give it
+  };
+  const std::string huge(5000, 'X');
+  for (const Case& c : {Case{"A12", "'A12' n'est pas une valeur entière correcte"},
+                        Case{huge, "'" + huge.substr(0, 100) + "...' (5000 caractères) n'est pas une valeur entière "
+                                                               "correcte"}}) {
+    QFile patients(exportFolder_ + "/GLB PATIENT.txt");
+    ASSERT_TRUE(patients.open(QIODevice::WriteOnly));
+    patients.write(QByteArray::fromStdString("CODE PATIENT;NOM;PRENOM\r\n1;A;B\r\n" + c.badCode + ";C;D\r\n"));
+    patients.close();
+    for (const QString& account : AccountFiles()) QFile::remove(base_ + "/" + account);
+
+    const Outcome outcome = Import({});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_LT(outcome.err.size(), 2000) << "a value is quoted whole";
+    const QString stop = QString::fromUtf8("Importation arrêtée avant la fin : ") + QString::fromUtf8(c.message) +
+                         QString::fromUtf8(" (GLB PATIENT.txt, ligne 3, colonne 1 (CODE PATIENT))");
+    EXPECT_TRUE(outcome.err.contains(stop)) << outcome.err.toStdString();
+    ASSERT_EQ(AccountFiles().size(), 1);
+    const std::string account = ReadAll(base_ + "/" + AccountFiles().first());
+    EXPECT_NE(account.find(platform::QStringToAnsi(stop)), std::string::npos) << platform::AnsiToUtf8(account);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CodePages, RunAccount, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Ansi1252" : "Cp437"; });
 
