@@ -1,4 +1,4 @@
-#include "engine/paradox/paradox_driver.h"
+#include "engine/paradox/driver/paradox_driver.h"
 #include "engine/session.h"
 #include "engine/sql/sql_driver.h"
 

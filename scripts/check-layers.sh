@@ -3,6 +3,9 @@
 # a layer below:
 #   platform <- engine <- exportfiles, database <- stages <- app
 # exportfiles and database sit side by side and include neither the other.
+# Inside engine/paradox the same holds for its three layers:
+#   files, localsql <- driver
+# the table files and the local SQL include neither the other nor the driver.
 # tools/base and tools/sample (the destination base and the sample practice,
 # behind app's init-base and sample commands) sit on platform and engine, and
 # app may include them. The rest of tools/ may include any layer; only tests/
@@ -24,6 +27,13 @@ grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[
       if (file ~ /^app\//) return "platform engine exportfiles database stages tools/base tools/sample app"
       return "platform engine exportfiles database stages app tools"
     }
+    # The folders of an allowed layer that a source folder still may not
+    # include from: the layers beside and above its own inside engine/paradox.
+    function denied(file) {
+      if (file ~ /^engine\/paradox\/files\//) return "engine/paradox/localsql engine/paradox/driver"
+      if (file ~ /^engine\/paradox\/localsql\//) return "engine/paradox/files engine/paradox/driver"
+      return ""
+    }
     {
       split($0, part, ":")
       file = part[1]; line = part[2]
@@ -31,8 +41,12 @@ grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[
       target = text
       sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
       if (target !~ /\//) next  # a header next to the file: its own layer
+      ok = 0
       n = split(allowed(file), folders, " ")
-      for (i = 1; i <= n; i++) if (index(target, folders[i] "/") == 1) next
+      for (i = 1; i <= n; i++) if (index(target, folders[i] "/") == 1) ok = 1
+      n = split(denied(file), folders, " ")
+      for (i = 1; i <= n; i++) if (index(target, folders[i] "/") == 1) ok = 0
+      if (ok) next
       sub(/^[ \t]+/, "", text)
       print file ":" line ": " text
       bad = 1

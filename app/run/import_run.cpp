@@ -8,7 +8,7 @@
 #include "app/run/required_export_files.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
-#include "engine/paradox/code_page.h"
+#include "engine/paradox/files/code_page.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"

@@ -34,7 +34,7 @@ class RunAccount {
   // A step of the run begins; a stage when it walks an export file, whose
   // records are `records`.
   void StepStarting(const std::string& step, bool isStage, std::optional<int64_t> records);
-  // By table, as engine/paradox/code_page.h counts them.
+  // By table, as engine/paradox/files/code_page.h counts them.
   void SetNearestForms(std::map<std::string, int64_t> counts) { nearestForms_ = std::move(counts); }
   // Why the run stopped early; empty for a completed run.
   void SetStopReason(const std::string& reason) { stopReason_ = reason; }

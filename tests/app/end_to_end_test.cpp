@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/paradox/code_page.h"
+#include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
 #include "exportfiles/export_file.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/paradox/code_page.h"
+#include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "exportfiles/export_file.h"
 #include "paradox/pxlib_reader.h"

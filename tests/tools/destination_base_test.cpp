@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "engine/paradox/paradox_driver.h"
+#include "engine/paradox/driver/paradox_driver.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "tests/engine/sql_test_base.h"

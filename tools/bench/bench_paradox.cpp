@@ -22,7 +22,7 @@
 #include <random>
 #include <string>
 
-#include "engine/paradox/paradox_table.h"
+#include "engine/paradox/files/paradox_table.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <random>
 #include <string>
 
-#include "engine/paradox/paradox_driver.h"
+#include "engine/paradox/driver/paradox_driver.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "engine/paradox/local_sql_parser.h"
+#include "engine/paradox/localsql/local_sql_parser.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "engine/paradox/paradox_table.h"
-#include "engine/paradox/table_dump.h"
+#include "engine/paradox/files/paradox_table.h"
+#include "engine/paradox/files/table_dump.h"
 
 namespace {
 

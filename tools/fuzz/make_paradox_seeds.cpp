@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/paradox/paradox_table.h"
+#include "engine/paradox/files/paradox_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
-#include "engine/paradox/table_dump.h"
+#include "engine/paradox/files/table_dump.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 

@@ -1,5 +1,5 @@
 // `qnimport dump [--raw] TABLE.DB`: a Paradox table as text on the output
-// (engine/paradox/table_dump.h), for checking a table by eye.
+// (engine/paradox/files/table_dump.h), for checking a table by eye.
 //
 // Exit status: 0 done, 1 the table cannot be read (why on the error
 // stream), 2 a usage error.

@@ -1,0 +1,222 @@
+#include "engine/paradox/driver/shared_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/paradox/driver/key_encoding.h"
+
+namespace engine::paradox {
+
+namespace {
+
+std::string PositionRef(int64_t position) {
+  std::string ref(sizeof position, '\0');
+  std::memcpy(ref.data(), &position, sizeof position);
+  return ref;
+}
+
+int64_t RefPosition(const std::string& ref) {
+  int64_t position = 0;
+  std::memcpy(&position, ref.data(), sizeof position);
+  return position;
+}
+
+// Fields whose stored value may differ from the value written: text that
+// the code page changes or that ends at a NUL, a number the table gives.
+bool MayChangeWhenStored(FieldType type) {
+  return type == FieldType::Alpha || type == FieldType::Memo || type == FieldType::AutoInc;
+}
+
+}  // namespace
+
+SharedTable::SharedTable(std::string name, std::unique_ptr<ParadoxTable> table)
+    : name_(std::move(name)), table_(std::move(table)) {}
+
+int64_t SharedTable::Insert(const std::vector<Value>& row) {
+  const int64_t position = table_->InsertRow(row);
+  if (Keyed() || position == RowCount() - 1) {
+    IndexStoredRow(position, row);
+  } else {
+    MarkPositionIndexesStale();
+  }
+  for (TableObserver* observer : observers_) observer->RowInserted(position);
+  return position;
+}
+
+int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
+  std::vector<Value> old;
+  const bool indexed = HasLiveIndex();
+  if (indexed) table_->ReadRow(position, old);
+  const int64_t newPosition = table_->UpdateRow(position, row);
+  if (indexed) {
+    if (Keyed() || newPosition == position) {
+      UnindexRow(old, position);
+      IndexStoredRow(newPosition, row);
+    } else {
+      MarkPositionIndexesStale();
+    }
+  }
+  if (newPosition != position) {
+    for (TableObserver* observer : observers_) observer->RowMoved(position, newPosition);
+  }
+  return newPosition;
+}
+
+void SharedTable::Remove(int64_t position) {
+  std::vector<Value> old;
+  const bool indexed = HasLiveIndex();
+  if (indexed) table_->ReadRow(position, old);
+  table_->DeleteRow(position);
+  if (indexed) {
+    if (Keyed() || position == RowCount()) {
+      UnindexRow(old, position);
+    } else {
+      MarkPositionIndexesStale();
+    }
+  }
+  for (TableObserver* observer : observers_) observer->RowRemoved(position);
+}
+
+void SharedTable::Empty() {
+  table_->Empty();
+  for (auto& index : indexes_) {
+    index->Clear();
+    index->SetStale(false);
+  }
+  for (TableObserver* observer : observers_) observer->TableEmptied();
+}
+
+void SharedTable::AddField(const FieldDef& field) {
+  table_->AddField(field);
+  // The table was rewritten: rebuild what refers to it rather than trust it.
+  for (auto& index : indexes_) index->SetStale(true);
+}
+
+std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
+                                           const std::vector<Value>& key) {
+  std::vector<std::pair<int, std::string>> pairs;
+  for (size_t i = 0; i < fieldIndexes.size() && i < key.size(); ++i) {
+    std::string encoded;
+    AppendEncodedValue(encoded, key[i]);
+    pairs.emplace_back(fieldIndexes[i], std::move(encoded));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> fields;
+  std::string encodedKey;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0 && pairs[i].first == pairs[i - 1].first) {
+      if (pairs[i].second != pairs[i - 1].second) return {};  // one field, two values
+      continue;
+    }
+    fields.push_back(pairs[i].first);
+    encodedKey += pairs[i].second;
+  }
+
+  const int keyFields = KeyFieldCount();
+  bool isPrimaryKey = keyFields > 0 && fields.size() == static_cast<size_t>(keyFields);
+  for (size_t i = 0; isPrimaryKey && i < fields.size(); ++i) isPrimaryKey = fields[i] == static_cast<int>(i);
+  if (isPrimaryKey) {
+    const auto position = table_->FindPrimaryKey(DecodeKey(encodedKey));
+    if (!position) return {};
+    return {*position};
+  }
+  return Resolve(IndexOn(fields).Find(encodedKey));
+}
+
+void SharedTable::AddObserver(TableObserver* observer) { observers_.push_back(observer); }
+
+void SharedTable::RemoveObserver(TableObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+std::string SharedTable::RefOfRow(const std::vector<Value>& row, int64_t position) const {
+  if (!Keyed()) return PositionRef(position);
+  std::string ref;
+  for (int i = 0; i < KeyFieldCount(); ++i) AppendEncodedValue(ref, row[static_cast<size_t>(i)]);
+  return ref;
+}
+
+std::vector<int64_t> SharedTable::Resolve(const std::vector<std::string>& refs) const {
+  std::vector<int64_t> positions;
+  positions.reserve(refs.size());
+  for (const std::string& ref : refs) {
+    if (!Keyed()) {
+      positions.push_back(RefPosition(ref));
+    } else if (const auto position = table_->FindPrimaryKey(DecodeKey(ref))) {
+      positions.push_back(*position);
+    }
+  }
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+RowIndex& SharedTable::IndexOn(const std::vector<int>& sortedFields) {
+  for (auto& index : indexes_) {
+    if (index->FieldIndexes() == sortedFields) {
+      if (index->Stale()) Rebuild(*index);
+      return *index;
+    }
+  }
+  indexes_.push_back(std::make_unique<RowIndex>(sortedFields));
+  Rebuild(*indexes_.back());
+  return *indexes_.back();
+}
+
+void SharedTable::Rebuild(RowIndex& index) const {
+  index.Clear();
+  std::vector<Value> row;
+  const int64_t count = RowCount();
+  for (int64_t position = 0; position < count; ++position) {
+    table_->ReadRow(position, row);
+    index.Add(index.KeyOfRow(row), RefOfRow(row, position));
+  }
+  index.SetStale(false);
+}
+
+bool SharedTable::IndexKeysMayChangeWhenStored() const {
+  const auto& fields = Fields();
+  for (int i = 0; i < KeyFieldCount(); ++i) {
+    if (MayChangeWhenStored(fields[static_cast<size_t>(i)].type)) return true;
+  }
+  for (const auto& index : indexes_) {
+    if (index->Stale()) continue;
+    for (int field : index->FieldIndexes()) {
+      if (MayChangeWhenStored(fields[static_cast<size_t>(field)].type)) return true;
+    }
+  }
+  return false;
+}
+
+bool SharedTable::HasLiveIndex() const {
+  return std::any_of(indexes_.begin(), indexes_.end(), [](const auto& index) { return !index->Stale(); });
+}
+
+void SharedTable::IndexStoredRow(int64_t position, const std::vector<Value>& given) {
+  if (!HasLiveIndex()) return;
+  if (!IndexKeysMayChangeWhenStored()) {
+    IndexRow(given, position);
+    return;
+  }
+  std::vector<Value> stored;
+  table_->ReadRow(position, stored);
+  IndexRow(stored, position);
+}
+
+void SharedTable::IndexRow(const std::vector<Value>& row, int64_t position) {
+  for (auto& index : indexes_) {
+    if (!index->Stale()) index->Add(index->KeyOfRow(row), RefOfRow(row, position));
+  }
+}
+
+void SharedTable::UnindexRow(const std::vector<Value>& row, int64_t position) {
+  for (auto& index : indexes_) {
+    if (!index->Stale()) index->Remove(index->KeyOfRow(row), RefOfRow(row, position));
+  }
+}
+
+void SharedTable::MarkPositionIndexesStale() {
+  for (auto& index : indexes_) index->SetStale(true);
+}
+
+}  // namespace engine::paradox

@@ -1,0 +1,88 @@
+// One open Paradox table shared by every cursor and statement of a
+// connection, so that a row written through one is seen by all.
+//
+// Every write goes through this object: it keeps the in-memory indexes
+// (row_index.h) up to date and tells the observers (the cursors) how row
+// positions moved. Positions follow ParadoxTable: a keyed table keeps key
+// order, so an insert or a key change shifts the rows after it.
+//
+// Indexes are built on first use, one per set of searched fields. In a
+// keyed table an index refers to rows by primary key, so inserts anywhere
+// cost one index entry; in a table without key it refers to positions,
+// which appends keep valid and other moves make stale (rebuilt on next use).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/paradox/driver/row_index.h"
+#include "engine/paradox/files/paradox_table.h"
+
+namespace engine::paradox {
+
+// Told of position changes after each write.
+class TableObserver {
+ public:
+  virtual void RowInserted(int64_t position) = 0;
+  virtual void RowRemoved(int64_t position) = 0;
+  // The row at `from` now stands at `to`; the rows between moved by one.
+  virtual void RowMoved(int64_t from, int64_t to) = 0;
+  virtual void TableEmptied() = 0;
+
+ protected:
+  ~TableObserver() = default;
+};
+
+class SharedTable {
+ public:
+  SharedTable(std::string name, std::unique_ptr<ParadoxTable> table);
+
+  const std::string& Name() const { return name_; }
+  const std::vector<FieldDef>& Fields() const { return table_->Fields(); }
+  int KeyFieldCount() const { return table_->KeyFieldCount(); }
+  int64_t RowCount() const { return table_->RowCount(); }
+  void ReadRow(int64_t position, std::vector<Value>& row) const { table_->ReadRow(position, row); }
+
+  // Rows hold one value per field, of the field's type (value_coercion.h).
+  int64_t Insert(const std::vector<Value>& row);
+  int64_t Update(int64_t position, const std::vector<Value>& row);
+  void Remove(int64_t position);
+  void Empty();
+  void AddField(const FieldDef& field);
+
+  // The positions, ascending, of the rows whose fields at `fieldIndexes`
+  // equal `key` (one value per field, of the field's type; null equals
+  // null). Uses the primary key when the fields are exactly the key's,
+  // otherwise the index on those fields, built on first use.
+  std::vector<int64_t> FindRows(const std::vector<int>& fieldIndexes, const std::vector<Value>& key);
+
+  void AddObserver(TableObserver* observer);
+  void RemoveObserver(TableObserver* observer);
+
+ private:
+  bool Keyed() const { return KeyFieldCount() > 0; }
+  std::string RefOfRow(const std::vector<Value>& row, int64_t position) const;
+  std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
+  RowIndex& IndexOn(const std::vector<int>& sortedFields);
+  // Whether some index is kept up to date by writes (a stale one waits for
+  // its rebuild).
+  bool HasLiveIndex() const;
+  void Rebuild(RowIndex& index) const;
+  // Whether the stored row may differ from the row given in the fields
+  // that index keys and references use, so that they must be read back.
+  bool IndexKeysMayChangeWhenStored() const;
+  // Indexes the row now at `position`, written from `given`.
+  void IndexStoredRow(int64_t position, const std::vector<Value>& given);
+  void IndexRow(const std::vector<Value>& row, int64_t position);
+  void UnindexRow(const std::vector<Value>& row, int64_t position);
+  void MarkPositionIndexesStale();
+
+  std::string name_;
+  std::unique_ptr<ParadoxTable> table_;
+  std::vector<std::unique_ptr<RowIndex>> indexes_;
+  std::vector<TableObserver*> observers_;
+};
+
+}  // namespace engine::paradox

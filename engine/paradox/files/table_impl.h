@@ -1,0 +1,107 @@
+// The ParadoxTable behind ParadoxTable::Open and ParadoxTable::Create.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/paradox/files/blob_file.h"
+#include "engine/paradox/files/data_blocks.h"
+#include "engine/paradox/files/paradox_table.h"
+#include "engine/paradox/files/primary_index.h"
+#include "engine/paradox/files/table_family.h"
+#include "engine/paradox/files/table_file.h"
+#include "engine/paradox/files/table_header.h"
+#include "engine/paradox/files/write_journal.h"
+
+namespace engine::paradox {
+
+class TableImpl : public ParadoxTable {
+ public:
+  TableImpl(const std::string& dbPath, Mode mode);
+  ~TableImpl() override;
+
+  const std::string& FileName() const override { return family_.dbFileName(); }
+  std::vector<StoredField> StoredFields() const override;
+  bool HasSecondaryIndexes() const override { return hasSecondaryIndexes_; }
+  const std::vector<FieldDef>& Fields() const override { return fields_; }
+  int KeyFieldCount() const override { return header_.keyFields; }
+  int CodePage() const override { return header_.codePage; }
+  int Version() const override;
+  int64_t RowCount() const override { return blocks_->RowCount(); }
+
+  void ReadRow(int64_t position, std::vector<Value>& row) const override;
+  void ReadStoredRow(int64_t position, std::vector<Value>& row) const override;
+  int64_t InsertRow(const std::vector<Value>& row) override;
+  int64_t UpdateRow(int64_t position, const std::vector<Value>& row) override;
+  void DeleteRow(int64_t position) override;
+  void Empty() override;
+  std::optional<int64_t> FindPrimaryKey(const std::vector<Value>& key) const override;
+  void AddField(const FieldDef& field) override;
+  bool ChangedSinceOpen() const override;
+
+ private:
+  class Change;
+  // A value for a blob field that must go to the .MB before its record.
+  struct PendingBlob {
+    size_t field;
+    std::string bytes;
+  };
+
+  void OpenFiles();
+  // Locks the .DB against other writers, waiting a little for a reader
+  // that looks whether a writer is there (table_recovery.cpp).
+  void LockForWriting();
+  // Reads the header and the chain; raises EngineError (CorruptFile) when
+  // they disagree (table_recovery.cpp).
+  void LoadHeaderAndChain();
+  void CheckCountersAgreeWithChain() const;
+  // A writer that finds the journal of a change cut short: puts its kept
+  // bytes back (`undo`, before the chain is read) and, once the chain is
+  // read, recomputes what follows from it (table_recovery.cpp).
+  void UndoInterruptedChange(const WriteJournal::State& journal);
+  void RepairAfterInterruptedChange();
+  // A reader that finds a change under way: TableLocked while its writer
+  // is there, otherwise the table is repaired by a writer of our own first.
+  void RepairForReading();
+  // A reader that finds the journal of a writer gone between two changes
+  // removes it, holding the table's lock meanwhile (`journal` is reset).
+  void RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal);
+  [[noreturn]] void ThrowBeingWritten() const;
+  void WriteAutoIncrement();
+  void ReadRecord(const uint8_t* record, std::vector<Value>& row, bool convertText) const;
+  std::string ReadBlobBytes(const FieldDescriptor& field, const uint8_t* record) const;
+  // Encodes a row into `record`; blob values longer than their leader are
+  // left in `pending`. `old` (UpdateRow) lets unchanged fields keep their
+  // bytes, read-only types included.
+  void EncodeRow(const std::vector<Value>& row, const uint8_t* old, std::vector<uint8_t>& record,
+                 std::vector<PendingBlob>& pending, uint32_t& autoIncrement) const;
+  void StoreBlobs(std::vector<PendingBlob>& pending, std::vector<uint8_t>& record);
+  // Frees the .MB values of `old` that `replacement` (null: none) no longer uses.
+  void FreeReplacedBlobs(const std::vector<uint8_t>& old, const uint8_t* replacement);
+  void BeginWrite();
+  void SyncIndex();
+  BlobFile& Blobs();
+  std::vector<uint8_t> KeyOfValues(const std::vector<Value>& key) const;
+  void CheckRowSize(const std::vector<Value>& row) const;
+  // The table rewritten with one more field (table_restructure.cpp).
+  void RewriteWithField(const FieldDescriptor& field);
+
+  TableFamily family_;
+  Mode mode_;
+  TableFile db_;
+  TableHeader header_;
+  std::unique_ptr<DataBlocks> blocks_;
+  std::vector<FieldDef> fields_;
+  std::optional<BlobFile> blobs_;
+  std::unique_ptr<PrimaryIndex> index_;
+  bool hasSecondaryIndexes_ = false;
+  bool writing_ = false;
+  std::unique_ptr<WriteJournal> journal_;  // writers, from their first change
+  std::optional<uint64_t> openedSequence_;  // readers: the journal's counter at the opening, if any
+  std::vector<uint8_t> record_;        // InsertRow's record being built
+  std::vector<PendingBlob> pending_;   // and its values for the .MB
+};
+
+}  // namespace engine::paradox
