@@ -37,8 +37,6 @@
 namespace stages {
 namespace {
 
-// What the search of EDITOR.INI answers when no table qualifies.
-constexpr char kNoPrescriptionTable[] = "erreur";
 constexpr char kSearchByPatientAndDate[] = "PATIENTS_ID;DATE_CONSULTATION";
 
 struct PrescriptionItem {
@@ -272,7 +270,7 @@ QDate ConsultationDate(RunContext& run, int64_t motconsuId) {
 
 void ImportPrescriptions(RunContext& run) {
   const std::string table = database::RechercherTablePrescription(run.BaseFolder());
-  if (table == kNoPrescriptionTable) {
+  if (table == database::kNoPrescriptionTable) {
     run.view.AddLogLine(platform::Ansi(
         "Aucune table de prescriptions n'est décrite dans EDITOR.INI : les prescriptions ne "
         "sont pas importées."));

@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "test_base.h"
+#include "tools/base/destination_schema.h"
 
 namespace {
+
+using testing_support::TestBase;
 
 struct Outcome {
   int exitCode = -1;
@@ -21,13 +29,24 @@ struct Outcome {
   QString err;
 };
 
-Outcome RunCheck(const QStringList &args) {
+// `engineConfig`, when given, is the engine configuration that names a SQL
+// base's alias.
+Outcome RunProgram(const QStringList &args, const QString &engineConfig = {}) {
   QProcess program;
-  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), QStringList{QStringLiteral("check")} + args);
+  if (!engineConfig.isEmpty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), engineConfig);
+    program.setProcessEnvironment(environment);
+  }
+  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
   program.closeWriteChannel();
   EXPECT_TRUE(program.waitForFinished(120000));
   return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
           QString::fromUtf8(program.readAllStandardError())};
+}
+
+Outcome RunCheck(const QStringList &args, const QString &engineConfig = {}) {
+  return RunProgram(QStringList{QStringLiteral("check")} + args, engineConfig);
 }
 
 QByteArray ReadBytes(const QString &path) {
@@ -164,5 +183,99 @@ TEST_F(CheckCommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("extra")}).exitCode, 2);
   EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_ + QStringLiteral("/nowhere")}).exitCode, 1);
 }
+
+// Every file of the folder and its subfolders, by relative path, with its bytes.
+std::map<QString, QByteArray> FolderBytes(const QString &folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
+  }
+  return files;
+}
+
+// The export checked against a base of each flavour, which the test makes.
+class CheckWithBaseTest : public CheckCommandTest, public ::testing::WithParamInterface<TestBase::Flavour> {
+ protected:
+  void SetUp() override {
+    CheckCommandTest::SetUp();
+    session_ = engine::CreateStandardSession();
+    base_ = std::make_unique<TestBase>(*session_, GetParam());
+  }
+
+  Outcome RunCheckWithBase() {
+    base_->CloseDirect();
+    const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+    WriteBytes(config, QByteArray::fromStdString(base_->EngineConfigAlias()));
+    return RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), BaseFolder()}, config);
+  }
+
+  QString BaseFolder() const { return platform::AnsiToQString(base_->Folder()); }
+
+  std::unique_ptr<engine::Session> session_;
+  std::unique_ptr<TestBase> base_;
+};
+
+TEST_P(CheckWithBaseTest, ANewBaseWithoutTheFieldsTheRunAddsHasNoError) {
+  base_->CreateStandardTables(false);
+  const Outcome outcome = RunCheckWithBase();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QStringLiteral("Erreur :"))) << outcome.out.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QStringLiteral("EDITOR.INI"))) << outcome.out.toStdString();
+}
+
+TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAsItWas) {
+  for (engine::TableSchema table : base::DestinationTables({false})) {
+    if (table.name == "LETTERS") continue;
+    if (table.name == "MOTCONSU") {
+      std::erase_if(table.fields, [](const engine::FieldDef &field) { return field.name == "MEDECINS_ID"; });
+    }
+    base_->CreateTable(table);
+  }
+  std::vector<std::string> expected = {
+      "Erreur : table LETTERS : la base n'a pas cette table",
+      "Erreur : table MOTCONSU, colonne MEDECINS_ID : la table n'a pas ce champ",
+      "Avertissement : EDITOR.INI : aucune table de la section DataBases",
+  };
+  if (!base_->IsSql()) {
+    WriteBytes(BaseFolder() + QStringLiteral("/PATIENTS.X02"), "index");
+    expected.push_back("Erreur : table PATIENTS : ");
+  }
+  WriteBytes(BaseFolder() + QStringLiteral("/EDITOR.INI"), "[DataBases]\r\nDATA1=Examens\r\n");
+  base_->CloseDirect();
+  const std::map<QString, QByteArray> before = FolderBytes(BaseFolder());
+
+  const Outcome outcome = RunCheckWithBase();
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString() << outcome.err.toStdString();
+  const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+  for (const std::string &line : expected) {
+    EXPECT_EQ(lines.filter(QString::fromStdString(line)).size(), 1) << line << "\n" << outcome.out.toStdString();
+  }
+  EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Erreur : table"))).size(),
+            static_cast<qsizetype>(base_->IsSql() ? 2 : 3))
+      << outcome.out.toStdString();
+  if (!base_->IsSql()) {
+    EXPECT_EQ(lines.filter(QStringLiteral("index secondaires")).size(), 1) << outcome.out.toStdString();
+  }
+  const std::map<QString, QByteArray> after = FolderBytes(BaseFolder());
+  for (const auto &[name, bytes] : before) {
+    EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name.toStdString() << " changed";
+  }
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(CheckCommandTest, AFolderWithoutABaseIsAnError) {
+  const Outcome outcome =
+      RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), folder_.path()});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.out.contains(QStringLiteral("aucune base de données n'est définie"))) << outcome.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest,
+                         ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite),
+                         [](const ::testing::TestParamInfo<TestBase::Flavour> &info) {
+                           return info.param == TestBase::Flavour::Paradox ? "Paradox" : "Sqlite";
+                         });
 
 }  // namespace

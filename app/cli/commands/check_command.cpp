@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/folder_options.h"
@@ -16,6 +17,7 @@ namespace {
 
 const QCommandLineOption& kExport = ExportFolderOption();
 const QCommandLineOption& kLetters = LettersFolderOption();
+const QCommandLineOption& kBase = BaseFolderOption();
 
 QString Tally(const ExportProblems &problems) {
   const auto errors = std::count_if(problems.begin(), problems.end(), [](const ExportProblem &problem) {
@@ -39,14 +41,16 @@ QString CheckCommand::Summary() const {
 QString CheckCommand::Help() const {
   CommandHelp help;
   help.name = Name();
-  help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER]");
+  help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER] [--base DOSSIER]");
   help.description = QStringLiteral(
       "Lit une fois chaque fichier de l'exportation comme l'importation le "
       "ferait, sans\n"
       "toucher à aucune base, et écrit sur la sortie standard une ligne par "
       "problème :\n"
-      "le fichier, l'enregistrement (ou la ligne) et la colonne.");
-  help.options = {kExport, kLetters};
+      "le fichier, l'enregistrement (ou la ligne) et la colonne. Avec --base, vérifie\n"
+      "aussi la base de destination, sans la modifier : ses tables sont ouvertes en\n"
+      "lecture seule.");
+  help.options = {kExport, kLetters, kBase};
   help.sections = {
       QStringLiteral("Erreurs (l'importation s'arrêterait) : "
                      "fichier manquant ou illisible, fichier\n"
@@ -57,7 +61,16 @@ QString CheckCommand::Help() const {
                      "Avertissements (l'enregistrement serait "
                      "écarté) : document d'un courrier absent\n"
                      "du dossier des courriers, détail d'une "
-                     "consultation inconnue, patient en double.")};
+                     "consultation inconnue, patient en double."),
+      QStringLiteral("Base (--base) : erreur pour une table ou un "
+                     "champ que l'importation écrit et que la\n"
+                     "base n'a pas (sauf les champs de patient que "
+                     "l'importation ajoute), pour une table\n"
+                     "que le moteur refuse d'écrire (index "
+                     "secondaires, mot de passe, version) et pour\n"
+                     "une base SQL injoignable ; avertissement "
+                     "quand EDITOR.INI ne décrit aucune table de\n"
+                     "prescriptions.")};
   help.exitCodes = QStringLiteral(
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
@@ -67,7 +80,7 @@ QString CheckCommand::Help() const {
 
 int CheckCommand::Run(const QStringList &arguments) {
   QCommandLineParser parser;
-  if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters}, arguments)) return *exit;
+  if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters, kBase}, arguments)) return *exit;
   if (!parser.positionalArguments().isEmpty()) {
     return UsageError(*this,
                       QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
@@ -78,8 +91,17 @@ int CheckCommand::Run(const QStringList &arguments) {
     PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
     return kExitFailed;
   }
+  const QString baseFolder = parser.value(kBase);
+  if (parser.isSet(kBase) && !QFileInfo(baseFolder).isDir()) {
+    PrintError(QStringLiteral("Erreur : le dossier de la base %1 n'existe pas.\n").arg(baseFolder));
+    return kExitFailed;
+  }
+  ExportProblems problems;
+  if (parser.isSet(kBase)) problems = CheckBase(platform::QStringToAnsi(baseFolder)).problems;
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  const ExportProblems problems = CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi));
+  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi))) {
+    problems.push_back(std::move(problem));
+  }
   QString text;
   for (const ExportProblem &problem : problems) text += FormatProblem(problem) + '\n';
   PrintOut(text + Tally(problems));

@@ -20,9 +20,7 @@ namespace {
 
 const QCommandLineOption& kExport = ExportFolderOption();
 const QCommandLineOption& kLetters = LettersFolderOption();
-const QCommandLineOption kBase(QStringLiteral("base"),
-                               QStringLiteral("le dossier de la base de données de destination (« Dans »)"),
-                               QStringLiteral("DOSSIER"));
+const QCommandLineOption& kBase = BaseFolderOption();
 const QCommandLineOption kYes(QStringLiteral("yes"), QStringLiteral("confirme l'importation sans la demander"));
 const QCommandLineOption kDebug(QStringLiteral("debug"),
                                 QStringLiteral("coche la case « Debug » : chaque date de consultation est\n"
