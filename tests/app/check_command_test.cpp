@@ -272,6 +272,54 @@ TEST_F(CheckCommandTest, AFolderWithoutABaseIsAnError) {
   EXPECT_TRUE(outcome.out.contains(QStringLiteral("aucune base de données n'est définie"))) << outcome.out.toStdString();
 }
 
+// Characters that a base in code page 437 lacks, planted in a patient's
+// name: the check tells of them for such a base, assumed or given, and of
+// no other.
+TEST_F(CheckCommandTest, CharactersABaseInCodePage437LacksAreWarnedOfWithExamples) {
+  InsertAfterHeader("GLB PATIENT.txt", {Record("GLB PATIENT.txt", {{"CODE PATIENT", "999998"},
+                                                                   {"NOM", "C\x9C" "ur"},
+                                                                   {"PRENOM", "\x93" "Jean\x94" " 10 \x80"}})});
+  const QString base437 = folder_.path() + QStringLiteral("/base437");
+  const QString base1252 = folder_.path() + QStringLiteral("/base1252");
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), base437}).exitCode, 0);
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), base1252, QStringLiteral("--ansi")}).exitCode, 0);
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  TestBase sqlite(*session, TestBase::Flavour::Sqlite);
+  sqlite.CreateStandardTables();
+  sqlite.CloseDirect();
+  const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+  WriteBytes(config, QByteArray::fromStdString(sqlite.EngineConfigAlias()));
+
+  // The sample's own names hold a few such characters (Ô) after the planted ones.
+  const QRegularExpression warning(QString::fromUtf8(
+      "^Avertissement : GLB PATIENT.txt : [0-9]+ valeur\\(s\\) ont [0-9]+ caractère\\(s\\) qu'une base Paradox "
+      "en page de code 437 n'a pas : ils y seront remplacés par leur forme la plus proche, par exemple "));
+  const QString examples = QString::fromUtf8("par exemple « Cœur » -> « Coeur », « “Jean” » -> « \"Jean\" »");
+  const QString assumed = QStringLiteral("Sans --base, la vérification suppose une base Paradox en page de code 437");
+  struct Case {
+    const char *name;
+    QStringList base;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"no base", {}, true},
+      {"Paradox, 437", {QStringLiteral("--base"), base437}, true},
+      {"Paradox, 1252", {QStringLiteral("--base"), base1252}, false},
+      {"SQLite", {QStringLiteral("--base"), platform::AnsiToQString(sqlite.Folder())}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunCheck(QStringList{QStringLiteral("--export"), exportFolder_} + c.base, config);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+    const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("GLB PATIENT.txt :"));
+    ASSERT_EQ(lines.size(), c.warned ? 1 : 0) << outcome.out.toStdString();
+    if (!c.warned) continue;
+    EXPECT_TRUE(warning.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(examples)) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].contains(assumed), c.base.isEmpty()) << lines[0].toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest,
                          ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite),
                          [](const ::testing::TestParamInfo<TestBase::Flavour> &info) {

@@ -18,6 +18,7 @@ namespace {
 const QCommandLineOption& kExport = ExportFolderOption();
 const QCommandLineOption& kLetters = LettersFolderOption();
 const QCommandLineOption& kBase = BaseFolderOption();
+constexpr int kAssumedCodePage = 437;
 
 QString Tally(const ExportProblems &problems) {
   const auto errors = std::count_if(problems.begin(), problems.end(), [](const ExportProblem &problem) {
@@ -29,7 +30,7 @@ QString Tally(const ExportProblems &problems) {
   QString text = QStringLiteral("%1 erreur(s), %2 avertissement(s).").arg(errors).arg(warnings);
   return text + (errors > 0 ? QStringLiteral(" Corrigez les erreurs avant d'importer : l'importation "
                                              "s'arrêterait à la première.\n")
-                            : QStringLiteral(" Les enregistrements signalés ne seront pas importés.\n"));
+                            : QStringLiteral(" Les avertissements disent ce que l'importation écartera ou changera.\n"));
 }
 
 }  // namespace
@@ -62,15 +63,17 @@ QString CheckCommand::Help() const {
                      "écarté) : document d'un courrier absent\n"
                      "du dossier des courriers, détail d'une "
                      "consultation inconnue, patient en double."),
-      QStringLiteral("Base (--base) : erreur pour une table ou un "
-                     "champ que l'importation écrit et que la\n"
-                     "base n'a pas (sauf les champs de patient que "
-                     "l'importation ajoute), pour une table\n"
-                     "que le moteur refuse d'écrire (index "
-                     "secondaires, mot de passe, version) et pour\n"
-                     "une base SQL injoignable ; avertissement "
-                     "quand EDITOR.INI ne décrit aucune table de\n"
-                     "prescriptions.")};
+      QStringLiteral("Base (--base) : erreur pour une table ou un champ que l'importation\n"
+                     "écrit et que la base n'a pas (sauf les champs de patient que\n"
+                     "l'importation ajoute), pour une table que le moteur refuse d'écrire\n"
+                     "(index secondaires, mot de passe, version) et pour une base SQL\n"
+                     "injoignable ; avertissement quand EDITOR.INI ne décrit aucune table de\n"
+                     "prescriptions."),
+      QStringLiteral("Caractères : avertissement, par fichier, pour les valeurs dont une base\n"
+                     "Paradox en page de code 437 (ou 850) n'a pas certains caractères\n"
+                     "(œ, €, ’, …) : ils y seront remplacés par leur forme la plus proche\n"
+                     "(oe, EUR, '). Sans --base, une base en page de code 437 est supposée ;\n"
+                     "une base en Windows-1252 ou SQL n'en reçoit aucun.")};
   help.exitCodes = QStringLiteral(
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
@@ -97,9 +100,17 @@ int CheckCommand::Run(const QStringList &arguments) {
     return kExitFailed;
   }
   ExportProblems problems;
-  if (parser.isSet(kBase)) problems = CheckBase(platform::QStringToAnsi(baseFolder)).problems;
+  // Without a base, the text is checked against a base in code page 437,
+  // the one a new Paradox base gets.
+  std::optional<NearestFormTally> nearestForms = NearestFormTally(kAssumedCodePage, true);
+  if (parser.isSet(kBase)) {
+    BaseCheck base = CheckBase(platform::QStringToAnsi(baseFolder));
+    problems = std::move(base.problems);
+    nearestForms.reset();
+    if (base.dosCodePage) nearestForms.emplace(*base.dosCodePage, false);
+  }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi))) {
+  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), nearestForms)) {
     problems.push_back(std::move(problem));
   }
   QString text;
