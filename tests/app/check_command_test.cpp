@@ -200,6 +200,12 @@ class CheckWithBaseTest : public CheckCommandTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     CheckCommandTest::SetUp();
+    if (GetParam() == TestBase::Flavour::Postgres && !TestBase::PostgresAvailable()) {
+      // Under CI=true the server is required: a fatal failure keeps the
+      // body from running without a base.
+      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
+      GTEST_SKIP() << "no PostgreSQL server (QNIMPORT_TEST_PG)";
+    }
     session_ = engine::CreateStandardSession();
     base_ = std::make_unique<TestBase>(*session_, GetParam());
   }
@@ -321,9 +327,14 @@ TEST_F(CheckCommandTest, CharactersABaseInCodePage437LacksAreWarnedOfWithExample
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest,
-                         ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite),
+                         ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite,
+                                           TestBase::Flavour::Postgres),
                          [](const ::testing::TestParamInfo<TestBase::Flavour> &info) {
-                           return info.param == TestBase::Flavour::Paradox ? "Paradox" : "Sqlite";
+                           switch (info.param) {
+                             case TestBase::Flavour::Paradox: return "Paradox";
+                             case TestBase::Flavour::Sqlite: return "Sqlite";
+                             default: return "Postgres";
+                           }
                          });
 
 }  // namespace
