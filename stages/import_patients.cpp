@@ -259,6 +259,7 @@ void ImportPatients(RunContext& run) {
       patient.Cancel();
       anteced.Cancel();
       --records;
+      run.view.RecordSetAside(RecordFate::Refused);
       continue;
     }
     const int64_t patientsId = patient.FieldByName("PATIENTS_ID").AsInteger();

@@ -292,10 +292,12 @@ void ImportPrescriptions(RunContext& run) {
     if (!motconsuId) {
       // No link, or a consultation that was not imported: nothing to file.
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
     } else if (const std::optional<std::string> refusal =
                    writer.Write(item, *motconsuId, ConsultationDate(run, *motconsuId), records)) {
       run.view.AddLogLine(*refusal + " on IdItem " + std::to_string(item.consultationCode));
       --records;
+      run.view.RecordSetAside(RecordFate::Refused);
     }
     run.view.Yield();
   }
