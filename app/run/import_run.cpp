@@ -119,7 +119,6 @@ void ImportRun::SaveAccount(const RunResult& result) {
     if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
     account_.SetStopReason(reason);
   }
-  if (context_->IsSqlBase) return;
   try {
     accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
   } catch (const platform::FileError& error) {

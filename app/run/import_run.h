@@ -104,9 +104,9 @@ class ImportRun {
   stages::RunContext* context() { return context_.get(); }
 
   // What the run did, stage by stage (run_account.h), once it reached its
-  // purge; and where it was saved: in the folder of a Paradox base, empty
-  // for a SQL base. A run that stopped before its purge changed nothing
-  // and has no account.
+  // purge; and where it was saved: in the base folder (that of a SQL base
+  // too), empty when it could not be. A run that stopped before its purge
+  // changed nothing and has no account.
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
