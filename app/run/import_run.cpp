@@ -100,14 +100,11 @@ RunResult ImportRun::Button1Click() {
   return result;
 }
 
-void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made, platform::FileSystem& fileSystem) {
-  backupMade_ = std::move(made);
-  backupFileSystem_ = &fileSystem;
-}
+void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
 
 void ImportRun::BackUp(stages::RunContext& run) {
   const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
-  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime(), *backupFileSystem_));
+  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime()));
 }
 
 void ImportRun::SaveAccount(const RunResult& result) {
