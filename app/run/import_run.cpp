@@ -168,7 +168,10 @@ RunResult ImportRun::Run() {
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
     const std::string message = platform::Ansi(kNoDatabase);
     view_.ShowNoDatabase(message);
-    return {RunOutcome::NoDatabase, message};
+    // A file that could not be read or written is said, by its name.
+    if (setup_.FileFailure().empty()) return {RunOutcome::NoDatabase, message};
+    view_.ShowMessage(MessageKind::Error, setup_.FileFailure(), stages::ButtonOk);
+    return {RunOutcome::NoDatabase, setup_.FileFailure()};
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();
