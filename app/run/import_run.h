@@ -30,7 +30,6 @@
 #include "app/run/run_account.h"
 #include "app/run/run_view.h"
 #include "database/connection_setup.h"
-#include "platform/file_system.h"
 #include "stages/view_notifier.h"
 
 namespace engine {
@@ -94,8 +93,7 @@ class ImportRun {
   // beside the base (base_backup.h) and `made` is told the backup's folder;
   // a backup that cannot be made ends the run before the purge, with a
   // message saying why. Off unless asked; a SQL base is never backed up.
-  void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made,
-                         platform::FileSystem& fileSystem = platform::FileSystem::Local());
+  void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made);
 
   // Whether a click may start a run: no run has gone past its file check
   // and none is in progress.
@@ -140,7 +138,6 @@ class ImportRun {
   // Where in the export the run stopped on an error (failure_place.h).
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
-  platform::FileSystem* backupFileSystem_ = nullptr;
   std::string accountFile_;
   bool purgeReached_ = false;
   bool started_ = false;
