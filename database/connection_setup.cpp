@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "database/database_notifier.h"
+#include "database/destination_schema.h"
 #include "database/engine_settings_check.h"
 #include "database/sql_login.h"
 #include "engine/database.h"
@@ -48,9 +49,8 @@ bool CreateOneFolder(const std::string& path) {
 }  // namespace
 
 bool IsParadoxBase(const std::string& folder) {
-  for (const char* name :
-       {"metatable.db", "metafield.db", "tablelink.db", "patients.db", "medecins.db"}) {
-    if (!platform::FindFileIgnoringCase(folder, name)) return false;
+  for (const std::string& table : ParadoxMarkerTables()) {
+    if (!platform::FindFileIgnoringCase(folder, table + ".db")) return false;
   }
   return true;
 }

@@ -42,9 +42,10 @@ class PasswordSource;
 inline constexpr const char* kParadoxAliasName = "VelorinDB_Paradox";
 inline constexpr const char* kSqlServerAliasName = "VelorinDB_MSSQL";
 
-// True when the folder (ending with a separator) holds the five tables
-// metatable.db, metafield.db, tablelink.db, patients.db and medecins.db,
-// names found without regard to letter case.
+// True when the folder (ending with a separator) holds the five tables of
+// ParadoxMarkerTables() (destination_schema.h): metatable.db, metafield.db,
+// tablelink.db, patients.db and medecins.db, names found without regard to
+// letter case.
 bool IsParadoxBase(const std::string& folder);
 
 // Deletes the file when it exists. True when it did not exist or was

@@ -6,10 +6,11 @@
 # Inside engine/paradox the same holds for its three layers:
 #   files, localsql <- driver
 # the table files and the local SQL include neither the other nor the driver.
-# tools/base and tools/sample (the destination base and the sample practice,
-# behind app's init-base and sample commands) sit on platform and engine, and
-# app may include them. The rest of tools/ may include any layer; only tests/
-# includes tests/. Prints each offending line as file:line and exits 1.
+# tools/base and tools/sample (what a new destination base holds and the
+# sample practice, behind app's init-base and sample commands) sit on
+# platform, engine and database, and app may include them. The rest of
+# tools/ may include any layer; only tests/ includes tests/. Prints each
+# offending line as file:line and exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ grep -rnE --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[
       if (file ~ /^exportfiles\//) return "platform engine exportfiles"
       if (file ~ /^database\//) return "platform engine database"
       if (file ~ /^stages\//) return "platform engine exportfiles database stages"
-      if (file ~ /^tools\/(base|sample)\//) return "platform engine tools/base tools/sample"
+      if (file ~ /^tools\/(base|sample)\//) return "platform engine database tools/base tools/sample"
       if (file ~ /^app\//) return "platform engine exportfiles database stages tools/base tools/sample app"
       return "platform engine exportfiles database stages app tools"
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "database/names.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "exportfiles/record_values.h"
@@ -18,6 +19,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 struct AntecedentRecord {
@@ -67,7 +71,7 @@ class AntecedentRows {
     run.QryT.SetSql(std::vector<std::string>{"UPDATE ANTECED SET AUTRES = :autres",
                                              "WHERE PATIENTS_ID = :patients_id"});
     if (!run.IsSqlBase) {
-      ReopenTable(run.T, "ANTECED", "PATIENTS_ID");
+      ReopenTable(run.T, names::kAnteced, names::kPatientsId);
     } else {
       ReadAllRows();
     }
@@ -77,7 +81,7 @@ class AntecedentRows {
   std::optional<std::string> Current(int32_t patientCode) {
     if (!run_.IsSqlBase) {
       if (!run_.T.FindKey({engine::Value::Integer(patientCode)})) return std::nullopt;
-      return run_.T.FieldByName("AUTRES").AsString();
+      return run_.T.FieldByName(names::kAutres).AsString();
     }
     const auto known = known_.find(patientCode);
     if (known == known_.end()) return std::nullopt;
@@ -90,7 +94,7 @@ class AntecedentRows {
       engine::Table& t = run_.T;
       t.Edit();
       PendingRows pending{&t};
-      t.FieldByName("AUTRES").SetString(autres);
+      t.FieldByName(names::kAutres).SetString(autres);
       return TryWrite([&] { t.Post(); });
     }
     engine::Query& write = run_.QryT;
@@ -110,8 +114,8 @@ class AntecedentRows {
     read.SetSql(std::string("SELECT PATIENTS_ID, AUTRES FROM ANTECED"));
     read.Open();
     for (read.First(); !read.Eof(); read.Next()) {
-      known_.emplace(static_cast<int32_t>(read.FieldByName("PATIENTS_ID").AsInteger()),
-                     read.FieldByName("AUTRES").AsString());
+      known_.emplace(static_cast<int32_t>(read.FieldByName(names::kPatientsId).AsInteger()),
+                     read.FieldByName(names::kAutres).AsString());
     }
     read.Close();
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "database/names.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
@@ -18,6 +19,9 @@
 #include "stages/stages.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 struct DetailRecord {
@@ -49,7 +53,7 @@ class DetailWriter {
     run.Query1.Close();
     run.Query1.SetSql(std::string("SELECT AUTRES FROM MOTCONSU WHERE MOTCONSU_ID=:consid"));
     run.QryT.Close();
-    if (!run.IsSqlBase) ReopenTable(run.T, "MOTCONSU", "MOTCONSU_ID");
+    if (!run.IsSqlBase) ReopenTable(run.T, names::kMotconsu, names::kMotconsuId);
   }
 
   // Appends the text to the row's AUTRES; the refusal's message when the
@@ -83,7 +87,7 @@ class DetailWriter {
     }
     t.Edit();
     PendingRows pending{&t};
-    engine::Field& autres = t.FieldByName("AUTRES");
+    engine::Field& autres = t.FieldByName(names::kAutres);
     const std::string stored = autres.AsString();
     autres.SetString(stored.empty() ? text : stored + "\r" + text);
     return TryWrite([&] { t.Post(); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "database/names.h"
 #include "engine/engine_error.h"
 #include "engine/field.h"
 #include "engine/table.h"
@@ -24,6 +25,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 struct ConsultationRecord {
@@ -132,11 +136,11 @@ class ConsultationWriter {
     engine::Table& t = run_.T;
     t.Append();
     PendingRows pending{&t};
-    t.FieldByName("MOTCONSU_ID").SetInteger(id);
-    t.FieldByName("PATIENTS_ID").SetInteger(record.patientNumber);
-    t.FieldByName("DATE_CONSULTATION").SetString(record.dateText);
-    t.FieldByName("MEDECINS_ID").SetInteger(WholeNumber(record.owner));
-    t.FieldByName("MOTIF_DE_CONSULTATION").SetString(motif);
+    t.FieldByName(names::kMotconsuId).SetInteger(id);
+    t.FieldByName(names::kPatientsId).SetInteger(record.patientNumber);
+    t.FieldByName(names::kDateConsultation).SetString(record.dateText);
+    t.FieldByName(names::kMedecinsId).SetInteger(WholeNumber(record.owner));
+    t.FieldByName(names::kMotifDeConsultation).SetString(motif);
     return TryWrite([&] { t.Post(); });
   }
 
@@ -165,10 +169,10 @@ class ConsultationWriter {
     }
     t.Edit();
     PendingRows pending{&t};
-    const std::string motif = t.FieldByName("MOTIF_DE_CONSULTATION").AsString();
-    t.FieldByName("MEDECINS_ID").SetString(record.owner);
-    run_.Consultations.Add(record.code, t.FieldByName("MOTCONSU_ID").AsInteger());
-    t.FieldByName("MOTIF_DE_CONSULTATION").SetString(MergeMotif(motif, record.text));
+    const std::string motif = t.FieldByName(names::kMotifDeConsultation).AsString();
+    t.FieldByName(names::kMedecinsId).SetString(record.owner);
+    run_.Consultations.Add(record.code, t.FieldByName(names::kMotconsuId).AsInteger());
+    t.FieldByName(names::kMotifDeConsultation).SetString(MergeMotif(motif, record.text));
     Written(record, TryWrite([&] { t.Post(); }));
   }
 
@@ -189,7 +193,7 @@ class ConsultationWriter {
 void ImportConsultations(RunContext& run) {
   run.QryT.Close();
   run.QryA.Close();
-  if (!run.IsSqlBase) ReopenTable(run.T, "MOTCONSU", "PATIENTS_ID;DATE_CONSULTATION");
+  if (!run.IsSqlBase) ReopenTable(run.T, names::kMotconsu, "PATIENTS_ID;DATE_CONSULTATION");
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kConsultations);
   ConsultationWriter writer(run);
   int records = 0;
@@ -218,7 +222,7 @@ void ImportConsultations(RunContext& run) {
                        std::to_string(record.patientNumber));
     run.view.Yield();
   }
-  run.IdValues.UpdateIDValues("MOTCONSU", records, false);
+  run.IdValues.UpdateIDValues(names::kMotconsu, records, false);
   file.Close();
   run.view.AddLogLine(std::to_string(records) + " consultations");
   if (!run.IsSqlBase) run.T.Close();

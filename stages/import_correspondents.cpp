@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/names.h"
 #include "exportfiles/reference_lookup.h"
 #include "exportfiles/value_format.h"
 #include "platform/ansi_text.h"
@@ -16,6 +17,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 // What a plain column becomes in its field.
@@ -29,15 +33,15 @@ struct PlainColumn {
 
 // Every column but the code and the function, in the order of the mapping.
 constexpr PlainColumn kPlainColumns[] = {
-    {"NOM", "NOM", Transform::Trimmed},
-    {"PRENOM", "PRENOM", Transform::Trimmed},
-    {"VILLE", "VILLE", Transform::Trimmed},
-    {"RUE", "ADRESSE", Transform::Trimmed},
-    {"CODE POSTAL", "CP", Transform::Trimmed},
-    {"TELEPHONE PERSONNEL", "TEL", Transform::Phone},
-    {"TELEPHONE PROFESSIONNEL", "TELBUREAU", Transform::Phone},
-    {"FAX", "FAX", Transform::Phone},
-    {"ETAT", "PAYS", Transform::Trimmed},
+    {"NOM", names::kNom, Transform::Trimmed},
+    {"PRENOM", names::kPrenom, Transform::Trimmed},
+    {"VILLE", names::kVille, Transform::Trimmed},
+    {"RUE", names::kAdresse, Transform::Trimmed},
+    {"CODE POSTAL", names::kCp, Transform::Trimmed},
+    {"TELEPHONE PERSONNEL", names::kTel, Transform::Phone},
+    {"TELEPHONE PROFESSIONNEL", names::kTelBureau, Transform::Phone},
+    {"FAX", names::kFax, Transform::Phone},
+    {"ETAT", names::kPays, Transform::Trimmed},
 };
 
 // Fills the appended row from the current record. A record that the end of
@@ -50,12 +54,12 @@ void FillCorrespondentRow(RunContext& run) {
     const std::string& column = run.HeaderFields[i];
     const std::string& value = run.RecordValues[i];
     if (column == "CODE CARNET ADRESSE") {
-      t.FieldByName("MEDTRAIT_ID").SetInteger(WholeNumber(value));
-      run.IdValues.UpdateIDValues("MEDTRAIT", WholeNumber(value), false);
+      t.FieldByName(names::kMedtraitId).SetInteger(WholeNumber(value));
+      run.IdValues.UpdateIDValues(names::kMedtrait, WholeNumber(value), false);
     } else if (column == "CODE FONCTION") {
       if (WholeNumber(value) > 0) {
         // The code as the record holds it, not the number it reads as.
-        t.FieldByName("SPECIALISATION")
+        t.FieldByName(names::kSpecialisation)
             .SetString(exportfiles::LookupLabel(run.ExportFolder(), export_files::kFunctions,
                                                 "CODE FONCTION", value, "LIBELLE"));
       }
@@ -77,7 +81,7 @@ void ImportCorrespondents(RunContext& run) {
   run.view.SetStatus(platform::Ansi("Importation des médecins correspondants"));
 
   engine::Table& t = run.T;
-  ReopenTable(t, "MEDTRAIT");
+  ReopenTable(t, names::kMedtrait);
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kCorrespondents);
 
   int records = 0;
@@ -91,8 +95,8 @@ void ImportCorrespondents(RunContext& run) {
       t.Post();
     }
     run.view.SetStatus(platform::Ansi("Correspondant n°") + std::to_string(records) + " " +
-                       t.FieldByName("NOM").AsString() + " " +
-                       t.FieldByName("PRENOM").AsString() + platform::Ansi(" importé."));
+                       t.FieldByName(names::kNom).AsString() + " " +
+                       t.FieldByName(names::kPrenom).AsString() + platform::Ansi(" importé."));
     run.view.Yield();
   }
   file.Close();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "database/names.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -28,6 +29,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 const char kInsertLetter[] =
@@ -109,25 +113,25 @@ class InsertedLetterRow : public LetterRow {
 // Paradox: one row appended to T on the table "Letters" per letter.
 class AppendedLetterRow : public LetterRow {
  public:
-  explicit AppendedLetterRow(engine::Table& table) : t_(table) { ReopenTable(t_, "Letters"); }
+  explicit AppendedLetterRow(engine::Table& table) : t_(table) { ReopenTable(t_, names::kLettersMixedCase); }
 
   engine::Dataset& Dataset() override { return t_; }
   void Start(int id) override {
     t_.Append();
-    t_.FieldByName("Letters_ID").SetInteger(id);
+    t_.FieldByName(names::kLettersId).SetInteger(id);
   }
-  void SetPatient(int32_t patient) override { t_.FieldByName("Patients_ID").SetInteger(patient); }
+  void SetPatient(int32_t patient) override { t_.FieldByName(names::kPatientsIdMixedCase).SetInteger(patient); }
   // Through the date field's own text conversion: a text it refuses ends the run.
   QDate SetDate(const std::string& dateText) override {
-    engine::Field& field = t_.FieldByName("Date_Consultation");
+    engine::Field& field = t_.FieldByName(names::kDateConsultationMixedCase);
     field.SetString(dateText);
     return field.AsDate();
   }
   void SetDescription(const std::string& description) override {
-    t_.FieldByName("Description").SetString(description);
+    t_.FieldByName(names::kDescription).SetString(description);
   }
   void SetFileName(const std::string& fileName) override {
-    t_.FieldByName("FileName").SetString(fileName);
+    t_.FieldByName(names::kFileName).SetString(fileName);
   }
   std::optional<std::string> Write() override {
     return TryWrite([&] { t_.Post(); });
@@ -219,7 +223,7 @@ void ImportLetters(RunContext& run) {
     run.view.Yield();
   }
 
-  run.IdValues.UpdateIDValues("LETTERS", records, false);
+  run.IdValues.UpdateIDValues(names::kLetters, records, false);
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" courriers importés."));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/names.h"
 #include "database/table_restructer.h"
 #include "engine/field.h"
 #include "engine/table.h"
@@ -25,6 +26,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 // The fields a base may lack, added in this order, with their size and the
@@ -35,16 +39,16 @@ struct ExtraField {
   const char* label;  // UTF-8
 };
 constexpr std::array<ExtraField, 3> kExtraFields = {{
-    {"TELEPHONE_PORTABLE", 19, "Téléphone portable"},
-    {"NOM_DE_JEUNE_FILLE", 50, "Nom de jeune fille"},
-    {"ANCIEN_NUMERO_DE_DOSSIER", 9, "Ancien numéro de dossier"},
+    {names::kTelephonePortable, 19, "Téléphone portable"},
+    {names::kNomDeJeuneFille, 50, "Nom de jeune fille"},
+    {names::kAncienNumeroDeDossier, 9, "Ancien numéro de dossier"},
 }};
 
 // Adds the extra fields that PATIENTS lacks, each with its two entries in
 // the base's Patients.FLD. T is left open on the patient table.
 void EnsurePatientFields(RunContext& run) {
   engine::Table& t = run.T;
-  ReopenTable(t, "Patients");
+  ReopenTable(t, names::kPatientsMixedCase);
   for (const ExtraField& extra : kExtraFields) {
     if (database::TableHasField(t, extra.name)) continue;
     t.Close();
@@ -52,7 +56,7 @@ void EnsurePatientFields(RunContext& run) {
       database::TTableRestructer restructer;
       engine::Table restructTable;
       restructTable.SetDatabase(&run.DB1);
-      database::AddFieldToTable(restructer, restructTable, "PATIENTS", extra.name, extra.size);
+      database::AddFieldToTable(restructer, restructTable, names::kPatients, extra.name, extra.size);
     }
     platform::SettingsFile labels(platform::AddBackslash(run.BaseFolder()) + "Patients.FLD");
     labels.WriteString("Fields", extra.name, platform::Ansi(extra.label));
@@ -83,12 +87,12 @@ void SetBirthDate(RunContext& run, const std::string& value) {
   const std::string dateText = DateText(value);
   const std::string stored = run.IsSqlBase ? exportfiles::ConvertDate(dateText) : dateText;
   try {
-    patient.FieldByName("NE_LE").SetString(stored);
+    patient.FieldByName(names::kNeLe).SetString(stored);
   } catch (const platform::ConversionError&) {
-    patient.FieldByName("NE_LE").SetNull();
+    patient.FieldByName(names::kNeLe).SetNull();
     run.view.AddLogLine(platform::Ansi("La date de naissance (") + dateText + ") de " +
-                        patient.FieldByName("NOM").AsString() + " " +
-                        patient.FieldByName("PRENOM").AsString() +
+                        patient.FieldByName(names::kNom).AsString() + " " +
+                        patient.FieldByName(names::kPrenom).AsString() +
                         platform::Ansi(" n'est pas correcte"));
   }
 }
@@ -111,21 +115,21 @@ struct PlainColumn {
   std::string_view field;
 };
 constexpr PlainColumn kPlainColumns[] = {
-    {"NOM", "NOM"},
-    {"PRENOM", "PRENOM"},
-    {"VILLE", "VILLE"},
-    {"NOM DE NAISSANCE", "NOM_DE_JEUNE_FILLE"},
-    {"ADRESSE", "ADRESSE"},
-    {"CODE POSTAL", "CP"},
-    {"NUMERO DOSSIER", "ANCIEN_NUMERO_DE_DOSSIER"},
+    {"NOM", names::kNom},
+    {"PRENOM", names::kPrenom},
+    {"VILLE", names::kVille},
+    {"NOM DE NAISSANCE", names::kNomDeJeuneFille},
+    {"ADRESSE", names::kAdresse},
+    {"CODE POSTAL", names::kCp},
+    {"NUMERO DOSSIER", names::kAncienNumeroDeDossier},
 };
 
 // Columns whose value is a phone number.
 constexpr PlainColumn kPhoneColumns[] = {
-    {"TEL DOMICILE", "TELEPHONE"},
-    {"TEL BUREAU", "TELEPHONE_BUREAU"},
-    {"TEL AUTRE", "TELEPHONE_PORTABLE"},
-    {"FAX", "FAX"},
+    {"TEL DOMICILE", names::kTelephone},
+    {"TEL BUREAU", names::kTelephoneBureau},
+    {"TEL AUTRE", names::kTelephonePortable},
+    {"FAX", names::kFax},
 };
 
 // Applies one non-empty value by its column's name, compared exactly.
@@ -143,20 +147,20 @@ void ApplyColumn(RunContext& run, PatientRecord& record, const std::string& colu
   namespace files = export_files;
   if (column == "CODE PATIENT") {
     const int32_t code = WholeNumber(value);
-    patient.FieldByName("PATIENTS_ID").SetInteger(code);
-    anteced.FieldByName("PATIENTS_ID").SetInteger(code);
+    patient.FieldByName(names::kPatientsId).SetInteger(code);
+    anteced.FieldByName(names::kPatientsId).SetInteger(code);
   } else if (column == "CODE MEDECIN PROPRIETAIRE") {
-    patient.FieldByName("MEDECINS_ID").SetInteger(WholeNumber(value));
+    patient.FieldByName(names::kMedecinsId).SetInteger(WholeNumber(value));
   } else if (column == "DATE NAISSANCE") {
     SetBirthDate(run, value);
   } else if (column == "CODE TYPE CIVILITE") {
     if (const int title = CivilityTitle(value); title >= 0)
-      patient.FieldByName("TITRE").SetInteger(title);
+      patient.FieldByName(names::kTitre).SetInteger(title);
   } else if (column == "NUMERO SECURITE SOCIAL") {
-    patient.FieldByName("N_SS").SetString(exportfiles::FormatSocialSecurityNumber(value));
+    patient.FieldByName(names::kNSs).SetString(exportfiles::FormatSocialSecurityNumber(value));
   } else if (column == "CODE TYPE SEXE") {
-    if (value == "1") patient.FieldByName("SEXE").SetInteger(0);
-    if (value == "2") patient.FieldByName("SEXE").SetInteger(1);
+    if (value == "1") patient.FieldByName(names::kSexe).SetInteger(0);
+    if (value == "2") patient.FieldByName(names::kSexe).SetInteger(1);
   } else if (column == "ASSURE NOM") {
     record.insuredName = value;
   } else if (column == "ASSURE PRENOM" || column == "ASSURE DN") {
@@ -176,7 +180,7 @@ void ApplyColumn(RunContext& run, PatientRecord& record, const std::string& colu
                  value);
   } else if (column == "CODE TYPE PROFESSION") {
     if (WholeNumber(value) > 0) {
-      anteced.FieldByName("PROFESSION_ACTUELLE")
+      anteced.FieldByName(names::kProfessionActuelle)
           .SetString(exportfiles::LookupLabel(run.ExportFolder(), files::kProfessions,
                                               "CODE TYPE PROFESSION", value, "LIBELLE"));
     }
@@ -197,7 +201,7 @@ std::string FileNumber(const std::string& nom, int64_t patientsId) {
 // Fills the two appended rows from the current record.
 void FillPatientRows(RunContext& run, int records) {
   engine::Dataset& patient = run.QryT;
-  run.QryA.FieldByName("ANTECED_ID").SetInteger(records);
+  run.QryA.FieldByName(names::kAntecedId).SetInteger(records);
   PatientRecord record;
   // A record that the end of the file left short lacks its last values.
   const size_t columns = std::min(run.HeaderFields.size(), run.RecordValues.size());
@@ -205,17 +209,17 @@ void FillPatientRows(RunContext& run, int records) {
     if (run.RecordValues[i].empty()) continue;
     ApplyColumn(run, record, run.HeaderFields[i], run.RecordValues[i]);
   }
-  patient.FieldByName("NOM_DE_L_ASSURE").SetString(record.insuredName);
+  patient.FieldByName(names::kNomDeLAssure).SetString(record.insuredName);
   std::string otherInformation;
   for (const std::string& line : record.otherInformation) otherInformation += line + "\r\n";
-  patient.FieldByName("AUTRES_INFORMATIONS").SetString(otherInformation);
-  patient.FieldByName("N_OMON")
-      .SetString(FileNumber(patient.FieldByName("NOM").AsString(),
-                            patient.FieldByName("PATIENTS_ID").AsInteger()));
+  patient.FieldByName(names::kAutresInformations).SetString(otherInformation);
+  patient.FieldByName(names::kNOmon)
+      .SetString(FileNumber(patient.FieldByName(names::kNom).AsString(),
+                            patient.FieldByName(names::kPatientsId).AsInteger()));
 }
 
 std::string PatientName(engine::Dataset& patient) {
-  return patient.FieldByName("NOM").AsString() + " " + patient.FieldByName("PRENOM").AsString();
+  return patient.FieldByName(names::kNom).AsString() + " " + patient.FieldByName(names::kPrenom).AsString();
 }
 
 void OpenLiveQuery(engine::Query& query) {
@@ -253,7 +257,7 @@ void ImportPatients(RunContext& run) {
 
     if (auto refusal = TryWrite([&] { patient.Post(); })) {
       run.view.AddLogLine(platform::Ansi("Le patient n°") +
-                          patient.FieldByName("PATIENTS_ID").AsString() + " " +
+                          patient.FieldByName(names::kPatientsId).AsString() + " " +
                           PatientName(patient) + platform::Ansi(" n'a pas pu être importé"));
       run.view.AddLogLine(*refusal);
       patient.Cancel();
@@ -262,7 +266,7 @@ void ImportPatients(RunContext& run) {
       run.view.RecordSetAside(RecordFate::Refused);
       continue;
     }
-    const int64_t patientsId = patient.FieldByName("PATIENTS_ID").AsInteger();
+    const int64_t patientsId = patient.FieldByName(names::kPatientsId).AsInteger();
     highestPatientId = std::max(highestPatientId, patientsId);
     links.WritePatientLinks(patientsId);
     if (auto refusal = TryWrite([&] { anteced.Post(); })) {
@@ -270,15 +274,15 @@ void ImportPatients(RunContext& run) {
       anteced.Cancel();
     }
     run.view.SetStatus(std::to_string(records) + platform::Ansi("ème patient importé : n°") +
-                       patient.FieldByName("PATIENTS_ID").AsString() + " " +
+                       patient.FieldByName(names::kPatientsId).AsString() + " " +
                        PatientName(patient) + platform::Ansi(" importé"));
     run.view.Yield();
   }
 
   // Raised to the highest identifier posted, so that an export out of code
   // order never leaves the counter below a patient of the base.
-  run.IdValues.UpdateIDValues("PATIENTS", highestPatientId, false);
-  run.IdValues.UpdateIDValues("ANTECED", records, false);
+  run.IdValues.UpdateIDValues(names::kPatients, highestPatientId, false);
+  run.IdValues.UpdateIDValues(names::kAnteced, records, false);
   links.RaiseCounter();
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" patients importés"));

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/names.h"
 #include "database/prescription_table.h"
 #include "engine/engine_error.h"
 #include "engine/field.h"
@@ -35,6 +36,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 constexpr char kSearchByPatientAndDate[] = "PATIENTS_ID;DATE_CONSULTATION";
@@ -100,13 +104,13 @@ class PrescriptionWriter {
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
       const engine::Value date =
-          engine::Value::DateTime(query.FieldByName("DATE_CONSULTATION").AsDateTime());
+          engine::Value::DateTime(query.FieldByName(names::kDateConsultation).AsDateTime());
       // A null never equals a statement's parameter.
-      if (date.IsNull() || query.FieldByName("PATIENTS_ID").IsNull()) continue;
-      StoredRow& row = storedRows_[KeyOf(query.FieldByName("PATIENTS_ID").AsInteger(), date)];
+      if (date.IsNull() || query.FieldByName(names::kPatientsId).IsNull()) continue;
+      StoredRow& row = storedRows_[KeyOf(query.FieldByName(names::kPatientsId).AsInteger(), date)];
       ++row.rows;
-      row.prescription = query.FieldByName("PRESCRIPTION").AsString();
-      row.autres = query.FieldByName("AUTRES").AsString();
+      row.prescription = query.FieldByName(names::kPrescription).AsString();
+      row.autres = query.FieldByName(names::kAutres).AsString();
     }
     query.Close();
   }
@@ -172,14 +176,14 @@ class PrescriptionWriter {
     } else {
       t.Append();
       t.FieldAt(0).SetInteger(id);
-      t.FieldByName("Patients_ID").SetInteger(item.patientCode);
-      t.FieldByName("Date_Consultation").SetValue(day);
+      t.FieldByName(names::kPatientsIdMixedCase).SetInteger(item.patientCode);
+      t.FieldByName(names::kDateConsultationMixedCase).SetValue(day);
     }
-    engine::Field& prescription = t.FieldByName("PRESCRIPTION");
+    engine::Field& prescription = t.FieldByName(names::kPrescription);
     prescription.SetString(PrescriptionLines(prescription.AsString(), item));
-    engine::Field& autres = t.FieldByName("AUTRES");
+    engine::Field& autres = t.FieldByName(names::kAutres);
     autres.SetString(RemarkLines(autres.AsString(), item.remark));
-    t.FieldByName("MOTCONSU_ID").SetInteger(motconsuId);
+    t.FieldByName(names::kMotconsuId).SetInteger(motconsuId);
     std::optional<std::string> refusal = TryWrite([&] { t.Post(); });
     if (refusal) t.Cancel();
     return refusal;
@@ -257,7 +261,7 @@ QDate ConsultationDate(RunContext& run, int64_t motconsuId) {
   qq.ParamByName("ConsID") = engine::Value::Integer(motconsuId);
   qq.Open();
   const bool found = !qq.IsEmpty();
-  const QDate date = qq.FieldByName("DATE_CONSULTATION").AsDateTime().date();
+  const QDate date = qq.FieldByName(names::kDateConsultation).AsDateTime().date();
   qq.Close();
   if (!found || !date.isValid()) {
     throw engine::EngineError(platform::Ansi("La consultation n°") + std::to_string(motconsuId) +

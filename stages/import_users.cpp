@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/names.h"
 #include "exportfiles/record_values.h"
 #include "platform/ansi_text.h"
 #include "stages/export_file_names.h"
@@ -14,6 +15,9 @@
 #include "stages/whole_number.h"
 
 namespace stages {
+
+namespace names = database::names;
+
 namespace {
 
 // The label of each speciality code from 1 to 35, in UTF-8 here and
@@ -30,11 +34,11 @@ constexpr std::array<std::string_view, 35> kSpecialityLabels = {
     "Réanimateur", "Rhumatologue", "Stomatologue"};
 
 void SetConstantFields(engine::Table& t) {
-  t.FieldByName("SYSTEM_FLAGS").SetString("*US PA RE CO CM SR AN");
-  t.FieldByName("FORCER_MODELE").SetBoolean(false);
-  t.FieldByName("ACCESSTOSV").SetBoolean(false);
+  t.FieldByName(names::kSystemFlags).SetString("*US PA RE CO CM SR AN");
+  t.FieldByName(names::kForcerModele).SetBoolean(false);
+  t.FieldByName(names::kAccessToSv).SetBoolean(false);
   // Through the field's text conversion: read under the run's date settings.
-  t.FieldByName("DATE_EUROSTART").SetString("01/02/2002");
+  t.FieldByName(names::kDateEurostart).SetString("01/02/2002");
 }
 
 // Fills the appended row from the current record. Only the values of the
@@ -46,17 +50,17 @@ void FillUserRow(RunContext& run) {
     const std::string& column = run.HeaderFields[i];
     if (column == "CODE MEDECIN") {
       const int32_t code = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
-      t.FieldByName("MEDECINS_ID").SetInteger(code);
-      t.FieldByName("MEDECINS_COMPTABLE_ID").SetInteger(code);
-      run.IdValues.UpdateIDValues("MEDECINS", t.FieldByName("MEDECINS_ID").AsInteger(), false);
+      t.FieldByName(names::kMedecinsId).SetInteger(code);
+      t.FieldByName(names::kMedecinsComptableId).SetInteger(code);
+      run.IdValues.UpdateIDValues(names::kMedecins, t.FieldByName(names::kMedecinsId).AsInteger(), false);
     } else if (column == "NOM") {
-      t.FieldByName("NOM").SetString(exportfiles::ValueAt(run.RecordValues, i));
+      t.FieldByName(names::kNom).SetString(exportfiles::ValueAt(run.RecordValues, i));
     } else if (column == "PRENOM") {
-      t.FieldByName("PRENOM").SetString(exportfiles::ValueAt(run.RecordValues, i));
+      t.FieldByName(names::kPrenom).SetString(exportfiles::ValueAt(run.RecordValues, i));
     } else if (column == "CODE SPECIALITE") {
       const int32_t speciality = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
       if (speciality >= 1 && speciality <= static_cast<int32_t>(kSpecialityLabels.size())) {
-        t.FieldByName("SPECIALISATION")
+        t.FieldByName(names::kSpecialisation)
             .SetString(platform::Ansi(kSpecialityLabels[speciality - 1]));
       }
     }
@@ -70,7 +74,7 @@ void ImportUsers(RunContext& run) {
   run.view.Yield();
 
   engine::Table& t = run.T;
-  ReopenTable(t, "MEDECINS");
+  ReopenTable(t, names::kMedecins);
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers);
 
   // One physical line is one record here: nothing is joined.

@@ -4,11 +4,14 @@
 #include <algorithm>
 
 #include "app/run/base_confinement.h"
+#include "database/names.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/run_context.h"
 
 namespace app {
+
+namespace names = database::names;
 
 namespace {
 
@@ -51,12 +54,12 @@ void EmptyAndReset(stages::RunContext& run, const std::string& table) {
 // Only the bank accounts of user 1 survive.
 void ThinOutBankAccounts(stages::RunContext& run) {
   run.T.Close();
-  run.T.SetTableName("CPBANKS");
-  run.IdValues.UpdateIDValues("CPBANKS", 4, true);
+  run.T.SetTableName(names::kCpbanks);
+  run.IdValues.UpdateIDValues(names::kCpbanks, 4, true);
   run.T.Open();
   run.T.First();
   while (!run.T.Eof()) {
-    if (run.T.FieldByName("Medecins_ID").AsInteger() == 1) {
+    if (run.T.FieldByName(names::kMedecinsIdMixedCase).AsInteger() == 1) {
       run.T.Next();
     } else {
       run.T.Delete();
@@ -68,8 +71,9 @@ void ThinOutBankAccounts(stages::RunContext& run) {
 }  // namespace
 
 const std::vector<std::string>& PurgedTables() {
-  static const std::vector<std::string> tables = {"MEDECINS", "MEDTRAIT", "PATIENTS", "PATMEDTR",
-                                                  "ANTECED",  "MOTCONSU", "IMAGES",   "LETTERS"};
+  static const std::vector<std::string> tables = {names::kMedecins, names::kMedtrait, names::kPatients,
+                                                  names::kPatmedtr, names::kAnteced,  names::kMotconsu,
+                                                  names::kImages,   names::kLetters};
   return tables;
 }
 

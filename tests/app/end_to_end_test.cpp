@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "database/destination_schema.h"
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
@@ -27,7 +28,6 @@
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
 #include "test_base.h"
-#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -404,7 +404,7 @@ TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
 
   // One row per patient and consultation day, numbered by the item that
   // created it; each names a consultation of that patient and day.
-  const std::string table(base::kPrescriptionTable);
+  const std::string table(database::kPrescriptionTable);
   const std::map<int64_t, Row> rows = Rows(table);
   EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("PrescriptionRows"));
   const std::map<int64_t, Row> consultations = Rows("MOTCONSU");

@@ -11,6 +11,7 @@
 
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
+#include "database/destination_schema.h"
 #include "database/sql_login.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
@@ -20,7 +21,6 @@
 #include "scripted_run_view.h"
 #include "stages/run_context.h"
 #include "test_base.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -353,7 +353,7 @@ TEST_P(RunOnBase, ThePurgeEmptiesThePatientDataAndResetsTheCounters) {
 
 TEST_P(RunOnBase, APurgeStoppedByAMissingTableKeepsWhatItEmptied) {
   using engine::Value;
-  for (const engine::TableSchema& table : base::DestinationTables()) {
+  for (const engine::TableSchema& table : database::DestinationTables()) {
     if (table.name != "IMAGES") base_->CreateTable(table);
   }
   base_->Insert("PATIENTS", {"PATIENTS_ID", "NOM"}, {Value::Integer(7), Value::Text("MARTIN")});

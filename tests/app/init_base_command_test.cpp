@@ -11,12 +11,12 @@
 
 #include "app/cli/commands/init_base_command.h"
 #include "database/connection_setup.h"
+#include "database/destination_schema.h"
 #include "engine/database.h"
 #include "engine/session.h"
 #include "paradox/pxlib_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(InitBaseCommand, ParadoxBaseIsRecognisedAndEveryTableReadsWithPxlib) {
     EXPECT_NE(ReadAll(folder_ + "GRAVOTIK.VER").find("DBType=1\r\n"), std::string::npos);
     EXPECT_NE(ReadAll(folder_ + "EDITOR.INI").find("DATA3=Prescriptions"), std::string::npos);
     EXPECT_TRUE(QDir(folder_ + "Letters").exists());
-    for (const engine::TableSchema& table : base::DestinationTables()) {
+    for (const engine::TableSchema& table : database::DestinationTables()) {
       SCOPED_TRACE(table.name);
       const auto db = platform::FindFileIgnoringCase(Folder(), table.name + ".db");
       ASSERT_TRUE(db.has_value());
@@ -112,11 +112,11 @@ TEST_F(InitBaseCommand, AliasBaseOnSqliteGetsTheTablesAndASettingsFileNamingTheA
   engine::Database database(*standard);
   database.SetDatabaseName("CABINET_TEST");
   database.Connect();
-  EXPECT_EQ(database.connection().TableNames().size(), base::DestinationTables().size());
+  EXPECT_EQ(database.connection().TableNames().size(), ::database::DestinationTables().size());
   engine::TableSchema patients;
   patients.fields = database.connection().TableFields("PATIENTS");
-  for (const engine::FieldDef& optional : base::OptionalPatientFields()) {
-    EXPECT_EQ(base::FindField(patients, optional.name), nullptr) << optional.name;
+  for (const engine::FieldDef& optional : ::database::OptionalPatientFields()) {
+    EXPECT_EQ(::database::FindField(patients, optional.name), nullptr) << optional.name;
   }
   database.Disconnect();
 

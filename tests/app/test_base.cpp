@@ -9,13 +9,13 @@
 #include <atomic>
 
 #include "app/run/required_export_files.h"
+#include "database/destination_schema.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "tools/base/base_content.h"
 #include "tools/base/base_settings_texts.h"
-#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_export.h"
 
 namespace testing_support {
@@ -139,9 +139,9 @@ void TestBase::CloseDirect() { direct_.reset(); }
 void TestBase::CreateTable(const engine::TableSchema& schema) { Direct().CreateTable(schema); }
 
 void TestBase::CreateStandardTables(bool optionalPatientFields) {
-  base::SchemaOptions options;
+  database::SchemaOptions options;
   options.optionalPatientFields = optionalPatientFields;
-  for (const engine::TableSchema& table : base::DestinationTables(options)) CreateTable(table);
+  for (const engine::TableSchema& table : database::DestinationTables(options)) CreateTable(table);
   for (const base::TableRows& content : base::InitialContent()) {
     for (const auto& row : content.rows) Insert(content.table, content.fields, row);
   }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "database/destination_schema.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 #include "stage_run_test.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -317,7 +317,7 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
 
 // The base made without `missing` among the fields of PATIENTS.
 std::vector<engine::TableSchema> TablesWithout(const std::vector<std::string>& missing) {
-  std::vector<engine::TableSchema> tables = base::DestinationTables();
+  std::vector<engine::TableSchema> tables = database::DestinationTables();
   for (engine::TableSchema& table : tables) {
     if (table.name != "PATIENTS") continue;
     std::erase_if(table.fields, [&](const engine::FieldDef& field) {

@@ -47,7 +47,7 @@ class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
   TestBase& base() { return *base_; }
   engine::Session& session() { return *session_; }
   // A new base in place of the fixture's, made of `tables` (those of
-  // base::DestinationTables() with a field left out, say) and the rows of a
+  // database::DestinationTables() with a field left out, say) and the rows of a
   // new base.
   void ReplaceBase(const std::vector<engine::TableSchema>& tables);
 

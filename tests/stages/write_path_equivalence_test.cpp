@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "database/destination_schema.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "stage_run_test.h"
-#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -58,7 +58,7 @@ class WritePathEquivalence : public StageRunTest {
     image.outcome = result.outcome;
     image.message = result.message;
     image.log = script().LogLines();
-    for (const engine::TableSchema& table : base::DestinationTables()) {
+    for (const engine::TableSchema& table : database::DestinationTables()) {
       std::unique_ptr<engine::Cursor> cursor = base().Direct().OpenTable(table.name, "");
       std::vector<std::string>& rows = image.tables[table.name];
       std::vector<engine::Value> values;
@@ -85,7 +85,7 @@ TEST_P(WritePathEquivalence, GroupedWritesGiveTheRowsAndLogOfRowByRowWrites) {
 
   qunsetenv("QNIMPORT_ROW_AT_A_TIME");
   const RunImage grouped = RunAndRead();
-  ReplaceBase(base::DestinationTables());
+  ReplaceBase(database::DestinationTables());
   script().ClearLogLines();
   qputenv("QNIMPORT_ROW_AT_A_TIME", "1");
   const RunImage rowByRow = RunAndRead();

@@ -3,13 +3,13 @@
 
 #include <QTemporaryDir>
 
+#include "database/destination_schema.h"
 #include "engine/paradox/driver/paradox_driver.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "tests/engine/sql_test_base.h"
 #include "tools/base/base_content.h"
 #include "tools/base/destination_base.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class DestinationBaseTest : public ::testing::TestWithParam<Flavour> {
 TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
   base::CreateDestinationBase(connection());
 
-  for (const engine::TableSchema& table : base::DestinationTables()) {
+  for (const engine::TableSchema& table : database::DestinationTables()) {
     SCOPED_TRACE(table.name);
     std::vector<engine::FieldDef> fields = connection().TableFields(table.name);
     ASSERT_EQ(fields.size(), table.fields.size());
@@ -67,7 +67,7 @@ TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
             static_cast<int64_t>(base::InitialContent().back().rows.size()));
   if (GetParam() == Flavour::Paradox) {
     // The files by which the connection set-up knows a Paradox base.
-    for (const std::string& marker : base::ParadoxMarkerTables())
+    for (const std::string& marker : database::ParadoxMarkerTables())
       EXPECT_TRUE(platform::FindFileIgnoringCase(Folder(), marker + ".db").has_value()) << marker;
   }
 }

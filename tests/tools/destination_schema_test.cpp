@@ -4,11 +4,11 @@
 #include <fstream>
 #include <set>
 
+#include "database/destination_schema.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 #include "tools/base/base_content.h"
 #include "tools/base/base_settings_texts.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -75,23 +75,23 @@ const NamedField kFieldsTheRunNames[] = {
 };
 
 TEST(DestinationSchema, HasEveryFieldTheRunNamesWithItsKind) {
-  const auto tables = base::DestinationTables();
+  const auto tables = database::DestinationTables();
   for (const NamedField& named : kFieldsTheRunNames) {
     SCOPED_TRACE(std::string(named.table) + "." + named.field);
-    const engine::TableSchema* table = base::FindTable(tables, named.table);
+    const engine::TableSchema* table = database::FindTable(tables, named.table);
     ASSERT_NE(table, nullptr);
-    const engine::FieldDef* field = base::FindField(*table, named.field);
+    const engine::FieldDef* field = database::FindField(*table, named.field);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->name, named.field) << "letter case as the run writes it";
     EXPECT_EQ(field->type, named.type);
   }
-  for (const std::string& marker : base::ParadoxMarkerTables())
-    EXPECT_NE(base::FindTable(tables, marker), nullptr) << marker;
-  for (const char* purged : {"IMAGES", "CPBANKS"}) EXPECT_NE(base::FindTable(tables, purged), nullptr);
+  for (const std::string& marker : database::ParadoxMarkerTables())
+    EXPECT_NE(database::FindTable(tables, marker), nullptr) << marker;
+  for (const char* purged : {"IMAGES", "CPBANKS"}) EXPECT_NE(database::FindTable(tables, purged), nullptr);
 }
 
 TEST(DestinationSchema, TablesAreWellFormedForEveryDriver) {
-  for (const engine::TableSchema& table : base::DestinationTables()) {
+  for (const engine::TableSchema& table : database::DestinationTables()) {
     SCOPED_TRACE(table.name);
     std::set<std::string> names;
     for (const engine::FieldDef& f : table.fields) {
@@ -111,36 +111,36 @@ TEST(DestinationSchema, TablesAreWellFormedForEveryDriver) {
       EXPECT_TRUE(platform::EqualsIgnoreAsciiCase(key.name, table.name + "_ID")) << key.name;
     }
     for (const auto& index : table.searchIndexes)
-      for (const std::string& field : index) EXPECT_NE(base::FindField(table, field), nullptr) << field;
+      for (const std::string& field : index) EXPECT_NE(database::FindField(table, field), nullptr) << field;
   }
 }
 
 TEST(DestinationSchema, SearchIndexesOfTheTablesOpenedByPatientAndDate) {
-  const auto tables = base::DestinationTables();
+  const auto tables = database::DestinationTables();
   const std::vector<std::string> byPatientAndDate = {"PATIENTS_ID", "DATE_CONSULTATION"};
-  for (std::string_view name : {std::string_view("MOTCONSU"), base::kPrescriptionTable}) {
-    const engine::TableSchema* table = base::FindTable(tables, name);
+  for (std::string_view name : {std::string_view("MOTCONSU"), database::kPrescriptionTable}) {
+    const engine::TableSchema* table = database::FindTable(tables, name);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->searchIndexes, std::vector<std::vector<std::string>>{byPatientAndDate}) << name;
   }
 }
 
 TEST(DestinationSchema, OptionLeavesOutExactlyTheThreeOptionalPatientFields) {
-  const auto full = base::DestinationTables({.optionalPatientFields = true});
-  const auto lean = base::DestinationTables({.optionalPatientFields = false});
-  const engine::TableSchema& withAll = *base::FindTable(full, "PATIENTS");
-  const engine::TableSchema& without = *base::FindTable(lean, "PATIENTS");
+  const auto full = database::DestinationTables({.optionalPatientFields = true});
+  const auto lean = database::DestinationTables({.optionalPatientFields = false});
+  const engine::TableSchema& withAll = *database::FindTable(full, "PATIENTS");
+  const engine::TableSchema& without = *database::FindTable(lean, "PATIENTS");
   EXPECT_EQ(withAll.fields.size(), without.fields.size() + 3);
-  for (const engine::FieldDef& optional : base::OptionalPatientFields()) {
-    const engine::FieldDef* present = base::FindField(withAll, optional.name);
+  for (const engine::FieldDef& optional : database::OptionalPatientFields()) {
+    const engine::FieldDef* present = database::FindField(withAll, optional.name);
     ASSERT_NE(present, nullptr);
     EXPECT_EQ(present->size, optional.size);
-    EXPECT_EQ(base::FindField(without, optional.name), nullptr);
+    EXPECT_EQ(database::FindField(without, optional.name), nullptr);
   }
-  EXPECT_EQ(base::OptionalPatientFields()[0].name, "TELEPHONE_PORTABLE");
-  EXPECT_EQ(base::OptionalPatientFields()[0].size, 19);
-  EXPECT_EQ(base::OptionalPatientFields()[1].size, 50);
-  EXPECT_EQ(base::OptionalPatientFields()[2].size, 9);
+  EXPECT_EQ(database::OptionalPatientFields()[0].name, "TELEPHONE_PORTABLE");
+  EXPECT_EQ(database::OptionalPatientFields()[0].size, 19);
+  EXPECT_EQ(database::OptionalPatientFields()[1].size, 50);
+  EXPECT_EQ(database::OptionalPatientFields()[2].size, 9);
 }
 
 // Keys and values of one section of a settings text, read back by the
@@ -168,7 +168,7 @@ bool HasCrLfLineEndsOnly(const std::string& text) {
 TEST(BaseSettingsTexts, EditorIniDescribesEveryDataTableAndNamesThePrescriptionTableFirst) {
   const std::string text = base::EditorIniText();
   EXPECT_TRUE(HasCrLfLineEndsOnly(text));
-  const auto tables = base::DestinationTables();
+  const auto tables = database::DestinationTables();
   std::set<std::string> described, dataTables;
   std::string firstPrescriptionTable;
   for (const auto& [key, description] : SectionEntries(text, "DataBases")) {
@@ -180,12 +180,12 @@ TEST(BaseSettingsTexts, EditorIniDescribesEveryDataTableAndNamesThePrescriptionT
   for (const engine::TableSchema& t : tables)
     if (t.name.starts_with("DATA")) dataTables.insert(t.name);
   EXPECT_EQ(described, dataTables);
-  EXPECT_EQ(firstPrescriptionTable, base::kPrescriptionTable);
-  const engine::TableSchema& prescriptions = *base::FindTable(tables, base::kPrescriptionTable);
-  EXPECT_EQ(prescriptions.fields.front().name, std::string(base::kPrescriptionTable) + "_ID");
+  EXPECT_EQ(firstPrescriptionTable, database::kPrescriptionTable);
+  const engine::TableSchema& prescriptions = *database::FindTable(tables, database::kPrescriptionTable);
+  EXPECT_EQ(prescriptions.fields.front().name, std::string(database::kPrescriptionTable) + "_ID");
   for (const char* field : {"PATIENTS_ID", "DATE_CONSULTATION", "MOTCONSU_ID", "PRESCRIPTION", "AUTRES"})
-    EXPECT_NE(base::FindField(prescriptions, field), nullptr) << field;
-  EXPECT_EQ(base::FindField(prescriptions, "DATE_CONSULTATION")->type, FieldType::Timestamp);
+    EXPECT_NE(database::FindField(prescriptions, field), nullptr) << field;
+  EXPECT_EQ(database::FindField(prescriptions, "DATE_CONSULTATION")->type, FieldType::Timestamp);
 }
 
 TEST(BaseSettingsTexts, GravotikVerGivesTheKindOfBase) {
@@ -203,16 +203,16 @@ TEST(BaseSettingsTexts, GravotikVerGivesTheKindOfBase) {
 }
 
 TEST(BaseContent, RowsFitTheirTablesAndKeepUserOneBankAccounts) {
-  const auto tables = base::DestinationTables();
+  const auto tables = database::DestinationTables();
   int userOneAccounts = 0, otherAccounts = 0;
   for (const base::TableRows& content : base::InitialContent()) {
     SCOPED_TRACE(content.table);
-    const engine::TableSchema* table = base::FindTable(tables, content.table);
+    const engine::TableSchema* table = database::FindTable(tables, content.table);
     ASSERT_NE(table, nullptr);
     for (const auto& row : content.rows) {
       ASSERT_EQ(row.size(), content.fields.size());
       for (size_t i = 0; i < row.size(); ++i) {
-        const engine::FieldDef* field = base::FindField(*table, content.fields[i]);
+        const engine::FieldDef* field = database::FindField(*table, content.fields[i]);
         ASSERT_NE(field, nullptr) << content.fields[i];
         if (row[i].kind() == engine::Value::Kind::Text && field->type == FieldType::Alpha) {
           EXPECT_LE(row[i].text().size(), static_cast<size_t>(field->size)) << field->name;
@@ -233,7 +233,7 @@ TEST(BaseContent, RowsFitTheirTablesAndKeepUserOneBankAccounts) {
   };
   EXPECT_EQ(counter("CPBANKS"), 4);
   EXPECT_EQ(counter("MOTCONSU"), 0);
-  EXPECT_EQ(counter(std::string(base::kPrescriptionTable)), 0);
+  EXPECT_EQ(counter(std::string(database::kPrescriptionTable)), 0);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
+#include "database/destination_schema.h"
 #include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
-#include "tools/base/destination_schema.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -393,10 +393,10 @@ size_t StoredLength(const std::string& value, decltype(ColumnIntoField::stored) 
 
 // Nothing the sample holds is cut by the field that receives it.
 TEST_F(SampleExportTest, ValuesFitTheDestinationFieldsTheyGoTo) {
-  const auto tables = base::DestinationTables();
+  const auto tables = database::DestinationTables();
   for (const ColumnIntoField& c : kColumnsIntoFields) {
     SCOPED_TRACE(std::string(c.file) + " " + c.column + " -> " + c.table + "." + c.field);
-    const engine::FieldDef* field = base::FindField(*base::FindTable(tables, c.table), c.field);
+    const engine::FieldDef* field = database::FindField(*database::FindTable(tables, c.table), c.field);
     ASSERT_NE(field, nullptr);
     ExportFile file = Read(c.file);
     size_t longest = 0;
@@ -405,7 +405,7 @@ TEST_F(SampleExportTest, ValuesFitTheDestinationFieldsTheyGoTo) {
   }
   // NOM_DE_L_ASSURE gathers the insured's name, first name and birth date.
   ExportFile patients = Read("GLB PATIENT.txt");
-  const engine::FieldDef* insured = base::FindField(*base::FindTable(tables, "PATIENTS"), "NOM_DE_L_ASSURE");
+  const engine::FieldDef* insured = database::FindField(*database::FindTable(tables, "PATIENTS"), "NOM_DE_L_ASSURE");
   for (const Record& r : patients.records) {
     size_t length = patients.Value(r, "ASSURE NOM").size() + 1 + patients.Value(r, "ASSURE PRENOM").size() + 1 +
                     patients.Value(r, "ASSURE DN").size();

@@ -2,19 +2,22 @@
 
 #include <QDate>
 
-#include "tools/base/destination_schema.h"
+#include "database/destination_schema.h"
+#include "database/names.h"
 
 namespace base {
 namespace {
+
+namespace names = database::names;
 
 using engine::Value;
 
 Value Text(const char* ansi) { return Value::Text(ansi); }
 
 TableRows FirstUser() {
-  return {"MEDECINS",
-          {"MEDECINS_ID", "NOM", "PRENOM", "SPECIALISATION", "SYSTEM_FLAGS", "FORCER_MODELE",
-           "ACCESSTOSV", "DATE_EUROSTART", "MEDECINS_COMPTABLE_ID"},
+  return {names::kMedecins,
+          {names::kMedecinsId, names::kNom, names::kPrenom, names::kSpecialisation, names::kSystemFlags,
+           names::kForcerModele, names::kAccessToSv, names::kDateEurostart, names::kMedecinsComptableId},
           {{Value::Integer(1), Text("ADMINISTRATEUR"), Text(""), Text("Pneumologue"),
             Text("*US PA RE CO CM SR AN"), Value::Logical(false), Value::Logical(false),
             Value::Date(QDate(2002, 2, 1)), Value::Integer(1)}}};
@@ -26,8 +29,8 @@ TableRows BankAccounts() {
     return std::vector<Value>{Value::Integer(id), Value::Integer(user), Text(label), Text(bank),
                               Text(branch), Text(account), Text(key)};
   };
-  return {"CPBANKS",
-          {"CPBANKS_ID", "Medecins_ID", "LIBELLE", "CODE_BANQUE", "CODE_GUICHET", "NUMERO_COMPTE",
+  return {names::kCpbanks,
+          {"CPBANKS_ID", names::kMedecinsIdMixedCase, "LIBELLE", "CODE_BANQUE", "CODE_GUICHET", "NUMERO_COMPTE",
            "CLE_RIB"},
           {row(1, 1, "Compte professionnel", "30002", "00550", "0000157841Z", "25"),
            row(2, 1, "Caisse du cabinet", "", "", "", ""),
@@ -36,10 +39,10 @@ TableRows BankAccounts() {
 }
 
 TableRows Counters() {
-  TableRows counters{"ID_VALUES", {"KEY_NAME", "LAST_VALUE"}, {}};
-  for (const engine::TableSchema& table : DestinationTables()) {
+  TableRows counters{names::kIdValues, {names::kKeyName, names::kLastValue}, {}};
+  for (const engine::TableSchema& table : database::DestinationTables()) {
     if (table.keyFieldCount != 1 || table.fields.front().type != engine::FieldType::Long) continue;
-    int64_t last = table.name == "CPBANKS" ? 4 : table.name == "MEDECINS" ? 1 : 0;
+    int64_t last = table.name == names::kCpbanks ? 4 : table.name == names::kMedecins ? 1 : 0;
     counters.rows.push_back({Value::Text(table.name), Value::Integer(last)});
   }
   return counters;

@@ -33,8 +33,8 @@ void InsertRows(engine::Connection& connection, const TableRows& content) {
 
 }  // namespace
 
-void CreateDestinationBase(engine::Connection& connection, const SchemaOptions& options) {
-  for (const engine::TableSchema& table : DestinationTables(options)) connection.CreateTable(table);
+void CreateDestinationBase(engine::Connection& connection, const database::SchemaOptions& options) {
+  for (const engine::TableSchema& table : database::DestinationTables(options)) connection.CreateTable(table);
   for (const TableRows& content : InitialContent()) InsertRows(connection, content);
 }
 

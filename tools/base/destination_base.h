@@ -6,13 +6,13 @@
 // The settings files (base_settings_texts.h) are the caller's to write.
 #pragma once
 
+#include "database/destination_schema.h"
 #include "engine/driver.h"
-#include "tools/base/destination_schema.h"
 
 namespace base {
 
 // Raises EngineError when a table cannot be created or a row inserted
 // (a table of that name already exists, for one).
-void CreateDestinationBase(engine::Connection& connection, const SchemaOptions& options = {});
+void CreateDestinationBase(engine::Connection& connection, const database::SchemaOptions& options = {});
 
 }  // namespace base

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "database/names.h"
 #include "engine/database.h"
 #include "engine/engine_config.h"
 #include "engine/engine_error.h"
@@ -26,7 +27,7 @@ constexpr const char* kParadoxFolderAlias = "QNIMPORT_INIT_BASE";
 // the connection set-up knows a Paradox base.
 bool HoldsBase(const std::string& folder) {
   if (platform::FindFileIgnoringCase(folder, "GRAVOTIK.VER")) return true;
-  for (const std::string& marker : ParadoxMarkerTables()) {
+  for (const std::string& marker : database::ParadoxMarkerTables()) {
     if (platform::FindFileIgnoringCase(folder, marker + ".db")) return true;
   }
   return false;
@@ -58,7 +59,7 @@ void DefineConfiguredAlias(engine::Session& session, const std::string& alias) {
 
 void RefuseSqlBaseWithTables(engine::Connection& connection, const std::string& alias) {
   for (const std::string& table : connection.TableNames()) {
-    if (platform::EqualsIgnoreAsciiCase(table, "MEDECINS")) {
+    if (platform::EqualsIgnoreAsciiCase(table, database::names::kMedecins)) {
       throw engine::EngineError(Ansi("La base de l'alias ") + alias +
                                 Ansi(" contient déjà des tables : choisissez une base vide."));
     }

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "tools/base/destination_schema.h"
+#include "database/destination_schema.h"
 
 namespace base {
 
@@ -19,7 +19,7 @@ struct InitBaseOptions {
   std::string folder;  // Windows-1252, ending with a separator
   std::string alias;   // empty: a Paradox base in the folder
   bool ansi = false;   // Paradox tables in code page 1252 rather than 437
-  SchemaOptions schema;
+  database::SchemaOptions schema;
 };
 
 // Raises platform::Error (a file or the engine) when the base cannot be

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "database/destination_schema.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "paradox_test_base.h"
 #include "tests/engine/paradox/localsql/import_statements.h"
 #include "tests/engine/sql_test_base.h"
-#include "tools/base/destination_schema.h"
 
 namespace paradox_test {
 namespace {
@@ -78,8 +78,9 @@ class Transcript {
 };
 
 std::vector<engine::TableSchema> Schema() {
-  std::vector<engine::TableSchema> tables = base::DestinationTables();
-  engine::TableSchema prescriptions = *base::FindTable(tables, base::kPrescriptionTable);
+  std::vector<engine::TableSchema> tables = database::DestinationTables();
+  engine::TableSchema prescriptions =
+      *database::FindTable(tables, database::kPrescriptionTable);
   prescriptions.name = "DATA2";
   prescriptions.fields[0].name = "DATA2_ID";
   tables.push_back(prescriptions);

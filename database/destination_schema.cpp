@@ -1,8 +1,13 @@
-#include "tools/base/destination_schema.h"
+#include "database/destination_schema.h"
 
+#include "database/names.h"
 #include "platform/ansi_text.h"
 
-namespace base {
+namespace database {
+
+// The table list reads as the base: its names unqualified.
+using namespace names;
+
 namespace {
 
 using engine::FieldDef;
@@ -25,20 +30,20 @@ FieldDef Date(std::string name) { return {std::move(name), FieldType::Date, 0}; 
 FieldDef Timestamp(std::string name) { return {std::move(name), FieldType::Timestamp, 0}; }
 FieldDef Number(std::string name) { return {std::move(name), FieldType::Number, 0}; }
 
-const std::vector<std::string> kSearchByPatientAndDate = {"PATIENTS_ID", "DATE_CONSULTATION"};
+const std::vector<std::string> kSearchByPatientAndDate = {kPatientsId, kDateConsultation};
 
 // The destination application's own description of its tables and fields.
 std::vector<TableSchema> MetaTables() {
   return {
-      {"metatable",
+      {kMetatable,
        {Alpha("TABLE_NAME", 31), Alpha("LIBELLE", 80), Short("TYPE_TABLE"), Short("ORDRE")},
        1,
        {}},
-      {"metafield",
+      {kMetafield,
        {Alpha("TABLE_NAME", 31), Alpha("FIELD_NAME", 31), Alpha("LIBELLE", 80), Long("FLAGS")},
        2,
        {}},
-      {"tablelink",
+      {kTablelink,
        {Alpha("MASTER_TABLE", 31), Alpha("DETAIL_TABLE", 31), Alpha("LINK_FIELD", 31)},
        2,
        {}},
@@ -46,20 +51,20 @@ std::vector<TableSchema> MetaTables() {
 }
 
 TableSchema Users() {
-  return {"MEDECINS",
-          {Long("MEDECINS_ID"), Alpha("NOM", 40), Alpha("PRENOM", 40), Alpha("SPECIALISATION", 50),
-           Alpha("SYSTEM_FLAGS", 40), Logical("FORCER_MODELE"), Logical("ACCESSTOSV"),
-           Date("DATE_EUROSTART"), Long("MEDECINS_COMPTABLE_ID"), Alpha("ADRESSE", kAddressSize),
-           Alpha("CP", 10), Alpha("VILLE", 50), Alpha("TELEPHONE", kPhoneSize)},
+  return {kMedecins,
+          {Long(kMedecinsId), Alpha(kNom, 40), Alpha(kPrenom, 40), Alpha(kSpecialisation, 50),
+           Alpha(kSystemFlags, 40), Logical(kForcerModele), Logical(kAccessToSv),
+           Date(kDateEurostart), Long(kMedecinsComptableId), Alpha(kAdresse, kAddressSize),
+           Alpha(kCp, 10), Alpha(kVille, 50), Alpha(kTelephone, kPhoneSize)},
           1,
           {}};
 }
 
 TableSchema Correspondents() {
-  return {"MEDTRAIT",
-          {Long("MEDTRAIT_ID"), Alpha("NOM", 40), Alpha("PRENOM", 40), Alpha("SPECIALISATION", 50),
-           Alpha("ADRESSE", kAddressSize), Alpha("CP", 10), Alpha("VILLE", 50), Alpha("PAYS", 40),
-           Alpha("TEL", kPhoneSize), Alpha("TELBUREAU", kPhoneSize), Alpha("FAX", kPhoneSize)},
+  return {kMedtrait,
+          {Long(kMedtraitId), Alpha(kNom, 40), Alpha(kPrenom, 40), Alpha(kSpecialisation, 50),
+           Alpha(kAdresse, kAddressSize), Alpha(kCp, 10), Alpha(kVille, 50), Alpha(kPays, 40),
+           Alpha(kTel, kPhoneSize), Alpha(kTelBureau, kPhoneSize), Alpha(kFax, kPhoneSize)},
           1,
           {}};
 }
@@ -67,14 +72,14 @@ TableSchema Correspondents() {
 TableSchema Patients(bool withOptionalFields) {
   const std::vector<FieldDef>& optional = OptionalPatientFields();
   std::vector<FieldDef> fields = {
-      Long("PATIENTS_ID"), Long("MEDECINS_ID"), Alpha("N_OMON", 20), Short("TITRE"),
-      Alpha("NOM", 50), Alpha("PRENOM", 50), optional[1] /* NOM_DE_JEUNE_FILLE */, Short("SEXE"),
-      Date("NE_LE"), Alpha("ADRESSE", kAddressSize), Alpha("CP", 10), Alpha("VILLE", 50),
-      Alpha("TELEPHONE", kPhoneSize), Alpha("TELEPHONE_BUREAU", kPhoneSize),
-      optional[0] /* TELEPHONE_PORTABLE */, Alpha("FAX", kPhoneSize),
-      Alpha("N_SS", 20),  // fifteen digits and the blank after the thirteenth
-      Alpha("NOM_DE_L_ASSURE", 100), optional[2] /* ANCIEN_NUMERO_DE_DOSSIER */,
-      Memo("AUTRES_INFORMATIONS")};
+      Long(kPatientsId), Long(kMedecinsId), Alpha(kNOmon, 20), Short(kTitre),
+      Alpha(kNom, 50), Alpha(kPrenom, 50), optional[1] /* NOM_DE_JEUNE_FILLE */, Short(kSexe),
+      Date(kNeLe), Alpha(kAdresse, kAddressSize), Alpha(kCp, 10), Alpha(kVille, 50),
+      Alpha(kTelephone, kPhoneSize), Alpha(kTelephoneBureau, kPhoneSize),
+      optional[0] /* TELEPHONE_PORTABLE */, Alpha(kFax, kPhoneSize),
+      Alpha(kNSs, 20),  // fifteen digits and the blank after the thirteenth
+      Alpha(kNomDeLAssure, 100), optional[2] /* ANCIEN_NUMERO_DE_DOSSIER */,
+      Memo(kAutresInformations)};
   if (!withOptionalFields) {
     std::erase_if(fields, [&](const FieldDef& f) {
       for (const FieldDef& o : optional)
@@ -82,61 +87,61 @@ TableSchema Patients(bool withOptionalFields) {
       return false;
     });
   }
-  return {"PATIENTS", std::move(fields), 1, {}};
+  return {kPatients, std::move(fields), 1, {}};
 }
 
 TableSchema PatientCorrespondentLinks() {
-  return {"PATMEDTR", {Long("PATMEDTR_ID"), Long("PATIENTS_ID"), Long("MEDTRAIT_ID")}, 1, {}};
+  return {kPatmedtr, {Long(kPatmedtrId), Long(kPatientsId), Long(kMedtraitId)}, 1, {}};
 }
 
 TableSchema Antecedents() {
-  return {"ANTECED",
-          {Long("ANTECED_ID"), Long("PATIENTS_ID"), Alpha("PROFESSION_ACTUELLE", 50), Memo("AUTRES")},
+  return {kAnteced,
+          {Long(kAntecedId), Long(kPatientsId), Alpha(kProfessionActuelle, 50), Memo(kAutres)},
           1,
-          {{"PATIENTS_ID"}}};
+          {{kPatientsId}}};
 }
 
 TableSchema Consultations() {
-  return {"MOTCONSU",
-          {Long("MOTCONSU_ID"), Long("PATIENTS_ID"), Date("DATE_CONSULTATION"), Long("MEDECINS_ID"),
-           Memo("MOTIF_DE_CONSULTATION"), Memo("AUTRES")},
+  return {kMotconsu,
+          {Long(kMotconsuId), Long(kPatientsId), Date(kDateConsultation), Long(kMedecinsId),
+           Memo(kMotifDeConsultation), Memo(kAutres)},
           1,
           {kSearchByPatientAndDate}};
 }
 
 TableSchema Images() {
-  return {"IMAGES",
-          {Long("IMAGES_ID"), Long("PATIENTS_ID"), Date("DATE_CONSULTATION"), Long("MOTCONSU_ID"),
-           Alpha("FileName", 50), Alpha("Description", 100)},
+  return {kImages,
+          {Long("IMAGES_ID"), Long(kPatientsId), Date(kDateConsultation), Long(kMotconsuId),
+           Alpha(kFileName, 50), Alpha(kDescription, 100)},
           1,
           {}};
 }
 
 TableSchema Letters() {
   // FileName is "LET" + identifier + ".HED".
-  return {"LETTERS",
-          {Long("Letters_ID"), Long("Patients_ID"), Date("Date_Consultation"), Alpha("FileName", 50),
-           Alpha("Description", 100)},
+  return {kLetters,
+          {Long(kLettersId), Long(kPatientsIdMixedCase), Date(kDateConsultationMixedCase), Alpha(kFileName, 50),
+           Alpha(kDescription, 100)},
           1,
           {}};
 }
 
 TableSchema BankAccounts() {
-  return {"CPBANKS",
-          {Long("CPBANKS_ID"), Long("Medecins_ID"), Alpha("LIBELLE", 50), Alpha("CODE_BANQUE", 5),
+  return {kCpbanks,
+          {Long("CPBANKS_ID"), Long(kMedecinsIdMixedCase), Alpha("LIBELLE", 50), Alpha("CODE_BANQUE", 5),
            Alpha("CODE_GUICHET", 5), Alpha("NUMERO_COMPTE", 11), Alpha("CLE_RIB", 2)},
           1,
           {}};
 }
 
 TableSchema IdentifierCounters() {
-  return {"ID_VALUES", {Alpha("KEY_NAME", 31), Long("LAST_VALUE")}, 1, {}};
+  return {kIdValues, {Alpha(kKeyName, 31), Long(kLastValue)}, 1, {}};
 }
 
 // A data table of consultation results: identifier, patient, date, consultation, then its own fields.
 TableSchema DataTable(const std::string& name, std::vector<FieldDef> ownFields) {
-  std::vector<FieldDef> fields = {Long(name + "_ID"), Long("PATIENTS_ID"),
-                                  Timestamp("DATE_CONSULTATION"), Long("MOTCONSU_ID")};
+  std::vector<FieldDef> fields = {Long(name + "_ID"), Long(kPatientsId),
+                                  Timestamp(kDateConsultation), Long(kMotconsuId)};
   for (FieldDef& f : ownFields) fields.push_back(std::move(f));
   return {name, std::move(fields), 1, {kSearchByPatientAndDate}};
 }
@@ -144,16 +149,15 @@ TableSchema DataTable(const std::string& name, std::vector<FieldDef> ownFields) 
 }  // namespace
 
 const std::vector<FieldDef>& OptionalPatientFields() {
-  static const std::vector<FieldDef> fields = {Alpha("TELEPHONE_PORTABLE", 19),
-                                               Alpha("NOM_DE_JEUNE_FILLE", 50),
-                                               Alpha("ANCIEN_NUMERO_DE_DOSSIER", 9)};
+  static const std::vector<FieldDef> fields = {Alpha(kTelephonePortable, 19),
+                                               Alpha(kNomDeJeuneFille, 50),
+                                               Alpha(kAncienNumeroDeDossier, 9)};
   return fields;
 }
 
 const std::vector<std::string>& ParadoxMarkerTables() {
-  static const std::vector<std::string> names = {"metatable", "metafield", "tablelink", "patients",
-                                                 "medecins"};
-  return names;
+  static const std::vector<std::string> markers = {kMetatable, kMetafield, kTablelink, "patients", "medecins"};
+  return markers;
 }
 
 std::vector<TableSchema> DestinationTables(const SchemaOptions& options) {
@@ -162,9 +166,9 @@ std::vector<TableSchema> DestinationTables(const SchemaOptions& options) {
        {Users(), Correspondents(), Patients(options.optionalPatientFields),
         PatientCorrespondentLinks(), Antecedents(), Consultations(), Images(), Letters(),
         BankAccounts(), IdentifierCounters(),
-        DataTable("DATA1", {Number("VEMS"), Number("CVF"), Number("TIFFENEAU"), Memo("AUTRES")}),
-        DataTable(std::string(kPrescriptionTable), {Memo("PRESCRIPTION"), Memo("AUTRES")}),
-        DataTable("DATA4", {Memo("RESULTATS"), Memo("AUTRES")})})
+        DataTable("DATA1", {Number("VEMS"), Number("CVF"), Number("TIFFENEAU"), Memo(kAutres)}),
+        DataTable(std::string(kPrescriptionTable), {Memo(kPrescription), Memo(kAutres)}),
+        DataTable("DATA4", {Memo("RESULTATS"), Memo(kAutres)})})
     tables.push_back(std::move(t));
   return tables;
 }
@@ -181,4 +185,4 @@ const FieldDef* FindField(const TableSchema& table, std::string_view name) {
   return nullptr;
 }
 
-}  // namespace base
+}  // namespace database

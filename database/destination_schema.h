@@ -4,11 +4,12 @@
 //
 // Creating an empty base is a loop over DestinationTables():
 //
-//   for (const engine::TableSchema& table : base::DestinationTables())
+//   for (const engine::TableSchema& table : database::DestinationTables())
 //     connection.CreateTable(table);
 //
-// then a loop over base::InitialContent() (base_content.h) for the rows a new
-// base holds, and the settings files of base_settings_texts.h beside it.
+// then the rows a new base holds and its settings files, which
+// tools/base/destination_base.h adds for a sample base. The names of the
+// tables and fields the run writes are constants of names.h.
 //
 // Conventions of the tables:
 // - the primary key is the leading identifier field(s) (keyFieldCount);
@@ -25,7 +26,7 @@
 
 #include "engine/field_def.h"
 
-namespace base {
+namespace database {
 
 struct SchemaOptions {
   // A base may lack TELEPHONE_PORTABLE, NOM_DE_JEUNE_FILLE and
@@ -53,4 +54,4 @@ const engine::TableSchema* FindTable(const std::vector<engine::TableSchema>& tab
 // The field of that name, without regard to letter case; nullptr when absent.
 const engine::FieldDef* FindField(const engine::TableSchema& table, std::string_view name);
 
-}  // namespace base
+}  // namespace database
