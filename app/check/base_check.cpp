@@ -8,6 +8,7 @@
 #include "app/run/base_backup.h"
 #include "database/connection_setup.h"
 #include "database/database_notifier.h"
+#include "database/destination_schema.h"
 #include "database/prescription_table.h"
 #include "database/sql_login.h"
 #include "engine/database.h"
@@ -18,7 +19,6 @@
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
-#include "tools/base/destination_schema.h"
 
 namespace app {
 namespace {
@@ -168,11 +168,11 @@ class Check {
   // the schema's own; none for another DATA table, which the purge only
   // empties.
   std::vector<engine::FieldDef> NeededFields(const std::string &name) const {
-    static const std::vector<engine::TableSchema> kSchema = base::DestinationTables({false});
+    static const std::vector<engine::TableSchema> kSchema = database::DestinationTables({false});
     const bool prescriptions = platform::EqualsIgnoreAsciiCase(name, prescriptionTable_);
     if (!prescriptions && platform::UpperAscii(name).compare(0, 4, "DATA") == 0) return {};
     const engine::TableSchema *schema =
-        base::FindTable(kSchema, prescriptions ? std::string(base::kPrescriptionTable) : name);
+        database::FindTable(kSchema, prescriptions ? std::string(database::kPrescriptionTable) : name);
     return schema == nullptr ? std::vector<engine::FieldDef>{} : schema->fields;
   }
 

@@ -22,7 +22,7 @@ struct BaseCheck {
 };
 
 // The tables needed are those the run writes (base_backup.h), with the
-// fields the destination schema gives them (tools/base/destination_schema.h);
+// fields the destination schema gives them (database/destination_schema.h);
 // the patient fields that the patients stage adds when they are missing
 // are not needed. A base without a prescription table gets a warning: the
 // run goes on without the prescriptions.

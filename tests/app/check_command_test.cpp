@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "database/destination_schema.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "test_base.h"
-#include "tools/base/destination_schema.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ TEST_P(CheckWithBaseTest, ANewBaseWithoutTheFieldsTheRunAddsHasNoError) {
 }
 
 TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAsItWas) {
-  for (engine::TableSchema table : base::DestinationTables({false})) {
+  for (engine::TableSchema table : database::DestinationTables({false})) {
     if (table.name == "LETTERS") continue;
     if (table.name == "MOTCONSU") {
       std::erase_if(table.fields, [](const engine::FieldDef &field) { return field.name == "MEDECINS_ID"; });
