@@ -32,7 +32,7 @@ std::string RechercherTablePrescription(const std::string& baseFolder) {
       return key;
     }
   }
-  return "erreur";
+  return kNoPrescriptionTable;
 }
 
 }  // namespace database

@@ -5,6 +5,9 @@
 
 namespace database {
 
+// What RechercherTablePrescription answers when no table qualifies.
+inline constexpr char kNoPrescriptionTable[] = "erreur";
+
 // The first key of section DataBases of `baseFolder`/EDITOR.INI, in file
 // order, whose description (upper-cased, letters a to z only) contains
 // "PRESCRIP" and which is a plain name (letters, digits and underscores),

@@ -138,6 +138,7 @@ void ImportAntecedents(RunContext& run) {
     const AntecedentRecord record = ReadAntecedent(run);
     if (record.patientCode == 0 || record.label.empty()) {
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
       continue;
     }
     const std::optional<std::string> current = rows.Current(record.patientCode);
@@ -146,10 +147,12 @@ void ImportAntecedents(RunContext& run) {
       run.view.AddLogLine(NotImportedEntry(
           record.patientCode, platform::Ansi("aucun patient importé ne porte ce numéro")));
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
       continue;
     }
     if (auto refusal = rows.Write(record.patientCode, Appended(*current, record.label))) {
       run.view.AddLogLine(NotImportedEntry(record.patientCode, *refusal));
+      run.view.RecordSetAside(RecordFate::Refused);  // still counted by the stage
     }
     run.view.SetStatus(std::to_string(records) +
                        platform::Ansi(" : antécédents du patient n°") +

@@ -109,6 +109,7 @@ void ImportConsultationDetails(RunContext& run) {
     const DetailRecord record = ReadDetail(run);
     if (record.code.empty() || record.text.empty()) {
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
       continue;
     }
     const std::optional<int64_t> motconsuId = run.Consultations.Find(record.code);
@@ -117,11 +118,13 @@ void ImportConsultationDetails(RunContext& run) {
                           platform::Ansi(" n'existe pas. Ses données inscrites dans "
                                          "CON SOUS CONSULTATION.txt ne sont pas importées."));
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
       continue;
     }
     if (auto refusal = writer.Append(*motconsuId, record.text)) {
       run.view.AddLogLine(*refusal + " on IdItem " + record.code);
       --records;
+      run.view.RecordSetAside(RecordFate::Refused);
     }
     run.view.SetStatus(std::to_string(records) + platform::Ansi(" : consultation n°") +
                        record.code + platform::Ansi(" complétée"));

@@ -205,12 +205,17 @@ void ImportConsultations(RunContext& run) {
       --records;
       run.view.AddLogLine(platform::Ansi("La consultation n°") + record.code +
                           platform::Ansi(" n'a pas de date : elle n'est pas importée."));
+      run.view.RecordSetAside(RecordFate::Skipped);
       continue;
     }
     if (!record.existingRow) {
-      if (!writer.WriteNew(record, records)) --records;
+      if (!writer.WriteNew(record, records)) {
+        --records;
+        run.view.RecordSetAside(RecordFate::Refused);
+      }
     } else {
       --records;
+      run.view.RecordSetAside(RecordFate::Merged);
       writer.Merge(record);
     }
     run.view.SetStatus("Consultation du " + record.dateText + platform::Ansi(" pour le patient n° ") +

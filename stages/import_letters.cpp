@@ -187,12 +187,14 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, platform::FileSystem&
     row.Abandon();
     run.view.AddLogLine(row.MissingDocumentLine(run, letter.documentName));
     for (const std::string& reason : search.reasons) run.view.AddLogLine(reason);
+    run.view.RecordSetAside(RecordFate::Skipped);
     return false;
   }
   PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName, documentDisk);
   if (std::optional<std::string> refusal = row.Write()) {
     run.view.AddLogLine(*refusal + " on IdItem " + letter.code);
     row.Abandon();
+    run.view.RecordSetAside(RecordFate::Refused);
     return false;
   }
   document.Keep();

@@ -263,6 +263,7 @@ void ImportPatients(RunContext& run) {
       patient.Cancel();
       anteced.Cancel();
       --records;
+      run.view.RecordSetAside(RecordFate::Refused);
       continue;
     }
     const int64_t patientsId = patient.FieldByName(names::kPatientsId).AsInteger();

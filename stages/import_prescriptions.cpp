@@ -41,8 +41,6 @@ namespace names = database::names;
 
 namespace {
 
-// What the search of EDITOR.INI answers when no table qualifies.
-constexpr char kNoPrescriptionTable[] = "erreur";
 constexpr char kSearchByPatientAndDate[] = "PATIENTS_ID;DATE_CONSULTATION";
 
 struct PrescriptionItem {
@@ -276,7 +274,7 @@ QDate ConsultationDate(RunContext& run, int64_t motconsuId) {
 
 void ImportPrescriptions(RunContext& run) {
   const std::string table = database::RechercherTablePrescription(run.BaseFolder());
-  if (table == kNoPrescriptionTable) {
+  if (table == database::kNoPrescriptionTable) {
     run.view.AddLogLine(platform::Ansi(
         "Aucune table de prescriptions n'est décrite dans EDITOR.INI : les prescriptions ne "
         "sont pas importées."));
@@ -298,10 +296,12 @@ void ImportPrescriptions(RunContext& run) {
     if (!motconsuId) {
       // No link, or a consultation that was not imported: nothing to file.
       --records;
+      run.view.RecordSetAside(RecordFate::Skipped);
     } else if (const std::optional<std::string> refusal =
                    writer.Write(item, *motconsuId, ConsultationDate(run, *motconsuId), records)) {
       run.view.AddLogLine(*refusal + " on IdItem " + std::to_string(item.consultationCode));
       --records;
+      run.view.RecordSetAside(RecordFate::Refused);
     }
     run.view.Yield();
   }

@@ -31,6 +31,14 @@ enum class MessageAnswer { Ok, Cancel, Yes, No, Closed };
 
 enum class BeepKind { Default, Exclamation };
 
+// What became of a record that gives no row of its own, for the run's
+// account, which keeps them apart.
+enum class RecordFate {
+  Merged,   // joined to a row written before it (a consultation of the same day)
+  Skipped,  // left out by the stage's rules (no date, nothing to attach it to)
+  Refused,  // the base refused what it was to write
+};
+
 class View {
  public:
   virtual ~View() = default;
@@ -57,6 +65,10 @@ class View {
   virtual std::string ExportFolder() = 0;
   virtual std::string LettersFolder() = 0;
   virtual std::string BaseFolder() = 0;
+
+  // The record being read gives no row of its own: told to the run's
+  // account, nothing is shown.
+  virtual void RecordSetAside(RecordFate) {}
 };
 
 }  // namespace stages

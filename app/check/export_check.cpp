@@ -35,8 +35,10 @@ constexpr const char *kReferenceFiles[] = {files::kFunctions,  files::kSituation
 
 class ExportCheck {
  public:
-  ExportCheck(std::string exportFolder, std::string lettersFolder)
-      : exportFolder_(std::move(exportFolder)), lettersFolder_(std::move(lettersFolder)) {}
+  ExportCheck(std::string exportFolder, std::string lettersFolder, std::optional<NearestFormTally> nearestForms)
+      : exportFolder_(std::move(exportFolder)),
+        lettersFolder_(std::move(lettersFolder)),
+        nearestForms_(std::move(nearestForms)) {}
 
   ExportProblems Run() {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
@@ -54,10 +56,25 @@ class ExportCheck {
     CheckPrescriptions();
     CheckPrescriptionLinks();
     for (const char *file : kReferenceFiles) CheckReferenceFile(file);
+    if (nearestForms_) {
+      for (ExportProblem &warning : nearestForms_->Warnings()) problems_.push_back(std::move(warning));
+    }
     return std::move(problems_);
   }
 
  private:
+  // Calls `visit` on each record of `file`, its values looked at for the
+  // characters stored in their nearest form first.
+  template <typename Visit>
+  void EachRecord(const char *file, RecordReading reading, Visit visit) {
+    ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+      if (nearestForms_) {
+        for (const std::string &value : record.values) nearestForms_->Look(file, value);
+      }
+      visit(record);
+    });
+  }
+
   void Add(ExportProblem::Severity severity, const char *file, const ExportRecord &record,
            const std::string &column, const QString &message) {
     problems_.push_back({severity, AnsiToQString(file), ExportProblem::Place::Record, record.number,
@@ -99,7 +116,7 @@ class ExportCheck {
   // as whole numbers, empty or not.
   void CheckUsers() {
     const char *file = files::kUsers;
-    ForEachRecord(exportFolder_, file, RecordReading::SingleLine, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       for (size_t i = 0; i < record.header.size(); ++i) {
         const std::string &column = record.header[i];
         const bool code = column == "CODE MEDECIN" || column == "CODE SPECIALITE";
@@ -113,7 +130,7 @@ class ExportCheck {
 
   void CheckCorrespondents() {
     const char *file = files::kCorrespondents;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       ForEachValue(record, false, [&](const std::string &column, const std::string &value) {
         if (column == "CODE CARNET ADRESSE" || column == "CODE FONCTION") {
           RequireWholeNumber(file, record, column, value);
@@ -134,7 +151,7 @@ class ExportCheck {
                                                  "CODE TYPE PROFESSION"};
     const char *file = files::kPatients;
     std::unordered_map<int32_t, int> firstRecordOf;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
         if (kCodes.count(column) != 0 || (IsCorrespondentColumn(column) && value != "-1")) {
           RequireWholeNumber(file, record, column, value);
@@ -159,7 +176,7 @@ class ExportCheck {
   // The second and third values, read by position whatever the record holds.
   void CheckAntecedents() {
     const char *file = files::kPatientAntecedents;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       for (size_t position : {size_t{1}, size_t{2}}) {
         const std::string column = position < record.header.size() ? record.header[position] : "";
         if (!RequirePosition(file, record, position, column)) return;
@@ -181,7 +198,7 @@ class ExportCheck {
   // Column names compared after upper-casing, as the stage does.
   void CheckConsultations() {
     const char *file = files::kConsultations;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string code;
       bool dated = false;
       ForEachValue(record, true, [&](const std::string &name, const std::string &value) {
@@ -202,7 +219,7 @@ class ExportCheck {
 
   void CheckConsultationDetails() {
     const char *file = files::kConsultationDetails;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string code;
       std::string text;
       std::string codeColumn;
@@ -225,7 +242,7 @@ class ExportCheck {
 
   void CheckLetters() {
     const char *file = files::kLetters;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string documentName;
       bool named = false;
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
@@ -249,7 +266,7 @@ class ExportCheck {
 
   void CheckPrescriptions() {
     const char *file = files::kPrescriptions;
-    ForEachRecord(exportFolder_, file, RecordReading::Joined, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
         if (column == "CODE ORDONNANCE") RequireWholeNumber(file, record, column, value);
       });
@@ -260,7 +277,7 @@ class ExportCheck {
   // when prescriptions are looked up.
   void CheckPrescriptionLinks() {
     const char *file = files::kPrescriptionLinks;
-    ForEachRecord(exportFolder_, file, RecordReading::SingleLine, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       ForEachValue(record, true, [&](const std::string &name, const std::string &value) {
         const std::string column = platform::UpperLocale(name);
         if (column == "CODE PATIENT" || column == "CODE CONSULTATION" || column == "CODE ORDONNANCE") {
@@ -272,7 +289,7 @@ class ExportCheck {
 
   // A lookup that meets a record shorter than the header stops the run.
   void CheckReferenceFile(const char *file) {
-    ForEachRecord(exportFolder_, file, RecordReading::SingleLine, problems_, [&](const ExportRecord &record) {
+    EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       if (record.values.size() >= record.header.size()) return;
       RequirePosition(file, record, record.header.size() - 1, record.header.back());
     });
@@ -291,6 +308,7 @@ class ExportCheck {
 
   const std::string exportFolder_;
   const std::string lettersFolder_;
+  std::optional<NearestFormTally> nearestForms_;
   ExportProblems problems_;
   // The CODETITRE of every dated consultation.
   std::unordered_set<std::string> consultationCodes_;
@@ -311,9 +329,10 @@ class RunDateSettings {
 
 }  // namespace
 
-ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder) {
+ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder,
+                           std::optional<NearestFormTally> nearestForms) {
   RunDateSettings dates;
-  return ExportCheck(exportFolder, lettersFolder).Run();
+  return ExportCheck(exportFolder, lettersFolder, std::move(nearestForms)).Run();
 }
 
 }  // namespace app

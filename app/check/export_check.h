@@ -1,17 +1,23 @@
 // What a run would make of an export, found before the run: every export
 // file read once, with the readers the stages use, for the values that
-// would stop the run (errors) and the records it would skip (warnings).
+// would stop the run (errors), the records it would skip and the characters
+// a Paradox base in a DOS code page would store in their nearest form
+// (warnings).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/check/export_problem.h"
+#include "app/check/nearest_forms.h"
 
 namespace app {
 
 // The problems of the export in `exportFolder`, file after file in the
 // order the run reads them; letters' documents are looked for in
-// `lettersFolder`.
-ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder);
+// `lettersFolder`. With `nearestForms`, every value read is looked at, and
+// its warnings follow the others.
+ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder,
+                           std::optional<NearestFormTally> nearestForms = std::nullopt);
 
 }  // namespace app

@@ -28,6 +28,7 @@ class AccountingView : public RunView {
   std::string ExportFolder() override { return view_.ExportFolder(); }
   std::string LettersFolder() override { return view_.LettersFolder(); }
   std::string BaseFolder() override { return view_.BaseFolder(); }
+  void RecordSetAside(stages::RecordFate fate) override { account_.RecordSetAside(fate); }
 
   void ClearLog() override {
     account_.ClearLog();

@@ -165,12 +165,13 @@ void Remove(const QString& path) {
 
 }  // namespace
 
-std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, const std::vector<std::string>& listed) {
+std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, const std::vector<std::string>& listed,
+                                             bool isSqlBase) {
   std::vector<std::string> tables = PurgedTables();
   tables.insert(tables.end(), {"CPBANKS", "ID_VALUES"});
-  for (const std::string& table : DataTablesOf(listed, false)) tables.push_back(table);
+  for (const std::string& table : DataTablesOf(listed, isSqlBase)) tables.push_back(table);
   const std::string prescriptions = database::RechercherTablePrescription(baseFolder);
-  if (prescriptions != "erreur") tables.push_back(prescriptions);
+  if (prescriptions != database::kNoPrescriptionTable) tables.push_back(prescriptions);
   return tables;
 }
 

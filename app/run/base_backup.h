@@ -21,10 +21,12 @@
 
 namespace app {
 
-// The tables an import run writes into a Paradox base that lists `listed`
-// (its "*.db" names): the purged tables, CPBANKS, ID_VALUES, the base's
-// DATA tables and the prescription table that EDITOR.INI names.
-std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, const std::vector<std::string>& listed);
+// The tables an import run writes into the base of `baseFolder` that lists
+// `listed` (a Paradox folder's "*.db" names, or a SQL server's tables with
+// `isSqlBase`): the purged tables, CPBANKS, ID_VALUES, the base's DATA
+// tables and the prescription table that EDITOR.INI names.
+std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, const std::vector<std::string>& listed,
+                                             bool isSqlBase = false);
 
 // Copies the files of `tables` into a new backup folder dated `now` (a
 // suffix -2, -3... when that name is taken) and returns its path. Raises

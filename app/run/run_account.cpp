@@ -30,14 +30,14 @@ std::string Number(const std::optional<int64_t>& value) { return value ? std::to
 
 std::string StageLine(const StageAccount& stage) {
   std::string line = "  " + stage.label + " : " + Number(stage.read) + " lus";
-  if (stage.counted) {
-    line += " = " + std::to_string(*stage.counted) + Ansi(" importés");
-    if (stage.read) {
-      line += " + " + std::to_string(*stage.read - *stage.counted) +
-              Ansi(" non importés (fusionnés, écartés ou refusés)");
-    }
-  } else {
+  const int64_t setAside = stage.merged + stage.skipped + stage.refused;
+  if (stage.read) line += " = " + std::to_string(*stage.read - setAside) + Ansi(" importés +");
+  line += " " + std::to_string(stage.merged) + Ansi(" fusionnés + ") + std::to_string(stage.skipped) +
+          Ansi(" écartés + ") + std::to_string(stage.refused) + Ansi(" refusés");
+  if (!stage.counted) {
     line += Ansi(", sans ligne de compte");
+  } else if (!stage.read || *stage.counted != *stage.read - setAside) {
+    line += Ansi(" (ligne de compte : ") + std::to_string(*stage.counted) + ")";
   }
   if (stage.reported > 0) line += " ; " + std::to_string(stage.reported) + Ansi(" ligne(s) au journal");
   return line;
@@ -74,6 +74,16 @@ void RunAccount::AddLogLine(const std::string& line) {
 void RunAccount::StepStarting(const std::string& step, bool isStage, std::optional<int64_t> records) {
   inStage_ = isStage;
   if (isStage) stages_.push_back({step, records, std::nullopt, 0});
+}
+
+void RunAccount::RecordSetAside(stages::RecordFate fate) {
+  if (!inStage_ || stages_.empty()) return;
+  StageAccount& stage = stages_.back();
+  switch (fate) {
+    case stages::RecordFate::Merged: ++stage.merged; break;
+    case stages::RecordFate::Skipped: ++stage.skipped; break;
+    case stages::RecordFate::Refused: ++stage.refused; break;
+  }
 }
 
 bool RunAccount::SkippedOrRefused() const {

@@ -2,11 +2,12 @@
 // became of its export file's records, and the characters that a Paradox
 // table could not hold and stored in their nearest form.
 //
-// A stage's records read are those of its export file; its count is the
-// number its closing log line starts with (the records it imported, as its
-// record counter tells); the others were merged into an earlier row,
-// skipped or refused. Its other log lines tell of records skipped or
-// refused (the debug mode's date lines aside).
+// A stage's records read are those of its export file; the stage tells of
+// each record merged into an earlier row, skipped or refused; the others
+// were imported. Its count is the number its closing log line starts with
+// (its record counter, which counts the antecedents whose row refused their
+// label among those imported). Its other log lines tell of records skipped
+// or refused (the debug mode's date lines aside).
 //
 // Texts are Windows-1252.
 #pragma once
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "stages/view.h"
+
 namespace app {
 
 struct StageAccount {
@@ -25,6 +28,9 @@ struct StageAccount {
   std::optional<int64_t> read;    // records of its export file
   std::optional<int64_t> counted; // from its closing log line
   int64_t reported = 0;           // its other log lines
+  int64_t merged = 0;
+  int64_t skipped = 0;
+  int64_t refused = 0;
 };
 
 class RunAccount {
@@ -34,6 +40,8 @@ class RunAccount {
   // A step of the run begins; a stage when it walks an export file, whose
   // records are `records`.
   void StepStarting(const std::string& step, bool isStage, std::optional<int64_t> records);
+  // A record of the stage under way gives no row of its own.
+  void RecordSetAside(stages::RecordFate fate);
   // By table, as engine/paradox/files/code_page.h counts them.
   void SetNearestForms(std::map<std::string, int64_t> counts) { nearestForms_ = std::move(counts); }
   // Why the run stopped early; empty for a completed run.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +22,7 @@
 #include "database/sql_login.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "paradox/pxlib_reader.h"
 #include "scripted_run_view.h"
 #include "test_base.h"
 
@@ -69,14 +71,19 @@ class BaseBackup : public testing::Test {
     testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
   }
 
-  Outcome Run(const QStringList& args) {
-    QProcess program;
+  // Starts the program with settings of the test's own.
+  void Start(QProcess& program, const QStringList& args) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
     environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
     program.closeWriteChannel();
+  }
+
+  Outcome Run(const QStringList& args) {
+    QProcess program;
+    Start(program, args);
     EXPECT_TRUE(program.waitForFinished(300000));
     return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
             QString::fromUtf8(program.readAllStandardError())};
@@ -211,6 +218,60 @@ TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
     EXPECT_EQ(Files(base_), before) << "nothing purged";
   }
   qunsetenv("QNIMPORT_ENGINE_CONFIG");
+}
+
+// Every table of the base read by pxlib, with its blob file and its primary
+// index: what pxlib reports for each.
+void ExpectPxlibReadsEveryTable(const QString& base) {
+  const QDir folder(base);
+  for (const QString& db : folder.entryList({"*.DB", "*.db"}, QDir::Files)) {
+    const QString stem = db.left(db.size() - 3);
+    const auto beside = [&](const char* extension) {
+      const QStringList found = folder.entryList({stem + extension}, QDir::Files);
+      return found.isEmpty() ? std::string() : platform::QStringToAnsi(folder.filePath(found.first()));
+    };
+    const auto read = engine::paradox::testing::ReadWithPxlib(platform::QStringToAnsi(folder.filePath(db)),
+                                                              beside(".MB"), beside(".PX"));
+    EXPECT_EQ(read.errors, "") << db.toStdString();
+  }
+}
+
+// An import killed (SIGKILL) at points spread over its run, from its purge
+// to its last stage: `qnimport restore` gives back the base as it was before
+// the run, every file byte for byte, the documents the run copied removed,
+// and pxlib reads every table. Each kill follows the line that names a step
+// on the run's output, not a time. A sample of scale 0.2 (about 4 000
+// patients, 39 000 consultations) keeps the test within some twenty seconds
+// here.
+TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
+  const QString sample = dir_.filePath("sample");
+  const Outcome made = Run({"sample", "--out", sample, "--scale", "0.2"});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  const Snapshot before = Files(base_);
+
+  for (const char* step : {"Purge des données", "Patients", "Consultations", "Courriers", "Prescriptions"}) {
+    SCOPED_TRACE(std::string("killed once the step is shown: ") + step);
+    QProcess program;
+    Start(program, {"import", "--export", sample, "--base", base_, "--yes"});
+    QByteArray out;
+    while (!QString::fromUtf8(out).split('\n').contains(QString::fromUtf8(step))) {
+      ASSERT_TRUE(program.waitForReadyRead(60000)) << out.toStdString();
+      out += program.readAllStandardOutput();
+    }
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the run ended before its kill";
+
+    const Outcome restored = Run({"restore", base_});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    const Snapshot after = Files(base_);
+    EXPECT_EQ(Names(after), Names(before));
+    for (const auto& [name, bytes] : before) {
+      const auto found = after.find(name);
+      EXPECT_TRUE(found != after.end() && found->second == bytes) << name.toStdString() << " differs";
+    }
+    ExpectPxlibReadsEveryTable(base_);
+  }
 }
 
 }  // namespace

@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "database/destination_schema.h"
+#include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "test_base.h"
 
 namespace {
+
+using testing_support::TestBase;
 
 struct Outcome {
   int exitCode = -1;
@@ -21,13 +29,24 @@ struct Outcome {
   QString err;
 };
 
-Outcome RunCheck(const QStringList &args) {
+// `engineConfig`, when given, is the engine configuration that names a SQL
+// base's alias.
+Outcome RunProgram(const QStringList &args, const QString &engineConfig = {}) {
   QProcess program;
-  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), QStringList{QStringLiteral("check")} + args);
+  if (!engineConfig.isEmpty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), engineConfig);
+    program.setProcessEnvironment(environment);
+  }
+  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
   program.closeWriteChannel();
   EXPECT_TRUE(program.waitForFinished(120000));
   return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
           QString::fromUtf8(program.readAllStandardError())};
+}
+
+Outcome RunCheck(const QStringList &args, const QString &engineConfig = {}) {
+  return RunProgram(QStringList{QStringLiteral("check")} + args, engineConfig);
 }
 
 QByteArray ReadBytes(const QString &path) {
@@ -164,5 +183,158 @@ TEST_F(CheckCommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("extra")}).exitCode, 2);
   EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_ + QStringLiteral("/nowhere")}).exitCode, 1);
 }
+
+// Every file of the folder and its subfolders, by relative path, with its bytes.
+std::map<QString, QByteArray> FolderBytes(const QString &folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
+  }
+  return files;
+}
+
+// The export checked against a base of each flavour, which the test makes.
+class CheckWithBaseTest : public CheckCommandTest, public ::testing::WithParamInterface<TestBase::Flavour> {
+ protected:
+  void SetUp() override {
+    CheckCommandTest::SetUp();
+    if (GetParam() == TestBase::Flavour::Postgres && !TestBase::PostgresAvailable()) {
+      // Under CI=true the server is required: a fatal failure keeps the
+      // body from running without a base.
+      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
+      GTEST_SKIP() << "no PostgreSQL server (QNIMPORT_TEST_PG)";
+    }
+    session_ = engine::CreateStandardSession();
+    base_ = std::make_unique<TestBase>(*session_, GetParam());
+  }
+
+  Outcome RunCheckWithBase() {
+    base_->CloseDirect();
+    const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+    WriteBytes(config, QByteArray::fromStdString(base_->EngineConfigAlias()));
+    return RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), BaseFolder()}, config);
+  }
+
+  QString BaseFolder() const { return platform::AnsiToQString(base_->Folder()); }
+
+  std::unique_ptr<engine::Session> session_;
+  std::unique_ptr<TestBase> base_;
+};
+
+TEST_P(CheckWithBaseTest, ANewBaseWithoutTheFieldsTheRunAddsHasNoError) {
+  base_->CreateStandardTables(false);
+  const Outcome outcome = RunCheckWithBase();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QStringLiteral("Erreur :"))) << outcome.out.toStdString();
+  EXPECT_FALSE(outcome.out.contains(QStringLiteral("EDITOR.INI"))) << outcome.out.toStdString();
+}
+
+TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAsItWas) {
+  for (engine::TableSchema table : database::DestinationTables({false})) {
+    if (table.name == "LETTERS") continue;
+    if (table.name == "MOTCONSU") {
+      std::erase_if(table.fields, [](const engine::FieldDef &field) { return field.name == "MEDECINS_ID"; });
+    }
+    base_->CreateTable(table);
+  }
+  std::vector<std::string> expected = {
+      "Erreur : table LETTERS : la base n'a pas cette table",
+      "Erreur : table MOTCONSU, colonne MEDECINS_ID : la table n'a pas ce champ",
+      "Avertissement : EDITOR.INI : aucune table de la section DataBases",
+  };
+  if (!base_->IsSql()) {
+    WriteBytes(BaseFolder() + QStringLiteral("/PATIENTS.X02"), "index");
+    expected.push_back("Erreur : table PATIENTS : ");
+  }
+  WriteBytes(BaseFolder() + QStringLiteral("/EDITOR.INI"), "[DataBases]\r\nDATA1=Examens\r\n");
+  base_->CloseDirect();
+  const std::map<QString, QByteArray> before = FolderBytes(BaseFolder());
+
+  const Outcome outcome = RunCheckWithBase();
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString() << outcome.err.toStdString();
+  const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+  for (const std::string &line : expected) {
+    EXPECT_EQ(lines.filter(QString::fromStdString(line)).size(), 1) << line << "\n" << outcome.out.toStdString();
+  }
+  EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Erreur : table"))).size(),
+            static_cast<qsizetype>(base_->IsSql() ? 2 : 3))
+      << outcome.out.toStdString();
+  if (!base_->IsSql()) {
+    EXPECT_EQ(lines.filter(QStringLiteral("index secondaires")).size(), 1) << outcome.out.toStdString();
+  }
+  const std::map<QString, QByteArray> after = FolderBytes(BaseFolder());
+  for (const auto &[name, bytes] : before) {
+    EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name.toStdString() << " changed";
+  }
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(CheckCommandTest, AFolderWithoutABaseIsAnError) {
+  const Outcome outcome =
+      RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), folder_.path()});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.out.contains(QStringLiteral("aucune base de données n'est définie"))) << outcome.out.toStdString();
+}
+
+// Characters that a base in code page 437 lacks, planted in a patient's
+// name: the check tells of them for such a base, assumed or given, and of
+// no other.
+TEST_F(CheckCommandTest, CharactersABaseInCodePage437LacksAreWarnedOfWithExamples) {
+  InsertAfterHeader("GLB PATIENT.txt", {Record("GLB PATIENT.txt", {{"CODE PATIENT", "999998"},
+                                                                   {"NOM", "C\x9C" "ur"},
+                                                                   {"PRENOM", "\x93" "Jean\x94" " 10 \x80"}})});
+  const QString base437 = folder_.path() + QStringLiteral("/base437");
+  const QString base1252 = folder_.path() + QStringLiteral("/base1252");
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), base437}).exitCode, 0);
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), base1252, QStringLiteral("--ansi")}).exitCode, 0);
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  TestBase sqlite(*session, TestBase::Flavour::Sqlite);
+  sqlite.CreateStandardTables();
+  sqlite.CloseDirect();
+  const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+  WriteBytes(config, QByteArray::fromStdString(sqlite.EngineConfigAlias()));
+
+  // The sample's own names hold a few such characters (Ô) after the planted ones.
+  const QRegularExpression warning(QString::fromUtf8(
+      "^Avertissement : GLB PATIENT.txt : [0-9]+ valeur\\(s\\) ont [0-9]+ caractère\\(s\\) qu'une base Paradox "
+      "en page de code 437 n'a pas : ils y seront remplacés par leur forme la plus proche, par exemple "));
+  const QString examples = QString::fromUtf8("par exemple « Cœur » -> « Coeur », « “Jean” » -> « \"Jean\" »");
+  const QString assumed = QStringLiteral("Sans --base, la vérification suppose une base Paradox en page de code 437");
+  struct Case {
+    const char *name;
+    QStringList base;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"no base", {}, true},
+      {"Paradox, 437", {QStringLiteral("--base"), base437}, true},
+      {"Paradox, 1252", {QStringLiteral("--base"), base1252}, false},
+      {"SQLite", {QStringLiteral("--base"), platform::AnsiToQString(sqlite.Folder())}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunCheck(QStringList{QStringLiteral("--export"), exportFolder_} + c.base, config);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+    const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("GLB PATIENT.txt :"));
+    ASSERT_EQ(lines.size(), c.warned ? 1 : 0) << outcome.out.toStdString();
+    if (!c.warned) continue;
+    EXPECT_TRUE(warning.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(examples)) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].contains(assumed), c.base.isEmpty()) << lines[0].toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest,
+                         ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite,
+                                           TestBase::Flavour::Postgres),
+                         [](const ::testing::TestParamInfo<TestBase::Flavour> &info) {
+                           switch (info.param) {
+                             case TestBase::Flavour::Paradox: return "Paradox";
+                             case TestBase::Flavour::Sqlite: return "Sqlite";
+                             default: return "Postgres";
+                           }
+                         });
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/cli/commands/init_base_command.h"
 #include "paradox/pxlib_reader.h"
@@ -106,9 +108,9 @@ TEST_P(RunAccount, TheAccountFileHoldsTheLogAndTheSummaryAndStrictTellsARefusal)
   EXPECT_EQ(bareLineFeeds, 0u);
   for (const char* line : {"0 médecins utilisateurs.\r\n", "1 patients importés\r\n", "Fin\r\n\r\n",
                            "Bilan de l'importation, par étape :\r\n",
-                           "  Patients : 2 lus = 1 importés + 1 non importés (fusionnés, écartés ou refusés) ; "
+                           "  Patients : 2 lus = 1 importés + 0 fusionnés + 0 écartés + 1 refusés ; "
                            "2 ligne(s) au journal\r\n",
-                           "  Médecins utilisateurs : 0 lus = 0 importés + 0 non importés"}) {
+                           "  Médecins utilisateurs : 0 lus = 0 importés + 0 fusionnés + 0 écartés + 0 refusés\r\n"}) {
     EXPECT_NE(account.find(Ansi(line)), std::string::npos) << line << "\n" << platform::AnsiToUtf8(account);
   }
 }
@@ -138,6 +140,31 @@ TEST_P(RunAccount, AStopIsPlacedInTheExportAndALongValueIsCutInItsMessage) {
     const std::string account = ReadAll(base_ + "/" + AccountFiles().first());
     EXPECT_NE(account.find(platform::QStringToAnsi(stop)), std::string::npos) << platform::AnsiToUtf8(account);
   }
+}
+
+// On the sample practice, each stage's records set aside (consultations of
+// a day already written merged into it, letters without their document
+// skipped...) are exactly those its own counter leaves out: the account's
+// imported records are the closing line's count, which it then does not
+// repeat.
+TEST_P(RunAccount, TheSummaryKeepsMergedSkippedAndRefusedRecordsApart) {
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  const Outcome outcome = Import({});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+  const QRegularExpression stageLine(QString::fromUtf8(
+      "^  (.+) : ([0-9]+) lus = ([0-9]+) importés \\+ ([0-9]+) fusionnés \\+ ([0-9]+) écartés \\+ ([0-9]+) refusés"
+      "( \\(ligne de compte : [0-9]+\\))?"));
+  std::map<QString, std::vector<int>> stages;  // read, imported, merged, skipped, refused
+  for (const QString& line : outcome.err.split('\n')) {
+    const QRegularExpressionMatch match = stageLine.match(line);
+    if (!match.hasMatch()) continue;
+    EXPECT_FALSE(match.hasCaptured(7)) << line.toStdString();
+    for (int i = 2; i <= 6; ++i) stages[match.captured(1)].push_back(match.captured(i).toInt());
+  }
+  ASSERT_EQ(stages.size(), 8u) << outcome.err.toStdString();
+  for (const auto& [stage, n] : stages) EXPECT_EQ(n[0], n[1] + n[2] + n[3] + n[4]) << stage.toStdString();
+  EXPECT_GT(stages[QStringLiteral("Consultations")][2], 0) << outcome.err.toStdString();
+  EXPECT_GT(stages[QStringLiteral("Courriers")][3], 0) << outcome.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, RunAccount, testing::Values(false, true),

@@ -1,11 +1,16 @@
 // Pictures of the window for the documentation: before a run, and after a
-// run on a small sample practice imported into a SQLite base.
+// run on a small sample practice imported into a new Paradox base, with the
+// folders a technician would have: the export in HOME/Export-cabinet, its
+// letters in HOME/Export-cabinet/Courrier, the base in HOME/Velorin/Base.
 //
-//   window_screenshot OUTPUT_FOLDER
+//   window_screenshot OUTPUT_FOLDER [HOME]
 //
-// writes window-before.png and window-after.png. Run it under a display
-// (xvfb-run) or on the offscreen platform.
+// writes window-before.png and window-after.png. HOME (created when
+// missing) stands for the technician's home folder; without it a temporary
+// folder does. Run it under a display (xvfb-run) or on the offscreen
+// platform; docs/make-screenshots.sh gives it /home/technicien.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
@@ -16,32 +21,51 @@
 #include "box_answerer.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
-#include "test_base.h"
+#include "tools/base/init_base.h"
 #include "tools/sample/sample_export.h"
+
+namespace {
+
+void SetField(app::MainWindow& window, const char* name, const QString& folder) {
+  window.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(folder + QLatin1Char('/'));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_screenshot OUTPUT_FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: window_screenshot OUTPUT_FOLDER [HOME]\n");
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
-  // A home of its own, so that the window's design folders hold the sample.
-  QTemporaryDir work(QStringLiteral("/tmp/cabinet-XXXXXX"));
-  qputenv("HOME", QFile::encodeName(work.path()));
-  qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(work.filePath("engine.cfg")));
+  QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/technicien-XXXXXX"));
+  const QString home = argc == 3 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+  // The home's own engine configuration and settings.
+  qputenv("HOME", QFile::encodeName(home));
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("QNIMPORT_ENGINE_CONFIG");
+
+  const QString exportFolder = home + QStringLiteral("/Export-cabinet");
+  const QString lettersFolder = exportFolder + QStringLiteral("/Courrier");
+  const QString baseFolder = home + QStringLiteral("/Velorin/Base");
+  if (QDir(baseFolder).exists()) {
+    std::fprintf(stderr, "%s holds a base already\n", qPrintable(baseFolder));
+    return 1;
+  }
+  sample::SampleOptions sample;
+  sample.exportFolder = exportFolder;
+  sample.lettersFolder = lettersFolder;
+  sample::WriteSampleExport(sample);
+  base::InitBaseOptions base;
+  base.folder = platform::QStringToAnsi(baseFolder) + '/';
+  base::InitBase(base);
 
   auto session = engine::CreateStandardSession();
-  testing_support::TestBase base(*session, testing_support::TestBase::Flavour::Sqlite);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  sample::SampleOptions sample;
-  sample.exportFolder = app::DesignFolder(QStringLiteral("Halbrik/Bdd"));
-  sample.lettersFolder = app::DesignFolder(QStringLiteral("Halbrik/Courrier"));
-  sample::WriteSampleExport(sample);
-
   app::MainWindow window(*session);
-  window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(platform::AnsiToQString(base.Folder()));
+  SetField(window, "Edit1", exportFolder);
+  SetField(window, "Edit3", lettersFolder);
+  SetField(window, "Edit2", baseFolder);
   window.show();
   QApplication::processEvents();
   if (!window.grab().save(output + QStringLiteral("/window-before.png"))) return 1;

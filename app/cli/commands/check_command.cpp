@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/folder_options.h"
@@ -16,6 +17,8 @@ namespace {
 
 const QCommandLineOption& kExport = ExportFolderOption();
 const QCommandLineOption& kLetters = LettersFolderOption();
+const QCommandLineOption& kBase = BaseFolderOption();
+constexpr int kAssumedCodePage = 437;
 
 QString Tally(const ExportProblems &problems) {
   const auto errors = std::count_if(problems.begin(), problems.end(), [](const ExportProblem &problem) {
@@ -27,7 +30,7 @@ QString Tally(const ExportProblems &problems) {
   QString text = QStringLiteral("%1 erreur(s), %2 avertissement(s).").arg(errors).arg(warnings);
   return text + (errors > 0 ? QStringLiteral(" Corrigez les erreurs avant d'importer : l'importation "
                                              "s'arrêterait à la première.\n")
-                            : QStringLiteral(" Les enregistrements signalés ne seront pas importés.\n"));
+                            : QStringLiteral(" Les avertissements disent ce que l'importation écartera ou changera.\n"));
 }
 
 }  // namespace
@@ -39,14 +42,16 @@ QString CheckCommand::Summary() const {
 QString CheckCommand::Help() const {
   CommandHelp help;
   help.name = Name();
-  help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER]");
+  help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER] [--base DOSSIER]");
   help.description = QStringLiteral(
       "Lit une fois chaque fichier de l'exportation comme l'importation le "
       "ferait, sans\n"
       "toucher à aucune base, et écrit sur la sortie standard une ligne par "
       "problème :\n"
-      "le fichier, l'enregistrement (ou la ligne) et la colonne.");
-  help.options = {kExport, kLetters};
+      "le fichier, l'enregistrement (ou la ligne) et la colonne. Avec --base, vérifie\n"
+      "aussi la base de destination, sans la modifier : ses tables sont ouvertes en\n"
+      "lecture seule.");
+  help.options = {kExport, kLetters, kBase};
   help.sections = {
       QStringLiteral("Erreurs (l'importation s'arrêterait) : "
                      "fichier manquant ou illisible, fichier\n"
@@ -57,7 +62,18 @@ QString CheckCommand::Help() const {
                      "Avertissements (l'enregistrement serait "
                      "écarté) : document d'un courrier absent\n"
                      "du dossier des courriers, détail d'une "
-                     "consultation inconnue, patient en double.")};
+                     "consultation inconnue, patient en double."),
+      QStringLiteral("Base (--base) : erreur pour une table ou un champ que l'importation\n"
+                     "écrit et que la base n'a pas (sauf les champs de patient que\n"
+                     "l'importation ajoute), pour une table que le moteur refuse d'écrire\n"
+                     "(index secondaires, mot de passe, version) et pour une base SQL\n"
+                     "injoignable ; avertissement quand EDITOR.INI ne décrit aucune table de\n"
+                     "prescriptions."),
+      QStringLiteral("Caractères : avertissement, par fichier, pour les valeurs dont une base\n"
+                     "Paradox en page de code 437 (ou 850) n'a pas certains caractères\n"
+                     "(œ, €, ’, …) : ils y seront remplacés par leur forme la plus proche\n"
+                     "(oe, EUR, '). Sans --base, une base en page de code 437 est supposée ;\n"
+                     "une base en Windows-1252 ou SQL n'en reçoit aucun.")};
   help.exitCodes = QStringLiteral(
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
@@ -67,7 +83,7 @@ QString CheckCommand::Help() const {
 
 int CheckCommand::Run(const QStringList &arguments) {
   QCommandLineParser parser;
-  if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters}, arguments)) return *exit;
+  if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters, kBase}, arguments)) return *exit;
   if (!parser.positionalArguments().isEmpty()) {
     return UsageError(*this,
                       QStringLiteral("argument inattendu « %1 »").arg(parser.positionalArguments().first()));
@@ -78,8 +94,25 @@ int CheckCommand::Run(const QStringList &arguments) {
     PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
     return kExitFailed;
   }
+  const QString baseFolder = parser.value(kBase);
+  if (parser.isSet(kBase) && !QFileInfo(baseFolder).isDir()) {
+    PrintError(QStringLiteral("Erreur : le dossier de la base %1 n'existe pas.\n").arg(baseFolder));
+    return kExitFailed;
+  }
+  ExportProblems problems;
+  // Without a base, the text is checked against a base in code page 437,
+  // the one a new Paradox base gets.
+  std::optional<NearestFormTally> nearestForms = NearestFormTally(kAssumedCodePage, true);
+  if (parser.isSet(kBase)) {
+    BaseCheck base = CheckBase(platform::QStringToAnsi(baseFolder));
+    problems = std::move(base.problems);
+    nearestForms.reset();
+    if (base.dosCodePage) nearestForms.emplace(*base.dosCodePage, false);
+  }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  const ExportProblems problems = CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi));
+  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), nearestForms)) {
+    problems.push_back(std::move(problem));
+  }
   QString text;
   for (const ExportProblem &problem : problems) text += FormatProblem(problem) + '\n';
   PrintOut(text + Tally(problems));

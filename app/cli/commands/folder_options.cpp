@@ -20,6 +20,13 @@ const QCommandLineOption& LettersFolderOption() {
   return option;
 }
 
+const QCommandLineOption& BaseFolderOption() {
+  static const QCommandLineOption option(
+      QStringLiteral("base"), QStringLiteral("le dossier de la base de données de destination (« Dans »)"),
+      QStringLiteral("DOSSIER"));
+  return option;
+}
+
 std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder) {
   const QString given = parser.value(LettersFolderOption());
   if (given.isEmpty()) return platform::AddBackslash(exportFolder) + "Courrier";

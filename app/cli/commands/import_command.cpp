@@ -20,9 +20,7 @@ namespace {
 
 const QCommandLineOption& kExport = ExportFolderOption();
 const QCommandLineOption& kLetters = LettersFolderOption();
-const QCommandLineOption kBase(QStringLiteral("base"),
-                               QStringLiteral("le dossier de la base de données de destination (« Dans »)"),
-                               QStringLiteral("DOSSIER"));
+const QCommandLineOption& kBase = BaseFolderOption();
 const QCommandLineOption kYes(QStringLiteral("yes"), QStringLiteral("confirme l'importation sans la demander"));
 const QCommandLineOption kDebug(QStringLiteral("debug"),
                                 QStringLiteral("coche la case « Debug » : chaque date de consultation est\n"
@@ -142,11 +140,11 @@ QString ImportCommand::Help() const {
           "sur un serveur SQL n'est pas sauvegardée : faites-le avec les outils du serveur."),
       QStringLiteral(
           "Compte rendu : pour une base Paradox, le journal de l'importation suivi d'un\n"
-          "bilan par étape (enregistrements lus, importés, non importés ; caractères que\n"
-          "la page de code d'une table n'a pas, remplacés par leur forme la plus proche :\n"
-          "œ par oe, € par EUR) est enregistré dans la base, qnimport-AAAAMMJJ-HHMMSS.log\n"
-          "(Windows-1252, fins de ligne CR LF) ; le bilan est aussi écrit à la fin sur la\n"
-          "sortie d'erreur."),
+          "bilan par étape (enregistrements lus, importés, fusionnés, écartés, refusés ;\n"
+          "caractères que la page de code d'une table n'a pas, remplacés par leur forme\n"
+          "la plus proche : œ par oe, € par EUR) est enregistré dans la base,\n"
+          "qnimport-AAAAMMJJ-HHMMSS.log (Windows-1252, fins de ligne CR LF) ; le bilan est\n"
+          "aussi écrit à la fin sur la sortie d'erreur."),
       QStringLiteral(
           "Mot de passe SQL : pris dans la variable QNIMPORT_SQL_PASSWORD, sinon demandé\n"
           "sans écho sur le terminal.")};

@@ -237,15 +237,20 @@ void TableImpl::CheckRowSize(const std::vector<Value>& row) const {
                                  std::to_string(header_.fields.size()) + " champs");
 }
 
-void TableImpl::BeginWrite() {
+void TableImpl::ThrowIfNotWritable(bool hasSecondaryIndexes) const {
   const std::string& name = FileName();
-  if (mode_ != Mode::ReadWrite) ThrowGeneral(name, "table ouverte en lecture seule");
-  if (!writing_) hasSecondaryIndexes_ = family_.HasSecondaryIndexes();
-  if (hasSecondaryIndexes_)
+  if (hasSecondaryIndexes)
     ThrowUnsupported(name, "la table a des index secondaires, que ce programme ne sait pas tenir à jour ; "
                            "supprimez-les avec le logiciel qui les a créés, puis recommencez");
   if (!IsSupportedCodePage(header_.codePage))
     ThrowUnsupported(name, "page de code " + std::to_string(header_.codePage) + " non prise en charge en écriture");
+}
+
+void TableImpl::BeginWrite() {
+  const std::string& name = FileName();
+  if (mode_ != Mode::ReadWrite) ThrowGeneral(name, "table ouverte en lecture seule");
+  if (!writing_) hasSecondaryIndexes_ = family_.HasSecondaryIndexes();
+  ThrowIfNotWritable(hasSecondaryIndexes_);
   if (writing_) return;
   if (!journal_) journal_ = std::make_unique<WriteJournal>(family_.dbPath(), name, header_.BlockSize());
   blocks_->SetJournal(journal_.get());

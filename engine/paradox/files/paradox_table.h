@@ -76,6 +76,11 @@ class ParadoxTable {
   virtual std::vector<StoredField> StoredFields() const = 0;
   // Whether secondary index files stand beside the table (writes refused).
   virtual bool HasSecondaryIndexes() const = 0;
+  // Raises the EngineError (Unsupported) that a write would raise before
+  // writing anything, whatever the mode: secondary index files beside the
+  // table, a code page this engine does not write. Returns when a writer
+  // may write.
+  virtual void RequireWritable() const = 0;
 
   virtual const std::vector<FieldDef>& Fields() const = 0;
   virtual int KeyFieldCount() const = 0;

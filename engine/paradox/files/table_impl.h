@@ -25,6 +25,7 @@ class TableImpl : public ParadoxTable {
   const std::string& FileName() const override { return family_.dbFileName(); }
   std::vector<StoredField> StoredFields() const override;
   bool HasSecondaryIndexes() const override { return hasSecondaryIndexes_; }
+  void RequireWritable() const override { ThrowIfNotWritable(family_.HasSecondaryIndexes()); }
   const std::vector<FieldDef>& Fields() const override { return fields_; }
   int KeyFieldCount() const override { return header_.keyFields; }
   int CodePage() const override { return header_.codePage; }
@@ -69,6 +70,8 @@ class TableImpl : public ParadoxTable {
   // removes it, holding the table's lock meanwhile (`journal` is reset).
   void RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal);
   [[noreturn]] void ThrowBeingWritten() const;
+  // What refuses every write: `hasSecondaryIndexes`, or the code page.
+  void ThrowIfNotWritable(bool hasSecondaryIndexes) const;
   void WriteAutoIncrement();
   void ReadRecord(const uint8_t* record, std::vector<Value>& row, bool convertText) const;
   std::string ReadBlobBytes(const FieldDescriptor& field, const uint8_t* record) const;

@@ -335,7 +335,13 @@ TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
   }
   EXPECT_THROW(table->Empty(), EngineError);
   EXPECT_THROW(table->AddField({"X", FieldType::Alpha, 5}), EngineError);
+  // A reader is told the refusal before any write, and without the index
+  // files the table may be written.
+  const auto reader = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
+  EXPECT_THROW(reader->RequireWritable(), EngineError);
   EXPECT_EQ(testing::ReadWholeFile(path), before);
+  for (const char* name : {"C.X02", "C.Y02", "C.X03", "C.Y03"}) std::filesystem::remove(folder.Path(name));
+  EXPECT_NO_THROW(reader->RequireWritable());
 }
 
 TEST(TableWriter, PathsAreWindows1252TextAndFileNamesUtf8) {
