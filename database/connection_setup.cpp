@@ -68,6 +68,13 @@ ConnectionSetup::ConnectionSetup(engine::Session& session, PasswordSource& passw
       programFolder_(platform::AddBackslash(programFolder)) {}
 
 bool ConnectionSetup::InitDatabase(const std::string& baseFolder, engine::Database& db1) {
+  // What the base folder holds is read first: a settings file or a folder
+  // that cannot be read stops the run naming it, rather than passing for a
+  // folder without a base.
+  fileFailure_.clear();
+  platform::SettingsFile settings(SettingsFilePath(baseFolder));
+  settings.RequireReadable();
+  isSqlBase_ = !IsParadoxBase(platform::AddBackslash(baseFolder));
   try {
     // The aliases of the engine configuration are known to the session
     // before a base names one of them.
@@ -75,11 +82,12 @@ bool ConnectionSetup::InitDatabase(const std::string& baseFolder, engine::Databa
     if (platform::FileExists(engineConfigPath)) {
       engine::LoadEngineAliases(session_, engine::EngineConfig::Load(engineConfigPath));
     }
-    platform::SettingsFile settings(SettingsFilePath(baseFolder));
-    isSqlBase_ = !IsParadoxBase(platform::AddBackslash(baseFolder));
     if (!ConfigureDatabase(baseFolder, settings, db1)) return false;
     targetDatabaseName_ = db1.DatabaseName();
     return true;
+  } catch (const platform::FileError& error) {
+    fileFailure_ = error.what();
+    return false;
   } catch (const std::exception&) {
     return false;
   }

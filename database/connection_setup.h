@@ -64,8 +64,13 @@ class ConnectionSetup {
   // `db1` up.
   // True on success; every failure (a refused alias, a folder that cannot be
   // created, an engine configuration that cannot be read or repaired) is
-  // swallowed and gives false.
+  // swallowed and gives false, except a GRAVOTIK.VER or a base folder that
+  // is there but cannot be read: platform::FileError naming it. A swallowed
+  // file error is kept for FileFailure.
   bool InitDatabase(const std::string& baseFolder, engine::Database& db1);
+  // The message of the file error that made the last InitDatabase give
+  // false (a file it could not read or write, named); empty when none did.
+  const std::string& FileFailure() const { return fileFailure_; }
 
   // Sets `db` up from the base's opened settings file; true on success.
   // Raises what the Paradox set-up's steps raise.
@@ -96,6 +101,7 @@ class ConnectionSetup {
   int databaseMode_ = 0;
   std::string targetDatabaseName_;
   bool serverIdentityUnchecked_ = false;
+  std::string fileFailure_;
 };
 
 }  // namespace database

@@ -17,6 +17,7 @@ enum class EngineErrorCode {
   Unsupported,       // a statement, type or table version the driver cannot handle
   NotEditing,        // a field written while the dataset is not appending or editing
   Timeout,           // the server did not answer within the time allowed
+  FileAccess,        // a file of the base that could not be read or written (a failing or full disk)
 };
 
 // The message is Windows-1252 text meant for the user, in French.

@@ -1,8 +1,10 @@
 #include "platform/file_copy.h"
 
 #include <array>
+#include <memory>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -17,37 +19,49 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+  throw FileError(Ansi(what) + path + " : " + IoErrorText(error));
+}
+
+// Copies the bytes; the error and whether it was the source's.
+int CopyBytes(EnvFile& input, EnvFile& output, bool& atSource) {
+  std::array<char, kChunkSize> chunk;
+  for (int64_t offset = 0;; offset += kChunkSize) {
+    std::size_t count = 0;
+    atSource = true;
+    if (const int error = input.ReadAt(offset, chunk.data(), chunk.size(), count)) return error;
+    atSource = false;
+    if (count > 0) {
+      if (const int error = output.WriteAt(offset, chunk.data(), count)) return error;
+    }
+    if (count < kChunkSize) return 0;
+  }
+}
+
 }  // namespace
 
-std::string CopyFileToFolder(const std::string& source, const std::string& folder,
-                             FileSystem& fileSystem) {
+void CopyFile(const std::string& source, const std::string& target) {
+  Env& env = Env::Current();
+  int error = 0;
+  const std::unique_ptr<EnvFile> input = env.Open(source, OpenMode::Read, error);
+  if (!input) Fail("Impossible d'ouvrir le fichier ", source, error);
+  std::unique_ptr<EnvFile> output = env.Open(target, OpenMode::CreateOrTruncate, error);
+  if (!output) Fail("Impossible de créer le fichier ", target, error);
+  bool atSource = false;
+  error = CopyBytes(*input, *output, atSource);
+  if (error == 0) return;
+  output.reset();
+  env.Remove(target);
+  if (atSource) Fail("Erreur de lecture du fichier ", source, error);
+  Fail("Erreur d'écriture dans le fichier ", target, error);
+}
+
+std::string CopyFileToFolder(const std::string& source, const std::string& folder) {
   const std::string copy = AddBackslash(folder) + FileNameOf(source);
   // Creating the copy empties it first: a source that is already the copy
   // would be lost.
   if (IsSameFile(source, copy)) return copy;
-  std::unique_ptr<ReadableFile> input = fileSystem.OpenForReading(source);
-  if (!input) throw FileError(Ansi("Impossible d'ouvrir le fichier ") + source);
-  std::unique_ptr<WritableFile> output = fileSystem.CreateForWriting(copy);
-  if (!output) throw FileError(Ansi("Impossible de créer le fichier ") + copy);
-
-  const auto fail = [&](const std::string& message) {
-    output->Close();
-    fileSystem.DeleteFile(copy);
-    throw FileError(message);
-  };
-  std::array<char, kChunkSize> chunk;
-  for (;;) {
-    const std::ptrdiff_t count = input->Read(chunk.data(), chunk.size());
-    if (count < 0) fail(Ansi("Erreur de lecture du fichier ") + source);
-    if (count > 0 && !output->Write(chunk.data(), static_cast<std::size_t>(count))) {
-      fail(Ansi("Erreur d'écriture dans le fichier ") + copy);
-    }
-    if (static_cast<std::size_t>(count) < kChunkSize) break;
-  }
-  if (!output->Close()) {
-    fileSystem.DeleteFile(copy);
-    throw FileError(Ansi("Erreur d'écriture dans le fichier ") + copy);
-  }
+  CopyFile(source, copy);
   return copy;
 }
 

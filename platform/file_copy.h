@@ -1,22 +1,24 @@
-// Copying a file into a folder, in chunks of 8192 bytes.
+// Copying a file, in chunks of 8192 bytes, through the current Env (env.h).
 #pragma once
 
 #include <string>
 
-#include "platform/file_system.h"
-
 namespace platform {
 
-// Copies `source` into `folder` under its own file name (the last part of
-// its path), replacing a file of that name, and returns the copy's path.
-// Raises FileError:
+// Copies `source` to `target`, replacing a file of that name. Raises
+// FileError, then " : " and the reason (IoErrorText):
 //   "Impossible d'ouvrir le fichier <source>" when the source cannot be opened;
-//   "Impossible de créer le fichier <copy>" when the copy cannot be created,
+//   "Impossible de créer le fichier <target>" when the copy cannot be created,
 //     a missing folder included;
 //   "Erreur de lecture du fichier <source>" when the source cannot be read;
-//   "Erreur d'écriture dans le fichier <copy>" when the copy cannot be
-//     written whole (a full disk): the incomplete copy is deleted.
-std::string CopyFileToFolder(const std::string& source, const std::string& folder,
-                             FileSystem& fileSystem = FileSystem::Local());
+//   "Erreur d'écriture dans le fichier <target>" when the copy cannot be
+//     written whole (a full disk).
+// A copy that fails once created is removed: no short copy stays.
+void CopyFile(const std::string& source, const std::string& target);
+
+// Copies `source` into `folder` under its own file name (the last part of
+// its path), as CopyFile does, and returns the copy's path. A source that
+// is already that file is left as it is.
+std::string CopyFileToFolder(const std::string& source, const std::string& folder);
 
 }  // namespace platform

@@ -1,8 +1,5 @@
 #include "platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/folder_listing.h"
 
@@ -39,12 +37,11 @@ bool IsSameFile(const std::string& first, const std::string& second) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return FileExists(path) && ::unlink(NativePath(path).c_str()) == 0;
+  return FileExists(path) && Env::Current().Remove(path) == 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, NativePath(from).c_str(), AT_FDCWD, NativePath(to).c_str(),
-                     RENAME_NOREPLACE) == 0;
+  return Env::Current().Rename(from, to, false) == 0;
 }
 
 void CreateDirectories(const std::string& path) {

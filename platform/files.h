@@ -55,8 +55,9 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
 // case, exact name included, in byte order: "Lettre.RTF" answers
 // "lettre.rtf" and "LETTRE.RTF" when both are there. Names on disk that are
 // not UTF-8, or that Windows-1252 cannot spell, are left out: the program
-// could not open them by the name it would give. Empty when none matches,
-// also when the folder cannot be read.
+// could not open them by the name it would give. Empty when none matches
+// or there is no such folder. Both searches raise FileError naming the
+// folder when it is there but cannot be read.
 std::vector<std::string> FindFilesIgnoringCase(const std::string& folder, const std::string& name);
 
 // The path itself when a file exists there, otherwise the file of the same

@@ -1,6 +1,5 @@
 #include "platform/folder_listing.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <unordered_map>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -28,20 +29,15 @@ bool SameState(const Listing& listing, const struct stat& info) {
          listing.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// Reads the folder's entries; false when it cannot be read.
-bool ReadListing(const std::string& native, const struct stat& info, Listing& listing) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(native.c_str()), ::closedir);
-  if (!directory) return false;
-  listing = Listing{info.st_dev, info.st_ino, info.st_mtim, {}};
-  while (const dirent* entry = ::readdir(directory.get())) {
-    const std::string_view onDisk(entry->d_name);
-    if (onDisk == "." || onDisk == "..") continue;
-    const std::string name = Utf8ToAnsi(onDisk);
-    if (AnsiToUtf8(name) != onDisk) continue;
-    listing.namesByUpper[UpperLocale(name)].push_back(name);
+// Reads the folder's entries; raises FileError when it cannot be read.
+void ReadListing(const std::string& folder, const struct stat& info, Listing& listing) {
+  std::vector<std::string> names;
+  if (const int error = Env::Current().List(folder, names)) {
+    throw FileError(Ansi("Impossible de lire le dossier ") + folder + " : " + IoErrorText(error));
   }
+  listing = Listing{info.st_dev, info.st_ino, info.st_mtim, {}};
+  for (std::string& name : names) listing.namesByUpper[UpperLocale(name)].push_back(std::move(name));
   for (auto& [upper, names] : listing.namesByUpper) std::sort(names.begin(), names.end());
-  return true;
 }
 
 }  // namespace
@@ -55,9 +51,13 @@ std::vector<std::string> NamesIgnoringCase(const std::string& folder, const std:
 
   const std::lock_guard<std::mutex> lock(mutex);
   Listing& listing = listings[native];
-  if (!SameState(listing, info) && !ReadListing(native, info, listing)) {
-    listings.erase(native);
-    return {};
+  if (!SameState(listing, info)) {
+    try {
+      ReadListing(folder, info, listing);
+    } catch (...) {
+      listings.erase(native);
+      throw;
+    }
   }
   const auto found = listing.namesByUpper.find(UpperLocale(name));
   if (found == listing.namesByUpper.end()) return {};

@@ -1,12 +1,14 @@
 #include "platform/settings_file.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <errno.h>
+
 #include <climits>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -40,23 +42,27 @@ bool ParseKeyLine(std::string_view line, std::string& key, std::string& value) {
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
-  QFile file(AnsiToQString(path_));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const QByteArray content = file.readAll();
-  qsizetype start = 0;
+  std::string content;
+  const int error = ReadWholeFile(path_, content);
+  if (error == ENOENT || error == ENOTDIR) return;
+  if (error != 0) {
+    readError_ = error;
+    return;
+  }
+  size_t start = 0;
   while (start < content.size()) {
-    qsizetype lf = content.indexOf('\n', start);
-    const qsizetype end = lf < 0 ? content.size() : lf;
+    const size_t lf = content.find('\n', start);
+    const size_t end = lf == std::string::npos ? content.size() : lf;
     Line line;
-    qsizetype textEnd = end;
-    if (lf >= 0) {
+    size_t textEnd = end;
+    if (lf != std::string::npos) {
       const bool crlf = end > start && content[end - 1] == '\r';
       if (crlf) --textEnd;
       line.ending = crlf ? "\r\n" : "\n";
     }
-    line.text.assign(content.constData() + start, static_cast<size_t>(textEnd - start));
+    line.text.assign(content, start, textEnd - start);
     lines_.push_back(std::move(line));
-    start = lf < 0 ? content.size() : lf + 1;
+    start = lf == std::string::npos ? content.size() : lf + 1;
   }
   for (const Line& line : lines_) {
     if (!line.ending.empty()) {
@@ -158,16 +164,23 @@ void SettingsFile::InsertLine(size_t index, std::string text) {
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{std::move(text), newLine_});
 }
 
+void SettingsFile::RequireReadable() const {
+  if (readError_ == 0) return;
+  throw FileError(Ansi("Le fichier de réglages ") + path_ + Ansi(" n'a pas pu être lu (") + IoErrorText(readError_) +
+                  Ansi(") : vérifiez qu'il est lisible, puis recommencez."));
+}
+
 void SettingsFile::Save() const {
-  QSaveFile file(AnsiToQString(path_));
-  bool written = file.open(QIODevice::WriteOnly);
-  for (const Line& line : lines_) {
-    if (!written) break;
-    written = file.write(line.text.data(), static_cast<qint64>(line.text.size())) >= 0 &&
-              file.write(line.ending.data(), static_cast<qint64>(line.ending.size())) >= 0;
+  if (readError_ != 0) {
+    throw FileError(Ansi("Le fichier de réglages ") + path_ + Ansi(" n'a pas pu être lu (") +
+                    IoErrorText(readError_) +
+                    Ansi(") : il n'est pas réécrit, pour ne pas perdre les réglages qu'il contient. Vérifiez "
+                         "qu'il est lisible, puis recommencez."));
   }
-  if (!written || !file.commit()) {
-    throw FileError(Ansi("Impossible d'écrire le fichier ") + path_);
+  std::string content;
+  for (const Line& line : lines_) content += line.text + line.ending;
+  if (const int error = ReplaceWholeFile(path_, content)) {
+    throw FileError(Ansi("Impossible d'écrire le fichier ") + path_ + " : " + IoErrorText(error));
   }
 }
 

@@ -14,7 +14,9 @@
 //
 // The file is read once, when the object is made; a missing or unreadable
 // file reads as an empty one. Every write goes to disk at once, replacing the
-// file as a whole, and keeps every other line as it was (line ends included).
+// file as a whole in one step, and keeps every other line as it was (line
+// ends included). A file that exists but could not be read is never
+// written: its settings would be lost.
 #pragma once
 
 #include <string>
@@ -38,11 +40,15 @@ class SettingsFile {
   // The keys of the section as written in the file, in file order, each once.
   std::vector<std::string> SectionKeys(std::string_view section) const;
   bool SectionExists(std::string_view section) const;
+  // Raises FileError naming the file when it is there but could not be
+  // read: for a caller to which its settings are not optional.
+  void RequireReadable() const;
 
   // Sets the key's value: the key's line is rewritten in place, or a new line
   // is added at the end of the section, or the section is added at the end of
   // the file. Creates the file when it does not exist. Raises FileError when
-  // the file cannot be written.
+  // the file cannot be written, or could not be read when the object was
+  // made (the file then stays as it is).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
 
@@ -64,6 +70,7 @@ class SettingsFile {
   std::string path_;
   std::vector<Line> lines_;
   std::string newLine_ = "\r\n";  // the line end of new lines: the file's own
+  int readError_ = 0;            // why an existing file could not be read
 };
 
 }  // namespace platform

@@ -1,15 +1,12 @@
 #include "platform/text_file_reader.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 
 namespace platform {
 
@@ -35,34 +32,27 @@ TextFileReader::TextFileReader(std::string path, size_t bufferSize)
     : path_(std::move(path)),
       bufferSize_(bufferSize > 0 ? bufferSize : 1),
       buffer_(new char[bufferSize_]) {
-  descriptor_ = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) RaiseFileError(errno, path_);
-  struct stat info {};
-  if (::fstat(descriptor_, &info) == 0 && S_ISDIR(info.st_mode)) {
-    Close();
-    RaiseFileError(EISDIR, path_);
-  }
+  int error = 0;
+  file_ = Env::Current().Open(path_, OpenMode::Read, error);
+  if (!file_) RaiseFileError(error, path_);
 }
 
 TextFileReader::~TextFileReader() { Close(); }
 
 void TextFileReader::Close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
+  file_.reset();
   position_ = length_ = 0;
 }
 
 bool TextFileReader::Fill() {
   if (position_ < length_) return true;
-  if (descriptor_ < 0) return false;
-  for (;;) {
-    const ssize_t count = ::read(descriptor_, buffer_.get(), bufferSize_);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RaiseFileError(errno, path_);
-    position_ = 0;
-    length_ = static_cast<size_t>(count);
-    return count > 0;
-  }
+  if (!file_) return false;
+  size_t count = 0;
+  if (const int error = file_->ReadAt(offset_, buffer_.get(), bufferSize_, count)) RaiseFileError(error, path_);
+  offset_ += static_cast<int64_t>(count);
+  position_ = 0;
+  length_ = count;
+  return count > 0;
 }
 
 bool TextFileReader::AtPhysicalEnd() { return !Fill(); }

@@ -11,10 +11,13 @@
 // - lines have no length limit.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform {
+
+class EnvFile;
 
 class TextFileReader {
  public:
@@ -48,7 +51,8 @@ class TextFileReader {
   void AppendWithoutCarriageReturns(const char* begin, const char* end, std::string& line);
 
   std::string path_;
-  int descriptor_ = -1;
+  std::unique_ptr<EnvFile> file_;
+  int64_t offset_ = 0;  // of the buffer's end in the file
   size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;

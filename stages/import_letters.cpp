@@ -4,7 +4,6 @@
 // folder as "LET" + number + ".HED". A letter whose document is missing, or
 // whose row the database refuses, is not imported and leaves its number to
 // the next letter.
-#include "stages/import_letters.h"
 
 #include <QDate>
 #include <algorithm>
@@ -174,8 +173,7 @@ LetterRecord ReadLetter(RunContext& run, LetterRow& row) {
 // Imports the current record as the letter numbered `id`: its document
 // first, then its row. False when the letter is not imported (its document
 // missing, its row refused): nothing of it stays, neither row nor document.
-bool ImportLetter(RunContext& run, LetterRow& row, int id, platform::FileSystem& documentDisk,
-                  LetterRecord& letter) {
+bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter) {
   row.Start(id);
   PendingRows pending{&row.Dataset()};
   letter = ReadLetter(run, row);
@@ -190,7 +188,7 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, platform::FileSystem&
     run.view.RecordSetAside(RecordFate::Skipped);
     return false;
   }
-  PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName, documentDisk);
+  PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName);
   if (std::optional<std::string> refusal = row.Write()) {
     run.view.AddLogLine(*refusal + " on IdItem " + letter.code);
     row.Abandon();
@@ -203,7 +201,7 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, platform::FileSystem&
 
 }  // namespace
 
-void ImportLetters(RunContext& run, platform::FileSystem& documentDisk) {
+void ImportLetters(RunContext& run) {
   run.view.SetStatus("Importation des courriers");
 
   std::unique_ptr<LetterRow> row;
@@ -219,7 +217,7 @@ void ImportLetters(RunContext& run, platform::FileSystem& documentDisk) {
   while (ReadStageRecord(file, run)) {
     ++records;
     LetterRecord letter;
-    if (!ImportLetter(run, *row, records, documentDisk, letter)) --records;
+    if (!ImportLetter(run, *row, records, letter)) --records;
     run.view.SetStatus("Courrier " + letter.description + " du " +
                        (letter.date.isValid() ? platform::DateToText(letter.date) : ""));
     run.view.Yield();
@@ -229,7 +227,5 @@ void ImportLetters(RunContext& run, platform::FileSystem& documentDisk) {
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" courriers importés."));
 }
-
-void ImportLetters(RunContext& run) { ImportLetters(run, platform::FileSystem::Local()); }
 
 }  // namespace stages

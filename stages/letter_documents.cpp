@@ -66,24 +66,24 @@ DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::s
 }
 
 PlacedDocument::PlacedDocument(const std::string& source, const std::string& documentFolder,
-                               const std::string& fileName, platform::FileSystem& fileSystem)
-    : fileSystem_(fileSystem), path_(platform::AddBackslash(documentFolder) + fileName) {
+                               const std::string& fileName)
+    : path_(platform::AddBackslash(documentFolder) + fileName) {
   // The copy is made under the source's own name first: a source already in
   // the document folder would be renamed away instead of copied.
   if (platform::IsSameFile(source, platform::AddBackslash(documentFolder) + FileNameOf(source))) {
     throw platform::FileError(AlreadyInDocumentFolderMessage(source));
   }
-  const std::string copy = platform::CopyFileToFolder(source, documentFolder, fileSystem);
+  const std::string copy = platform::CopyFileToFolder(source, documentFolder);
   // A file of that name is an earlier run's document: never to be kept.
-  fileSystem.DeleteFile(path_);
+  platform::DeleteFile(path_);
   if (!platform::RenameFile(copy, path_)) {
-    fileSystem.DeleteFile(copy);
+    platform::DeleteFile(copy);
     throw platform::FileError(RenameFailedMessage(copy, path_, fileName));
   }
 }
 
 PlacedDocument::~PlacedDocument() {
-  if (!kept_) fileSystem_.DeleteFile(path_);
+  if (!kept_) platform::DeleteFile(path_);
 }
 
 }  // namespace stages

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-
 namespace stages {
 
 // The base's document folder, with its separator: base folder + "Letters/".
@@ -49,8 +47,7 @@ DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::s
 class PlacedDocument {
  public:
   PlacedDocument(const std::string& source, const std::string& documentFolder,
-                 const std::string& fileName,
-                 platform::FileSystem& fileSystem = platform::FileSystem::Local());
+                 const std::string& fileName);
   ~PlacedDocument();
   PlacedDocument(const PlacedDocument&) = delete;
   PlacedDocument& operator=(const PlacedDocument&) = delete;
@@ -59,7 +56,6 @@ class PlacedDocument {
   void Keep() { kept_ = true; }
 
  private:
-  platform::FileSystem& fileSystem_;
   std::string path_;
   bool kept_ = false;
 };

@@ -38,6 +38,9 @@ std::optional<std::string> TryWrite(const std::function<void()>& write) {
   try {
     write();
   } catch (const engine::EngineError& refusal) {
+    // A file of the base that cannot be written is no refusal of the row:
+    // the disk fails, and the run ends on it.
+    if (refusal.code() == engine::EngineErrorCode::FileAccess) throw;
     return std::string(refusal.what());
   }
   return std::nullopt;

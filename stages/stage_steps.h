@@ -55,7 +55,8 @@ void ReopenTable(engine::Table& table, const std::string& tableName,
                  const std::string& indexFieldNames = "");
 
 // Runs one write of a row (a Post, an ExecSql). When the database refuses
-// it, returns the refusal's message; every other error passes through.
+// it, returns the refusal's message; every other error passes through, a
+// file of the base that cannot be written (FileAccess) included.
 std::optional<std::string> TryWrite(const std::function<void()>& write);
 
 // Rows being appended or edited that must not stay pending when an error

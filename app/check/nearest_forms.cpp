@@ -48,8 +48,9 @@ NearestFormTally::FileTally &NearestFormTally::TallyOf(const std::string &file) 
   for (FileTally &tally : files_) {
     if (tally.file == file) return tally;
   }
-  files_.push_back({file});
-  return files_.back();
+  FileTally &tally = files_.emplace_back();
+  tally.file = file;
+  return tally;
 }
 
 void NearestFormTally::AddExample(FileTally &tally, const std::string &value) const {

@@ -14,9 +14,12 @@
 #include "app/run/purge.h"
 #include "database/prescription_table.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/exclusive_file_lock.h"
+#include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace app {
 namespace {
@@ -30,7 +33,6 @@ using platform::QStringToAnsi;
 const char kManifestName[] = "qnimport-backup.txt";
 const char kManifestFirstLine[] = "qnimport-backup 1";
 const char kBackupInfix[] = ".backup-";
-constexpr size_t kCopyChunk = 1 << 16;
 
 struct Manifest {
   QString base;
@@ -39,20 +41,8 @@ struct Manifest {
   QSet<QString> letters;
 };
 
-// Why a file operation failed, for the user.
-std::string Reason(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT: return Ansi("le disque est plein");
-    case EACCES:
-    case EPERM: return Ansi("droits insuffisants");
-    case EROFS: return Ansi("le disque est en lecture seule");
-    default: return std::strerror(error);
-  }
-}
-
 [[noreturn]] void Fail(const char* what, const QString& path, int error) {
-  throw FileError(Ansi(what) + QStringToAnsi(path) + " : " + Reason(error));
+  throw FileError(Ansi(what) + QStringToAnsi(path) + " : " + platform::IoErrorText(error));
 }
 
 // The name of a file before its extension, upper-cased: "Patients.FLD" is
@@ -65,29 +55,14 @@ QFileInfo BaseInfo(const std::string& baseFolder) {
 
 QString Join(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
 
-void WriteAll(const QString& path, const QByteArray& bytes, platform::FileSystem& fileSystem) {
-  const std::string target = QStringToAnsi(path);
-  std::unique_ptr<platform::WritableFile> out = fileSystem.CreateForWriting(target);
-  if (!out) Fail("Impossible de créer le fichier ", path, errno);
-  if (!out->Write(bytes.constData(), static_cast<size_t>(bytes.size()))) Fail("Impossible d'écrire le fichier ", path, errno);
-  if (!out->Close()) Fail("Impossible d'écrire le fichier ", path, errno);
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  if (const int error = platform::WriteWholeFile(QStringToAnsi(path), std::string_view(bytes.constData(), bytes.size()))) {
+    Fail("Impossible d'écrire le fichier ", path, error);
+  }
 }
 
-void CopyFile(const QString& source, const QString& target, platform::FileSystem& fileSystem) {
-  std::unique_ptr<platform::ReadableFile> in = fileSystem.OpenForReading(QStringToAnsi(source));
-  if (!in) Fail("Impossible de lire le fichier ", source, errno);
-  std::unique_ptr<platform::WritableFile> out = fileSystem.CreateForWriting(QStringToAnsi(target));
-  if (!out) Fail("Impossible de créer le fichier ", target, errno);
-  std::vector<char> chunk(kCopyChunk);
-  for (;;) {
-    const std::ptrdiff_t read = in->Read(chunk.data(), chunk.size());
-    if (read < 0) Fail("Impossible de lire le fichier ", source, errno);
-    if (read > 0 && !out->Write(chunk.data(), static_cast<size_t>(read))) {
-      Fail("Impossible d'écrire le fichier ", target, errno);
-    }
-    if (static_cast<size_t>(read) < chunk.size()) break;
-  }
-  if (!out->Close()) Fail("Impossible d'écrire le fichier ", target, errno);
+void CopyFile(const QString& source, const QString& target) {
+  platform::CopyFile(QStringToAnsi(source), QStringToAnsi(target));
 }
 
 // The base's folder of letter documents, whatever the case of its name.
@@ -113,13 +88,16 @@ QByteArray ManifestText(const Manifest& manifest) {
 }
 
 Manifest ReadManifest(const QString& backup) {
-  QFile file(Join(backup, QLatin1String(kManifestName)));
-  if (!file.open(QIODevice::ReadOnly) || file.readLine().trimmed() != kManifestFirstLine) {
+  std::string bytes;
+  const int error = platform::ReadWholeFile(QStringToAnsi(Join(backup, QLatin1String(kManifestName))), bytes);
+  QStringList lines = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (error != 0 || lines.isEmpty() || lines.takeFirst().trimmed() != QLatin1String(kManifestFirstLine)) {
     throw FileError(Ansi("Le dossier ") + QStringToAnsi(backup) +
                     Ansi(" n'est pas une sauvegarde de base : il ne contient pas de ") + kManifestName + ".");
   }
   Manifest manifest;
-  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+  for (const QString& line : lines) {
     const QString key = line.section(QLatin1Char('='), 0, 0);
     const QString value = line.section(QLatin1Char('='), 1);
     if (key == QLatin1String("base")) manifest.base = value;
@@ -142,10 +120,10 @@ QString CreateBackupFolder(const QFileInfo& base, const QDateTime& now) {
   return folder;
 }
 
-void CopyTables(const QString& base, const QString& backup, Manifest& manifest, platform::FileSystem& fileSystem) {
+void CopyTables(const QString& base, const QString& backup, Manifest& manifest) {
   for (const QString& name : FilesOf(base)) {
     if (!manifest.tables.contains(TableOfFile(name))) continue;
-    CopyFile(Join(base, name), Join(backup, name), fileSystem);
+    CopyFile(Join(base, name), Join(backup, name));
     manifest.files << name;
   }
 }
@@ -160,7 +138,9 @@ std::unique_ptr<platform::ExclusiveFileLock> HoldForRestore(const std::string& b
 }
 
 void Remove(const QString& path) {
-  if (!QFile::remove(path)) Fail("Impossible de supprimer le fichier ", path, errno);
+  if (const int error = platform::Env::Current().Remove(QStringToAnsi(path))) {
+    Fail("Impossible de supprimer le fichier ", path, error);
+  }
 }
 
 }  // namespace
@@ -175,8 +155,7 @@ std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, cons
   return tables;
 }
 
-std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now,
-                       platform::FileSystem& fileSystem) {
+std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now) {
   const QFileInfo base = BaseInfo(baseFolder);
   Manifest manifest;
   manifest.base = base.absoluteFilePath();
@@ -185,8 +164,8 @@ std::string BackUpBase(const std::string& baseFolder, const std::vector<std::str
   QString backup;
   try {
     backup = CreateBackupFolder(base, now);
-    CopyTables(manifest.base, backup, manifest, fileSystem);
-    WriteAll(Join(backup, QLatin1String(kManifestName)), ManifestText(manifest), fileSystem);
+    CopyTables(manifest.base, backup, manifest);
+    WriteAll(Join(backup, QLatin1String(kManifestName)), ManifestText(manifest));
   } catch (const FileError& error) {
     if (!backup.isEmpty()) QDir(backup).removeRecursively();
     throw FileError(Ansi("La sauvegarde de la base avant la purge n'a pas pu être faite : ") + error.what() +
@@ -209,7 +188,7 @@ std::vector<std::string> BackupsOf(const std::string& baseFolder) {
   return backups;
 }
 
-void RestoreBase(const std::string& baseFolder, const std::string& backupFolder, platform::FileSystem& fileSystem) {
+void RestoreBase(const std::string& baseFolder, const std::string& backupFolder) {
   const QString base = BaseInfo(baseFolder).absoluteFilePath();
   const QString backup = AnsiToQString(backupFolder);
   const Manifest manifest = ReadManifest(backup);
@@ -218,7 +197,7 @@ void RestoreBase(const std::string& baseFolder, const std::string& backupFolder,
                     QStringToAnsi(manifest.base) + Ansi(", pas de ") + QStringToAnsi(base) + ".");
   }
   const auto lock = HoldForRestore(baseFolder);
-  for (const QString& name : manifest.files) CopyFile(Join(backup, name), Join(base, name), fileSystem);
+  for (const QString& name : manifest.files) CopyFile(Join(backup, name), Join(base, name));
   for (const QString& name : FilesOf(base)) {
     if (manifest.tables.contains(TableOfFile(name)) && !manifest.files.contains(name)) Remove(Join(base, name));
   }

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-
 namespace app {
 
 // The tables an import run writes into the base of `baseFolder` that lists
@@ -32,8 +30,7 @@ std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, cons
 // suffix -2, -3... when that name is taken) and returns its path. Raises
 // platform::FileError saying why when the copy cannot be made (a full disk,
 // missing rights), after removing what it had copied.
-std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now,
-                       platform::FileSystem& fileSystem = platform::FileSystem::Local());
+std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now);
 
 // The backup folders beside the base, oldest first.
 std::vector<std::string> BackupsOf(const std::string& baseFolder);
@@ -44,7 +41,6 @@ std::vector<std::string> BackupsOf(const std::string& baseFolder);
 // Raises platform::FileError when `backupFolder` is not a backup of a base,
 // or a file cannot be written or removed: the backup stays as it is, and a
 // restore can be run again.
-void RestoreBase(const std::string& baseFolder, const std::string& backupFolder,
-                 platform::FileSystem& fileSystem = platform::FileSystem::Local());
+void RestoreBase(const std::string& baseFolder, const std::string& backupFolder);
 
 }  // namespace app

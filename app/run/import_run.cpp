@@ -100,14 +100,11 @@ RunResult ImportRun::Button1Click() {
   return result;
 }
 
-void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made, platform::FileSystem& fileSystem) {
-  backupMade_ = std::move(made);
-  backupFileSystem_ = &fileSystem;
-}
+void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
 
 void ImportRun::BackUp(stages::RunContext& run) {
   const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
-  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime(), *backupFileSystem_));
+  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime()));
 }
 
 void ImportRun::SaveAccount(const RunResult& result) {
@@ -119,7 +116,6 @@ void ImportRun::SaveAccount(const RunResult& result) {
     if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
     account_.SetStopReason(reason);
   }
-  if (context_->IsSqlBase) return;
   try {
     accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
   } catch (const platform::FileError& error) {
@@ -171,7 +167,10 @@ RunResult ImportRun::Run() {
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
     const std::string message = platform::Ansi(kNoDatabase);
     view_.ShowNoDatabase(message);
-    return {RunOutcome::NoDatabase, message};
+    // A file that could not be read or written is said, by its name.
+    if (setup_.FileFailure().empty()) return {RunOutcome::NoDatabase, message};
+    view_.ShowMessage(MessageKind::Error, setup_.FileFailure(), stages::ButtonOk);
+    return {RunOutcome::NoDatabase, setup_.FileFailure()};
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();

@@ -30,7 +30,6 @@
 #include "app/run/run_account.h"
 #include "app/run/run_view.h"
 #include "database/connection_setup.h"
-#include "platform/file_system.h"
 #include "stages/view_notifier.h"
 
 namespace engine {
@@ -94,8 +93,7 @@ class ImportRun {
   // beside the base (base_backup.h) and `made` is told the backup's folder;
   // a backup that cannot be made ends the run before the purge, with a
   // message saying why. Off unless asked; a SQL base is never backed up.
-  void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made,
-                         platform::FileSystem& fileSystem = platform::FileSystem::Local());
+  void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made);
 
   // Whether a click may start a run: no run has gone past its file check
   // and none is in progress.
@@ -104,9 +102,9 @@ class ImportRun {
   stages::RunContext* context() { return context_.get(); }
 
   // What the run did, stage by stage (run_account.h), once it reached its
-  // purge; and where it was saved: in the folder of a Paradox base, empty
-  // for a SQL base. A run that stopped before its purge changed nothing
-  // and has no account.
+  // purge; and where it was saved: in the base folder (that of a SQL base
+  // too), empty when it could not be. A run that stopped before its purge
+  // changed nothing and has no account.
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
@@ -140,7 +138,6 @@ class ImportRun {
   // Where in the export the run stopped on an error (failure_place.h).
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
-  platform::FileSystem* backupFileSystem_ = nullptr;
   std::string accountFile_;
   bool purgeReached_ = false;
   bool started_ = false;

@@ -1,12 +1,13 @@
 #include "app/run/run_account.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cctype>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace app {
 namespace {
@@ -122,12 +123,9 @@ std::string SaveRunAccount(const std::string& baseFolder, const RunAccount& acco
     path = stem + "-" + std::to_string(suffix) + ".log";
   }
   const std::string text = account.FileText();
-  QFile file(platform::AnsiToQString(path));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.flush()) {
+  if (const int error = platform::WriteWholeFile(path, text)) {
     throw platform::FileError(Ansi("Impossible d'écrire le compte rendu de l'importation ") + path + " : " +
-                              platform::QStringToAnsi(file.errorString()));
+                              platform::IoErrorText(error));
   }
   return path;
 }

@@ -23,8 +23,10 @@
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "paradox/pxlib_reader.h"
+#include "platform/env.h"
 #include "scripted_run_view.h"
 #include "test_base.h"
+#include "tests/platform/faulty_env.h"
 
 namespace {
 
@@ -154,39 +156,6 @@ TEST_F(BaseBackup, NoBackupWithoutAskingAndARestoreWithoutOneFails) {
   EXPECT_TRUE(unknown.err.contains("cabinet.backup-19990101-000000 n'existe pas")) << unknown.err.toStdString();
 }
 
-// A disk that fills up after `writesLeft` writes.
-class FillingDisk : public platform::FileSystem {
- public:
-  explicit FillingDisk(int writesLeft) : writesLeft_(writesLeft) {}
-  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
-    return Local().OpenForReading(path);
-  }
-  std::unique_ptr<platform::WritableFile> CreateForWriting(const std::string& path) override {
-    auto file = Local().CreateForWriting(path);
-    return file ? std::make_unique<File>(std::move(file), writesLeft_) : nullptr;
-  }
-  bool DeleteFile(const std::string& path) override { return Local().DeleteFile(path); }
-
- private:
-  class File : public platform::WritableFile {
-   public:
-    File(std::unique_ptr<platform::WritableFile> file, int& writesLeft) : file_(std::move(file)), writesLeft_(writesLeft) {}
-    bool Write(const char* data, std::size_t size) override {
-      if (writesLeft_-- <= 0) {
-        errno = ENOSPC;
-        return false;
-      }
-      return file_->Write(data, size);
-    }
-    bool Close() override { return file_->Close(); }
-
-   private:
-    std::unique_ptr<platform::WritableFile> file_;
-    int& writesLeft_;
-  };
-  int writesLeft_;
-};
-
 class NoPassword : public database::PasswordSource {
  public:
   std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
@@ -203,10 +172,13 @@ TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
     view.script().Answer(stages::MessageAnswer::Yes);
     std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
     NoPassword passwords;
-    FillingDisk disk(writes);
+    // The disk of the backup fills up after `writes` writes.
+    testing_support::FaultyEnv disk(testing_support::FaultyEnv::Fault::DiskFull, writes + 1);
+    disk.LimitTo({platform::QStringToAnsi(base_) + ".backup-"});
+    const platform::ScopedEnv scope(disk);
     app::ImportRun run(*session, view, passwords);
     std::vector<std::string> announced;
-    run.BackUpBeforePurge([&](const std::string& folder) { announced.push_back(folder); }, disk);
+    run.BackUpBeforePurge([&](const std::string& folder) { announced.push_back(folder); });
 
     const app::RunResult result = run.Button1Click();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -104,7 +105,8 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
                    platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
                    platform::AnsiToQString(base_->Folder()), "--yes"});
     EXPECT_TRUE(process.waitForFinished(600000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString()
+    programErr_ = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << programErr_.toStdString()
                                      << process.readAllStandardOutput().toStdString();
     return process.exitCode();
   }
@@ -174,6 +176,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
 
   QTemporaryDir dir_;
   std::string exportFolder_;
+  QString programErr_;  // the program's standard error: its summary
   sample::SampleManifest manifest_;
   std::unique_ptr<engine::Session> session_;
   std::unique_ptr<TestBase> base_;
@@ -416,6 +419,60 @@ TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
   }
   EXPECT_EQ(base_->Counter(table), manifest_.expected.at("PrescriptionItems"));
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows(table);
+}
+
+// The summary the command line gives at the end: per stage, the records of
+// its export file and what became of them, as the sample says they must.
+TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
+  ASSERT_EQ(RunProgram(), 0);
+
+  struct Figures {
+    int64_t read = -1, imported = -1, merged = -1, skipped = -1, refused = -1;
+  };
+  const QRegularExpression stageLine(QString::fromUtf8(
+      "^  (.+) : ([0-9]+) lus = ([0-9]+) importés \\+ ([0-9]+) fusionnés \\+ ([0-9]+) écartés \\+ "
+      "([0-9]+) refusés(.*)$"));
+  std::map<std::string, Figures> stages;
+  for (const QString& line : programErr_.split('\n')) {
+    const QRegularExpressionMatch match = stageLine.match(line.trimmed().prepend("  "));
+    if (!match.hasMatch()) continue;
+    EXPECT_FALSE(match.captured(7).contains(QStringLiteral("ligne de compte"))) << line.toStdString();
+    stages[match.captured(1).toStdString()] = {match.captured(2).toLongLong(), match.captured(3).toLongLong(),
+                                               match.captured(4).toLongLong(), match.captured(5).toLongLong(),
+                                               match.captured(6).toLongLong()};
+  }
+  ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
+
+  const auto expected = [this](const std::string& key) { return manifest_.expected.at(key); };
+  struct Stage {
+    const char* label;
+    const char* exportFile;
+    int64_t imported;
+    int64_t setAside;  // merged, skipped and refused together
+  };
+  const std::vector<Stage> table = {
+      {"Médecins utilisateurs", "GLB MEDECIN.txt", expected("Users"), 0},
+      {"Médecins correspondants", "ADR CARNET ADRESSE.txt", expected("Correspondents"), 0},
+      {"Patients", "GLB PATIENT.txt", expected("Patients"), 0},
+      {"Antécédents", "ANT ANTECEDENT PATIENT.txt", expected("Antecedents"), 0},
+      {"Consultations", "CON CONSULTATION.txt", expected("Consultations"), expected("ConsultationsMerged")},
+      {"Détail des consultations", "CON SOUS CONSULTATION.txt", expected("ConsultationDetails"),
+       expected("ConsultationDetailsEmpty") + expected("ConsultationDetailsMissingConsultation")},
+      {"Courriers", "COU COURRIER GENERE.txt", expected("Letters"), expected("LettersMissingDocument")},
+      {"Prescriptions", "ORD PRESCRIPTION.txt", expected("PrescriptionItems"),
+       expected("PrescriptionItemsUnlinked") + expected("PrescriptionItemsMissingConsultation")},
+  };
+  for (const Stage& stage : table) {
+    SCOPED_TRACE(stage.label);
+    ASSERT_EQ(stages.count(stage.label), 1u) << programErr_.toStdString();
+    const Figures& figures = stages.at(stage.label);
+    EXPECT_EQ(figures.read, manifest_.records.at(stage.exportFile));
+    EXPECT_EQ(figures.imported, stage.imported);
+    EXPECT_EQ(figures.merged + figures.skipped + figures.refused, stage.setAside);
+    EXPECT_EQ(figures.refused, 0);
+  }
+  EXPECT_EQ(stages.at("Consultations").merged, expected("ConsultationsMerged"));
+  EXPECT_EQ(stages.at("Courriers").skipped, expected("LettersMissingDocument"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres,

@@ -71,7 +71,11 @@ TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {
   EXPECT_EQ(lines.back(),
             QStringLiteral("L'importation des données est terminée, vous pouvez refermer ce programme."));
   EXPECT_TRUE(lines.contains(QStringLiteral("Purge des données")));
-  EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+  // The error stream holds the account's summary and nothing else.
+  const QStringList errLines = outcome.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_FALSE(errLines.isEmpty());
+  EXPECT_EQ(errLines.front(), QString::fromUtf8("Bilan de l'importation, par étape :")) << outcome.err.toStdString();
+  EXPECT_TRUE(errLines.back().startsWith(QStringLiteral("Compte rendu : "))) << outcome.err.toStdString();
   const std::vector<int64_t> patients = base_->IntegerColumn("PATIENTS", "PATIENTS_ID");
   EXPECT_EQ(std::count(patients.begin(), patients.end(), 9999), 0);
 }

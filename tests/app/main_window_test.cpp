@@ -287,6 +287,18 @@ TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
   EXPECT_EQ(log.back(), QStringLiteral("Fin"));
   EXPECT_FALSE(log.contains(QStringLiteral("une ligne d'avant")));
+  // The run's account, saved beside the base's tables, opens with the log as
+  // the window showed it, then a blank line and the summary.
+  const QStringList accounts =
+      QDir(platform::AnsiToQString(base.Folder())).entryList({QStringLiteral("qnimport-*.log")}, QDir::Files);
+  ASSERT_EQ(accounts.size(), 1);
+  QFile account(QDir(platform::AnsiToQString(base.Folder())).filePath(accounts.front()));
+  ASSERT_TRUE(account.open(QIODevice::ReadOnly));
+  const QString accountText =
+      platform::AnsiToQString(account.readAll().toStdString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString shown = Find<QPlainTextEdit>("Memo1")->toPlainText().replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  EXPECT_TRUE(accountText.startsWith(shown + QStringLiteral("\n\nBilan de l'importation")))
+      << accountText.left(shown.size() + 60).toStdString();
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(platform::DateSeparator(), '/');

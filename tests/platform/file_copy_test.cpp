@@ -1,10 +1,13 @@
 #include "platform/file_copy.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/platform/faulty_env.h"
 #include "tests/platform/test_files.h"
 
 namespace platform {
@@ -50,57 +53,58 @@ TEST(FileCopy, AFileCopiedOntoItselfStaysWhole) {
 TEST(FileCopy, ReportsAMissingSourceAndAMissingFolder) {
   TempFolder source, target;
   ExpectFileError([&] { CopyFileToFolder(source.File("absent.RTF"), target.Path()); },
-                  "Impossible d'ouvrir le fichier " + source.File("absent.RTF"));
+                  "Impossible d'ouvrir le fichier " + source.File("absent.RTF") + " : " + IoErrorText(ENOENT));
   WriteBytes(source.File("doc.RTF"), "x");
   ExpectFileError([&] { CopyFileToFolder(source.File("doc.RTF"), target.File("Letters")); },
-                  Ansi("Impossible de créer le fichier ") + target.File("Letters/doc.RTF"));
+                  Ansi("Impossible de créer le fichier ") + target.File("Letters/doc.RTF") + " : " +
+                      IoErrorText(ENOENT));
 }
 
-// The local disk, except that it fills up after `capacity` bytes written.
-class FullDisk : public FileSystem {
- public:
-  explicit FullDisk(size_t capacity) : capacity_(capacity) {}
-
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
-    return FileSystem::Local().OpenForReading(path);
-  }
-  std::unique_ptr<WritableFile> CreateForWriting(const std::string& path) override {
-    auto file = FileSystem::Local().CreateForWriting(path);
-    return file ? std::make_unique<LimitedFile>(std::move(file), capacity_) : nullptr;
-  }
-  bool DeleteFile(const std::string& path) override { return FileSystem::Local().DeleteFile(path); }
-
- private:
-  class LimitedFile : public WritableFile {
-   public:
-    LimitedFile(std::unique_ptr<WritableFile> file, size_t room) : file_(std::move(file)), room_(room) {}
-    bool Write(const char* data, size_t size) override {
-      const size_t written = std::min(size, room_);
-      room_ -= written;
-      return file_->Write(data, written) && written == size;
-    }
-    bool Close() override { return file_->Close(); }
-
-   private:
-    std::unique_ptr<WritableFile> file_;
-    size_t room_;
-  };
-
-  size_t capacity_;
-};
-
-TEST(FileCopy, AFullDiskIsAnErrorAndLeavesNoShortCopy) {
+// A full disk, or a write cut short, at each chunk of the copy is an error
+// that leaves no short copy; the same copy on a disk without fault is whole.
+TEST(FileCopy, AFailedWriteIsAnErrorAndLeavesNoShortCopy) {
+  using testing_support::FaultyEnv;
   TempFolder source, target;
-  WriteBytes(source.File("doc.RTF"), Bytes(30000));
-  for (size_t capacity : {0, 100, 8192, 20000}) {
-    FullDisk disk(capacity);
-    ExpectFileError([&] { CopyFileToFolder(source.File("doc.RTF"), target.Path(), disk); },
-                    Ansi("Erreur d'écriture dans le fichier ") + target.File("doc.RTF"));
-    EXPECT_FALSE(FileExists(target.File("doc.RTF"))) << capacity;
+  WriteBytes(source.File("doc.RTF"), Bytes(30000));  // four chunks
+  for (const FaultyEnv::Fault fault : {FaultyEnv::Fault::DiskFull, FaultyEnv::Fault::ShortWrite}) {
+    for (int64_t write = 1; write <= 4; ++write) {
+      SCOPED_TRACE(testing::Message() << "write " << write);
+      FaultyEnv disk(fault, write);
+      const ScopedEnv scope(disk);
+      ExpectFileError([&] { CopyFileToFolder(source.File("doc.RTF"), target.Path()); },
+                      Ansi("Erreur d'écriture dans le fichier ") + target.File("doc.RTF") + " : le disque est plein");
+      EXPECT_FALSE(FileExists(target.File("doc.RTF")));
+    }
   }
-  FullDisk roomy(30000);
-  CopyFileToFolder(source.File("doc.RTF"), target.Path(), roomy);
+  FaultyEnv roomy;
+  const ScopedEnv scope(roomy);
+  CopyFileToFolder(source.File("doc.RTF"), target.Path());
   EXPECT_EQ(ReadBytes(target.File("doc.RTF")), Bytes(30000));
+  EXPECT_EQ(roomy.Writes(), 4);
+}
+
+// Every other call that fails names its file and what went wrong.
+TEST(FileCopy, AFailedOpenOrReadNamesItsFile) {
+  using testing_support::FaultyEnv;
+  TempFolder source, target;
+  WriteBytes(source.File("doc.RTF"), Bytes(10000));
+  const std::string copy = target.File("doc.RTF");
+  const std::string io = IoErrorText(EIO);
+  const struct {
+    int64_t call;
+    std::string message;
+  } cases[] = {
+      {1, "Impossible d'ouvrir le fichier " + source.File("doc.RTF") + " : " + io},
+      {2, Ansi("Impossible de créer le fichier ") + copy + " : " + io},
+      {3, "Erreur de lecture du fichier " + source.File("doc.RTF") + " : " + io},
+      {4, Ansi("Erreur d'écriture dans le fichier ") + copy + " : " + io},
+  };
+  for (const auto& c : cases) {
+    FaultyEnv disk(FaultyEnv::Fault::FailCall, c.call);
+    const ScopedEnv scope(disk);
+    ExpectFileError([&] { CopyFileToFolder(source.File("doc.RTF"), target.Path()); }, c.message);
+    EXPECT_FALSE(FileExists(copy)) << c.call;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "platform/settings_file.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "tests/platform/faulty_env.h"
 #include "tests/platform/test_files.h"
 
 namespace platform {
@@ -109,6 +114,59 @@ TEST(SettingsFile, AFileThatCannotBeWrittenRaisesAFileError) {
   TempFolder folder;
   SettingsFile file(folder.File("missing-folder/GRAVOTIK.VER"));
   EXPECT_THROW(file.WriteInteger("Troubles", "InitBDESettings", 0), FileError);
+}
+
+// A file there that could not be read (its opening, its size or its reading
+// failed) is never written over: the technician's settings would be lost.
+TEST(SettingsFile, AFileThatCouldNotBeReadIsNeverRewritten) {
+  using testing_support::FaultyEnv;
+  TempFolder folder;
+  const std::string path = folder.File("GRAVOTIK.VER");
+  WriteBytes(path, kGravotik);
+  for (int64_t call = 1; call <= 3; ++call) {
+    FaultyEnv disk(FaultyEnv::Fault::FailCall, call);
+    const ScopedEnv scope(disk);
+    SettingsFile file(path);
+    ASSERT_TRUE(disk.Injected()) << call;
+    EXPECT_FALSE(file.SectionExists("DBKERNEL"));
+    try {
+      file.WriteInteger("Troubles", "InitBDESettings", 0);
+      ADD_FAILURE() << "written over after failed read " << call;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.what(), Ansi("Le fichier de réglages ") + path + Ansi(" n'a pas pu être lu (") + IoErrorText(EIO) +
+                                  Ansi(") : il n'est pas réécrit, pour ne pas perdre les réglages qu'il contient. "
+                                       "Vérifiez qu'il est lisible, puis recommencez."));
+    }
+    EXPECT_EQ(ReadBytes(path), kGravotik);
+  }
+}
+
+// A write that fails at any of its calls leaves the file as it was, and no
+// scratch file beside it.
+TEST(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
+  using testing_support::FaultyEnv;
+  TempFolder folder;
+  const std::string path = folder.File("GRAVOTIK.VER");
+  WriteBytes(path, kGravotik);
+  SettingsFile file(path);
+  for (int64_t call = 1;; ++call) {
+    FaultyEnv disk(FaultyEnv::Fault::FailCall, call);
+    const ScopedEnv scope(disk);
+    bool failed = false;
+    try {
+      file.WriteInteger("Troubles", "InitBDESettings", 0);
+    } catch (const FileError& error) {
+      failed = true;
+      EXPECT_EQ(std::string(error.what()).rfind(Ansi("Impossible d'écrire le fichier ") + path + " : ", 0), 0u);
+    }
+    if (!disk.Injected()) break;
+    SCOPED_TRACE(call);
+    // Once renamed, the new text is there whatever fails after.
+    EXPECT_EQ(SettingsFile(path).ReadInteger("Troubles", "InitBDESettings", -1), failed ? -1 : 0);
+    EXPECT_FALSE(FileExists(path + ".new"));
+    WriteBytes(path, kGravotik);
+  }
+  EXPECT_EQ(SettingsFile(path).ReadInteger("Troubles", "InitBDESettings", -1), 0);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
+#include "tests/platform/faulty_env.h"
 #include "tests/platform/test_files.h"
 
 namespace platform {
@@ -103,6 +105,27 @@ TEST(TextFileReader, FilesThatCannotBeOpenedRaiseFileErrors) {
     ExpectOpenError(folder.File("locked.txt"), Ansi("Accès au fichier refusé"));
   }
   ExpectOpenError(std::string(5000, 'n'), "Erreur E/S 36");  // name too long
+}
+
+// A read that fails half-way through the file raises an error naming it.
+TEST(TextFileReader, AFailedReadNamesTheFile) {
+  using testing_support::FaultyEnv;
+  TempFolder folder;
+  const std::string path = folder.File("GLB PATIENT.txt");
+  WriteBytes(path, "a\r\nb\r\nc\r\n");
+  FaultyEnv disk(FaultyEnv::Fault::FailCall, 3);  // the open, the first buffer, then the second
+  const ScopedEnv scope(disk);
+  TextFileReader reader(path, 4);
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "a");
+  try {
+    while (reader.ReadLine(line)) {
+    }
+    ADD_FAILURE() << "no error raised";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.what(), "Erreur E/S 5 : " + path);
+  }
 }
 
 }  // namespace

@@ -21,9 +21,9 @@
 #include "engine/session.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "platform/file_system.h"
+#include "platform/env.h"
 #include "stage_run_test.h"
-#include "stages/import_letters.h"
+#include "tests/platform/faulty_env.h"
 
 namespace {
 
@@ -297,40 +297,6 @@ TEST_P(LettersRun, DocumentsOfWindowsOrigin) {
   EXPECT_TRUE(LogHas(Ansi("3 courriers importés.")));
 }
 
-// The local disk, except that each file written fills up after `capacity` bytes.
-class FullDisk : public platform::FileSystem {
- public:
-  explicit FullDisk(size_t capacity) : capacity_(capacity) {}
-
-  std::unique_ptr<platform::ReadableFile> OpenForReading(const std::string& path) override {
-    return Local().OpenForReading(path);
-  }
-  std::unique_ptr<platform::WritableFile> CreateForWriting(const std::string& path) override {
-    auto file = Local().CreateForWriting(path);
-    return file ? std::make_unique<LimitedFile>(std::move(file), capacity_) : nullptr;
-  }
-  bool DeleteFile(const std::string& path) override { return Local().DeleteFile(path); }
-
- private:
-  class LimitedFile : public platform::WritableFile {
-   public:
-    LimitedFile(std::unique_ptr<platform::WritableFile> file, size_t room)
-        : file_(std::move(file)), room_(room) {}
-    bool Write(const char* data, size_t size) override {
-      const size_t written = std::min(size, room_);
-      room_ -= written;
-      return file_->Write(data, written) && written == size;
-    }
-    bool Close() override { return file_->Close(); }
-
-   private:
-    std::unique_ptr<platform::WritableFile> file_;
-    size_t room_;
-  };
-
-  size_t capacity_;
-};
-
 class NoSqlPassword : public database::PasswordSource {
  public:
   std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
@@ -338,7 +304,7 @@ class NoSqlPassword : public database::PasswordSource {
 
 // Failures of the document copy end the run with their message and leave no
 // piece of a document behind; the letters before stay. The run is the real
-// one, its letters stage given the disk under the copies.
+// one, on a disk that fails in the document folder alone.
 TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
   WriteDocument("Doc A.RTF", "A");
   WriteDocument("Doc B.RTF", Bytes(30000, 4));
@@ -346,18 +312,18 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
   using Folder = const std::string&;
   const struct {
     const char* what;
-    size_t capacity;  // of the disk under the copies, per file
+    int64_t fullFrom;  // the document folder's disk is full from this write on (0: never)
     // Given the document folder, readies it and gives the letters folder.
     std::function<std::string(Folder)> prepare;
     std::function<std::string(Folder)> message;
     int64_t rows;
   } cases[] = {
-      {"a disk full half-way through B", 10000, [&](Folder) { return LettersFolder(); },
+      {"a disk full half-way through B", 3, [&](Folder) { return LettersFolder(); },
        [](Folder folder) {
-         return Ansi("Erreur d'écriture dans le fichier ") + folder + "Doc B.RTF";
+         return Ansi("Erreur d'écriture dans le fichier ") + folder + "Doc B.RTF : le disque est plein";
        },
        1},
-      {"LET2.HED a folder that cannot be replaced", SIZE_MAX,
+      {"LET2.HED a folder that cannot be replaced", 0,
        [&](Folder folder) {
          QDir().mkpath(QString::fromStdString(folder + "LET2.HED/x"));
          return LettersFolder();
@@ -369,14 +335,16 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
                     "écriture et que LET2.HED peut y être remplacé.");
        },
        1},
-      {"no document folder", SIZE_MAX,
+      {"no document folder", 0,
        [&](Folder folder) {
          QDir(QString::fromStdString(folder)).removeRecursively();
          return LettersFolder();
        },
-       [](Folder folder) { return Ansi("Impossible de créer le fichier ") + folder + "Doc A.RTF"; },
+       [](Folder folder) {
+         return Ansi("Impossible de créer le fichier ") + folder + "Doc A.RTF : fichier ou dossier introuvable";
+       },
        0},
-      {"the letters folder is the document folder", SIZE_MAX,
+      {"the letters folder is the document folder", 0,
        [](Folder folder) {
          WriteFile(folder + "Doc A.RTF", "A");
          return folder;
@@ -399,18 +367,16 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
     const std::string documentFolder = runBase.Folder() + "Letters/";
     const std::string lettersFolder = c.prepare(documentFolder);
 
-    FullDisk disk(c.capacity);
-    std::vector<app::Stage> runStages = app::StandardStages();
-    for (app::Stage& stage : runStages) {
-      if (stage.exportFile != kLettersFile) continue;
-      stage.run = [&disk](stages::RunContext& run) { stages::ImportLetters(run, disk); };
-    }
+    using Fault = testing_support::FaultyEnv::Fault;
+    testing_support::FaultyEnv disk(c.fullFrom > 0 ? Fault::DiskFull : Fault::None, c.fullFrom);
+    disk.LimitTo({documentFolder});
+    const platform::ScopedEnv scope(disk);
     testing_support::ScriptedRunView view;
     view.script().SetFolders(ExportFolder(), lettersFolder, runBase.Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
     NoSqlPassword passwords;
     const app::RunResult result =
-        app::ImportRun(*session, view, passwords, runStages).Button1Click();
+        app::ImportRun(*session, view, passwords).Button1Click();
 
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(result.message, c.message(documentFolder));

@@ -68,8 +68,7 @@ TerminalSettings SettingsOf(const QCommandLineParser& parser) {
 }
 
 // The account's summary on the error stream, where it was saved: the
-// output's lines are the log's, and a SQL base leaves the error stream to
-// failures.
+// output's lines are the log's.
 void PrintAccount(const ImportRun& run) {
   if (!run.HasAccount() || run.accountFile().empty()) return;
   for (const std::string& line : run.account().Summary()) {

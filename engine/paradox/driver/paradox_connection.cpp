@@ -1,11 +1,11 @@
 #include "engine/paradox/driver/paradox_connection.h"
 
-#include <QDir>
 #include <algorithm>
 
 #include "engine/engine_error.h"
 #include "engine/paradox/driver/paradox_cursor.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/files.h"
 
 namespace engine::paradox {
@@ -83,14 +83,15 @@ int64_t ParadoxConnection::Execute(const std::string& sql, const ParamList& para
 }
 
 std::vector<std::string> ParadoxConnection::TableNames() {
-  const QDir directory(platform::AnsiToQString(folder_));
-  if (!directory.exists()) {
-    throw EngineError("Le dossier de la base " + folder_ + " n'existe pas.");
+  std::vector<std::string> entries;
+  if (const int error = platform::Env::Current().List(folder_, entries)) {
+    if (!platform::DirectoryExists(folder_)) throw EngineError("Le dossier de la base " + folder_ + " n'existe pas.");
+    throw EngineError("Le dossier de la base " + folder_ + platform::Ansi(" ne peut pas être lu : ") +
+                      platform::IoErrorText(error) + ".");
   }
   std::vector<std::string> names;
-  for (const QString& entry : directory.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-    std::string name = platform::QStringToAnsi(entry);
-    if (EndsWithDb(name)) names.push_back(std::move(name));
+  for (std::string& name : entries) {
+    if (EndsWithDb(name) && platform::FileExists(platform::AddBackslash(folder_) + name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -1,9 +1,8 @@
 #include "engine/paradox/files/paradox_errors.h"
 
-#include <cstring>
-
 #include "engine/engine_error.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 
 namespace engine::paradox {
 
@@ -16,8 +15,8 @@ void ThrowCorrupt(const std::string& file, const std::string& detail) {
 
 void ThrowIoError(const std::string& action, const std::string& file, int errnoValue) {
   throw EngineError(platform::Ansi(action + " du fichier ") + file + platform::Ansi(" impossible : ") +
-                        std::strerror(errnoValue) + ".",
-                    EngineErrorCode::General);
+                        platform::IoErrorText(errnoValue) + ".",
+                    EngineErrorCode::FileAccess);
 }
 
 void ThrowUnsupported(const std::string& table, const std::string& detail) {

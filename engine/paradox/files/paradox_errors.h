@@ -10,7 +10,7 @@ namespace engine::paradox {
 
 // A file that does not read as the format says: what was wrong, in a few words.
 [[noreturn]] void ThrowCorrupt(const std::string& file, const std::string& detail);
-// A read, write or other system call that failed on a file.
+// A read, write or other system call that failed on a file (FileAccess).
 [[noreturn]] void ThrowIoError(const std::string& action, const std::string& file, int errnoValue);
 // A feature of the table that this engine does not handle.
 [[noreturn]] void ThrowUnsupported(const std::string& table, const std::string& detail);

@@ -164,18 +164,26 @@ TableImpl::~TableImpl() {
 
 // One change of the table between the journal's Begin and End. A change
 // that raises leaves the journal saying a change is under way, for the
-// next opening to recompute what follows from the chain.
+// next opening to recompute what follows from the chain. So does a change
+// whose End cannot be written (a journal file that is not mapped fails like
+// any file), which then raises.
 class TableImpl::Change {
  public:
   explicit Change(TableImpl& table) : journal_(table.journal_.get()), exceptions_(std::uncaught_exceptions()) {
     if (journal_ != nullptr) journal_->Begin();
   }
-  ~Change() {
+  ~Change() noexcept(false) {
     if (journal_ == nullptr) return;
-    if (std::uncaught_exceptions() > exceptions_)
+    if (std::uncaught_exceptions() > exceptions_) {
       journal_->Abandon();
-    else
+      return;
+    }
+    try {
       journal_->End();
+    } catch (...) {
+      journal_->Abandon();
+      throw;
+    }
   }
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;

@@ -1,23 +1,21 @@
 #include "engine/paradox/files/table_family.h"
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include "platform/ansi_text.h"
-#include "platform/files.h"
+#include "engine/paradox/files/paradox_errors.h"
+#include "platform/env.h"
 
 namespace engine::paradox {
 namespace {
 
-// The names of the files in a folder, as the program's text.
+// The names of the files in a folder, as the program's text. A folder that
+// cannot be read raises: a file of the table would be taken for missing.
 std::vector<std::string> FileNames(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code error;
-  const std::filesystem::path native(platform::NativePath(folder.empty() ? "." : folder));
-  for (const auto& entry : std::filesystem::directory_iterator(native, error))
-    names.push_back(platform::Utf8ToAnsi(entry.path().filename().string()));
+  if (const int error = platform::Env::Current().List(folder, names)) {
+    ThrowIoError("Lecture", folder.empty() ? std::string(".") : folder, error);
+  }
   return names;
 }
 

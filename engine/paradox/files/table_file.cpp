@@ -1,20 +1,18 @@
 #include "engine/paradox/files/table_file.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "engine/paradox/files/paradox_errors.h"
+#include "platform/env.h"
 #include "platform/files.h"
 
 namespace engine::paradox {
@@ -41,29 +39,22 @@ void StoreOnce(uint8_t* target, const void* buffer) {
 
 void testing::SetWriteObserver(WriteObserver observer) { writeObserver = observer; }
 
-TableFile::TableFile(int fd, std::string path, std::string displayName, bool writable)
-    : fd_(fd), path_(std::move(path)), displayName_(std::move(displayName)) {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    fd_ = -1;
+TableFile::TableFile(std::unique_ptr<platform::EnvFile> file, std::string path, std::string displayName,
+                     bool writable)
+    : file_(std::move(file)), path_(std::move(path)), displayName_(std::move(displayName)) {
+  if (const int error = file_->Size(size_)) {
+    file_.reset();
     ThrowIoError("Lecture", displayName_, error);
   }
-  size_ = st.st_size;
-  if (writable) Map();
+  if (writable) map_ = file_->Map(kMappedBytes);
 }
 
-void TableFile::Map() {
-  void* address = ::mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, fd_, 0);
-  // Where the file system cannot map files, reads and writes go through calls.
-  map_ = address == MAP_FAILED ? nullptr : static_cast<uint8_t*>(address);
-}
+TableFile::TableFile() = default;
 
 TableFile::~TableFile() { Close(); }
 
 TableFile::TableFile(TableFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::move(other.file_)),
       map_(std::exchange(other.map_, nullptr)),
       path_(std::move(other.path_)),
       displayName_(std::move(other.displayName_)),
@@ -72,7 +63,7 @@ TableFile::TableFile(TableFile&& other) noexcept
 TableFile& TableFile::operator=(TableFile&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
     map_ = std::exchange(other.map_, nullptr);
     path_ = std::move(other.path_);
     displayName_ = std::move(other.displayName_);
@@ -81,23 +72,25 @@ TableFile& TableFile::operator=(TableFile&& other) noexcept {
   return *this;
 }
 
+TableFile TableFile::OpenWith(const std::string& path, platform::OpenMode mode, const char* action,
+                              const std::string& displayName) {
+  int error = 0;
+  std::unique_ptr<platform::EnvFile> file = platform::Env::Current().Open(path, mode, error);
+  if (!file) ThrowIoError(action, displayName, error);
+  return TableFile(std::move(file), path, displayName, mode != platform::OpenMode::Read);
+}
+
 TableFile TableFile::Open(const std::string& path, Access access, const std::string& displayName) {
-  const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  const int fd = ::open(platform::NativePath(path).c_str(), flags);
-  if (fd < 0) ThrowIoError("Ouverture", displayName, errno);
-  return TableFile(fd, path, displayName, access == Access::ReadWrite);
+  return OpenWith(path, access == Access::ReadWrite ? platform::OpenMode::ReadWrite : platform::OpenMode::Read,
+                  "Ouverture", displayName);
 }
 
 TableFile TableFile::CreateNew(const std::string& path, const std::string& displayName) {
-  const int fd = ::open(platform::NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowIoError("Création", displayName, errno);
-  return TableFile(fd, path, displayName, true);
+  return OpenWith(path, platform::OpenMode::CreateNew, "Création", displayName);
 }
 
 TableFile TableFile::CreateScratch(const std::string& path, const std::string& displayName) {
-  const int fd = ::open(platform::NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowIoError("Création", displayName, errno);
-  return TableFile(fd, path, displayName, true);
+  return OpenWith(path, platform::OpenMode::CreateOrTruncate, "Création", displayName);
 }
 
 void TableFile::ReadAt(int64_t offset, void* buffer, size_t length) const {
@@ -109,15 +102,7 @@ void TableFile::ReadAt(int64_t offset, void* buffer, size_t length) const {
     return;
   }
   size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd_, out + done, length - done, offset + static_cast<int64_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("Lecture", displayName_, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = file_->ReadAt(offset, out, length, done)) ThrowIoError("Lecture", displayName_, error);
   if (done < length) std::memset(out + done, 0, length - done);
 }
 
@@ -152,15 +137,7 @@ void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
     const std::vector<uint8_t> zeros(static_cast<size_t>(offset - size_), 0);
     WriteAt(size_, zeros.data(), zeros.size());
   }
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pwrite(fd_, in + done, length - done, offset + static_cast<int64_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("Écriture", displayName_, errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (const int error = file_->WriteAt(offset, in, length)) ThrowIoError("Écriture", displayName_, error);
   if (offset + static_cast<int64_t>(length) > size_) size_ = offset + static_cast<int64_t>(length);
   if (map_ != nullptr) {
     // Map the new pages now, in one call, rather than one fault at a time
@@ -194,18 +171,16 @@ void TableFile::StoreWord(int64_t offset, const void* buffer, size_t length) {
 void TableFile::Truncate(int64_t length) {
   if (writeObserver != nullptr) writeObserver();
   KeepWriteOrder();
-  if (::ftruncate(fd_, length) != 0) ThrowIoError("Écriture", displayName_, errno);
+  if (const int error = file_->Truncate(length)) ThrowIoError("Écriture", displayName_, error);
   size_ = length;
 }
 
 void TableFile::Sync() {
-  if (map_ != nullptr && size_ > 0 && ::msync(map_, static_cast<size_t>(size_), MS_SYNC) != 0)
-    ThrowIoError("Écriture", displayName_, errno);
-  if (::fsync(fd_) != 0) ThrowIoError("Écriture", displayName_, errno);
+  if (const int error = file_->Sync()) ThrowIoError("Écriture", displayName_, error);
 }
 
 bool TableFile::TryLockExclusive() {
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(file_->Descriptor(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     ThrowIoError("Verrouillage", displayName_, errno);
@@ -213,40 +188,36 @@ bool TableFile::TryLockExclusive() {
   return true;
 }
 
-void TableFile::Unlock() { ::flock(fd_, LOCK_UN); }
+void TableFile::Unlock() { ::flock(file_->Descriptor(), LOCK_UN); }
 
 bool TableFile::HeldByAnotherWriter() const {
-  while (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+  const int descriptor = file_->Descriptor();
+  while (::flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK;
   }
-  ::flock(fd_, LOCK_UN);
+  ::flock(descriptor, LOCK_UN);
   return false;
 }
 
 bool TableFile::StillAtPath() const {
   struct stat open, named;
-  if (::fstat(fd_, &open) != 0 || ::stat(platform::NativePath(path_).c_str(), &named) != 0) return false;
+  if (::fstat(file_->Descriptor(), &open) != 0 || ::stat(platform::NativePath(path_).c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void TableFile::RenameTo(const std::string& newPath) {
-  if (std::rename(platform::NativePath(path_).c_str(), platform::NativePath(newPath).c_str()) != 0) ThrowIoError("Remplacement", displayName_, errno);
+  if (const int error = platform::Env::Current().Rename(path_, newPath, true)) {
+    ThrowIoError("Remplacement", displayName_, error);
+  }
   path_ = newPath;
 }
 
 void TableFile::Close() {
-  if (map_ != nullptr) ::munmap(map_, kMappedBytes);
   map_ = nullptr;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();  // unmaps the file
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(platform::NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+void SyncFolder(const std::string& folder) { platform::Env::Current().SyncFolder(folder); }
 
 }  // namespace engine::paradox

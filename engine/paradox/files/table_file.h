@@ -1,10 +1,11 @@
-// One file of a table, read and written at given offsets. Paths are the
-// program's text (Windows-1252), turned into the file system's names here.
+// One file of a table, read and written at given offsets through the
+// current Env (platform/env.h). Paths are the program's text (Windows-1252).
 //
 // Reading past the end of the file gives zeros (real tables may end with a
 // physically short last block). Failures raise EngineError naming the file.
 //
-// A file opened for writing is mapped in memory, shared with the file: a
+// A file opened for writing on the disk is mapped in memory, shared with
+// the file (an Env that does not map its files sees every write): a
 // write is a copy into the system's cache of the file, as a write call would
 // make it, without the cost of a call. Another process sees it at once, and
 // it survives the end of this process; like a write call, it reaches the
@@ -19,7 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace platform {
+class EnvFile;
+enum class OpenMode;
+}
 
 namespace engine::paradox {
 
@@ -27,7 +34,7 @@ class TableFile {
  public:
   enum class Access { Read, ReadWrite };
 
-  TableFile() = default;
+  TableFile();
   ~TableFile();
   TableFile(TableFile&& other) noexcept;
   TableFile& operator=(TableFile&& other) noexcept;
@@ -41,7 +48,7 @@ class TableFile {
   // Creates or truncates a scratch file.
   static TableFile CreateScratch(const std::string& path, const std::string& displayName);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
   const std::string& displayName() const { return displayName_; }
   int64_t size() const { return size_; }
@@ -70,10 +77,11 @@ class TableFile {
   void Close();
 
  private:
-  TableFile(int fd, std::string path, std::string displayName, bool writable);
-  void Map();
+  TableFile(std::unique_ptr<platform::EnvFile> file, std::string path, std::string displayName, bool writable);
+  static TableFile OpenWith(const std::string& path, platform::OpenMode mode, const char* action,
+                            const std::string& displayName);
 
-  int fd_ = -1;
+  std::unique_ptr<platform::EnvFile> file_;
   uint8_t* map_ = nullptr;  // writable files: kMappedBytes of address space over the file
   std::string path_;
   std::string displayName_;

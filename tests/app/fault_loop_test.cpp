@@ -1,0 +1,234 @@
+// A whole import on a disk that fails. For N = 1, 2, ... the run goes
+// through the real run driver on a fresh base with the Nth call to the disk
+// failing (or the Nth write cut short, or the disk full from the Nth write
+// on), until a run makes fewer calls than N. Each run must end complete or
+// with a clean error whose message names a file, never with a crash or an
+// exception that escapes; afterwards every table of a Paradox base opens
+// with the program's own reader, then with pxlib, without being reported
+// damaged. On a SQLite base the failing files are ours alone (the export,
+// the letter documents, the settings): the base file is the server's.
+//
+// The runs past the first few dozen are sampled, every k-th N, so that the
+// loop stays within a few hundred runs; QNIMPORT_FAULT_LOOP_STRIDE=1 in the
+// environment tries every N.
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run/import_run.h"
+#include "database/sql_login.h"
+#include "engine/engine_error.h"
+#include "engine/paradox/files/paradox_table.h"
+#include "engine/session.h"
+#include "paradox/pxlib_reader.h"
+#include "platform/ansi_text.h"
+#include "platform/date_settings.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "scripted_run_view.h"
+#include "test_base.h"
+#include "tests/platform/faulty_env.h"
+#include "tools/sample/sample_export.h"
+
+namespace {
+
+using testing_support::FaultyEnv;
+using testing_support::TestBase;
+using Fault = FaultyEnv::Fault;
+using Flavour = TestBase::Flavour;
+
+// Every N up to this one is tried; past it, every k-th.
+constexpr int64_t kEveryCallUpTo = 60;
+// About how many runs a loop makes past kEveryCallUpTo.
+constexpr int64_t kSampledRuns = 120;
+
+class NoPassword : public database::PasswordSource {
+ public:
+  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
+};
+
+struct Outcome {
+  app::RunResult result;
+  int64_t calls = 0;   // counted by the disk
+  int64_t writes = 0;
+  bool injected = false;
+};
+
+std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+
+class FaultLoop : public testing::TestWithParam<Flavour> {
+ protected:
+  static void SetUpTestSuite() {
+    export_ = new QTemporaryDir();
+    exportFolder_ = platform::QStringToAnsi(export_->path()) + "/export";
+    sample::SampleOptions options;
+    options.exportFolder = platform::AnsiToQString(exportFolder_);
+    options.scale = 0.0005;
+    sample::WriteSampleExport(options);
+  }
+  static void TearDownTestSuite() {
+    delete export_;
+    export_ = nullptr;
+  }
+
+  void SetUp() override { qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg"))); }
+  void TearDown() override { qunsetenv("QNIMPORT_ENGINE_CONFIG"); }
+
+  // One run on a fresh base, on `disk`; then the checks of its outcome.
+  Outcome RunOn(FaultyEnv& disk) {
+    std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+    TestBase base(*session, GetParam());
+    base.CreateStandardTables();
+    base.CloseDirect();
+    testing_support::ScriptedRunView view;
+    view.script().SetFolders(exportFolder_, exportFolder_ + "/Courrier", base.Folder());
+    view.script().Answer(stages::MessageAnswer::Yes);
+    NoPassword passwords;
+    Outcome outcome;
+    // A run that fails leaves the process's date settings as it set them
+    // (a program makes one run); each run here starts from the same ones.
+    const std::string dateFormat = platform::ShortDateFormat();
+    const char dateSeparator = platform::DateSeparator();
+    {
+      app::ImportRun run(*session, view, passwords);
+      const platform::ScopedEnv scope(disk);
+      outcome.result = run.Button1Click();
+    }
+    platform::SetShortDateFormat(dateFormat);
+    platform::SetDateSeparator(dateSeparator);
+    outcome.calls = disk.Calls();
+    outcome.writes = disk.Writes();
+    outcome.injected = disk.Injected();
+    SCOPED_TRACE("struck at " + disk.InjectedAt());
+    ExpectCleanEnd(outcome.result, base, view);
+    if (base.IsSql()) {
+      ExpectSqlBaseReads(base);
+    } else {
+      ExpectTablesRead(base.Folder());
+    }
+    return outcome;
+  }
+
+  // Complete, or ended with a message that names a file or folder.
+  void ExpectCleanEnd(const app::RunResult& result, const TestBase& base, testing_support::ScriptedRunView& view) {
+    if (result.outcome == app::RunOutcome::Completed) {
+      // A write the disk refused is no row the base refused: it ends the run.
+      for (const std::string& line : view.script().LogLines()) {
+        for (const int error : {EIO, ENOSPC}) {
+          EXPECT_EQ(line.find(platform::IoErrorText(error)), std::string::npos) << "complete, but: " << Utf8(line);
+        }
+      }
+      return;
+    }
+    std::string shown;
+    for (const auto& message : view.script().Messages()) shown += Utf8(message.text) + "\n";
+    // A base whose files could not be read passes for no base, saying which.
+    ASSERT_TRUE(result.outcome == app::RunOutcome::Failed || result.outcome == app::RunOutcome::NoDatabase)
+        << "shown: " << shown;
+    static const QRegularExpression fileName(
+        QStringLiteral("\\.(db|mb|px|qnj|txt|rtf|hed|ini|ver|log|new|tmp)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const std::string message = Utf8(result.message);
+    const bool namesFile = message.find(Utf8(base.Folder())) != std::string::npos ||
+                           message.find(Utf8(exportFolder_)) != std::string::npos ||
+                           fileName.match(QString::fromStdString(message)).hasMatch();
+    EXPECT_TRUE(namesFile) << "no file named in: " << message;
+  }
+
+  // Every table of the base reads whole with the program's reader (which
+  // puts back a change that the failure left under way), then with pxlib.
+  void ExpectTablesRead(const std::string& folder) {
+    std::vector<std::string> names;
+    ASSERT_EQ(platform::Env::Disk().List(folder, names), 0);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (name.size() < 4 || platform::UpperAscii(name.substr(name.size() - 3)) != ".DB") continue;
+      SCOPED_TRACE(name);
+      const std::string db = platform::AddBackslash(folder) + name;
+      const std::string stem = db.substr(0, db.size() - 3);
+      int64_t rows = -1;
+      try {
+        auto table = engine::paradox::ParadoxTable::Open(db, engine::paradox::ParadoxTable::Mode::ReadOnly);
+        std::vector<engine::Value> row;
+        for (int64_t position = 0; position < table->RowCount(); ++position) table->ReadRow(position, row);
+        rows = table->RowCount();
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << "the program cannot read " << name << ": " << Utf8(error.what());
+        continue;
+      }
+      const auto mb = platform::FindFileIgnoringCase(folder, name.substr(0, name.size() - 3) + ".MB");
+      const auto px = platform::FindFileIgnoringCase(folder, name.substr(0, name.size() - 3) + ".PX");
+      const engine::paradox::testing::PxlibTable independent =
+          engine::paradox::testing::ReadWithPxlib(db, mb.value_or(""), px.value_or(""));
+      EXPECT_EQ(independent.errors, "");
+      EXPECT_EQ(static_cast<int64_t>(independent.rows.size()), rows);
+    }
+  }
+
+  void ExpectSqlBaseReads(TestBase& base) {
+    for (const char* table : {"PATIENTS", "LETTERS", "ID_VALUES"}) {
+      EXPECT_NO_THROW(base.RowCount(table)) << table;
+    }
+    base.CloseDirect();
+  }
+
+  // Runs with the fault at N = 1, 2, ... (sampled past kEveryCallUpTo)
+  // until a run has no fault to meet; `count` gives what N counts in a run.
+  void Loop(Fault fault, int64_t (*count)(const Outcome&)) {
+    FaultyEnv clean;
+    const Outcome reference = RunOn(clean);
+    ASSERT_EQ(reference.result.outcome, app::RunOutcome::Completed) << Utf8(reference.result.message);
+    const int64_t total = count(reference);
+    const char* forced = std::getenv("QNIMPORT_FAULT_LOOP_STRIDE");
+    const int64_t stride = forced != nullptr ? std::max<int64_t>(1, std::atoll(forced))
+                                             : std::max<int64_t>(1, (total - kEveryCallUpTo) / kSampledRuns);
+    int64_t runs = 0, failed = 0;
+    for (int64_t n = 1;; n += n < kEveryCallUpTo ? 1 : stride) {
+      SCOPED_TRACE(testing::Message() << "fault at " << n << " of " << total);
+      FaultyEnv disk(fault, n);
+      const Outcome outcome = RunOn(disk);
+      ++runs;
+      if (outcome.result.outcome == app::RunOutcome::Failed) ++failed;
+      if (HasFatalFailure() || !outcome.injected) break;
+      if (testing::Test::HasFailure()) break;  // one faulty N tells enough
+    }
+    RecordProperty("runs", static_cast<int>(runs));
+    std::printf("%lld runs, %lld failed cleanly, %lld calls (%lld writes) in a whole run, every %lld-th N past %lld\n",
+                static_cast<long long>(runs), static_cast<long long>(failed), static_cast<long long>(reference.calls),
+                static_cast<long long>(reference.writes), static_cast<long long>(stride),
+                static_cast<long long>(kEveryCallUpTo));
+    EXPECT_GT(failed, 0);
+  }
+
+  static QTemporaryDir* export_;
+  static std::string exportFolder_;
+  QTemporaryDir config_;
+};
+
+QTemporaryDir* FaultLoop::export_ = nullptr;
+std::string FaultLoop::exportFolder_;
+
+int64_t Calls(const Outcome& outcome) { return outcome.calls; }
+int64_t Writes(const Outcome& outcome) { return outcome.writes; }
+
+TEST_P(FaultLoop, EveryFailedCallEndsCleanly) { Loop(Fault::FailCall, Calls); }
+
+TEST_P(FaultLoop, EveryShortWriteEndsCleanly) { Loop(Fault::ShortWrite, Writes); }
+
+TEST_P(FaultLoop, ADiskFullFromAnyWriteOnEndsCleanly) { Loop(Fault::DiskFull, Writes); }
+
+INSTANTIATE_TEST_SUITE_P(Bases, FaultLoop, testing::Values(Flavour::Paradox, Flavour::Sqlite),
+                         [](const testing::TestParamInfo<Flavour>& info) {
+                           return info.param == Flavour::Paradox ? "Paradox" : "Sqlite";
+                         });
+
+}  // namespace
