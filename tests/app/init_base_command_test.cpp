@@ -112,11 +112,11 @@ TEST_F(InitBaseCommand, AliasBaseOnSqliteGetsTheTablesAndASettingsFileNamingTheA
   engine::Database database(*standard);
   database.SetDatabaseName("CABINET_TEST");
   database.Connect();
-  EXPECT_EQ(database.connection().TableNames().size(), ::database::DestinationTables().size());
+  EXPECT_EQ(database.connection().TableNames().size(), database::DestinationTables().size());
   engine::TableSchema patients;
   patients.fields = database.connection().TableFields("PATIENTS");
-  for (const engine::FieldDef& optional : ::database::OptionalPatientFields()) {
-    EXPECT_EQ(::database::FindField(patients, optional.name), nullptr) << optional.name;
+  for (const engine::FieldDef& optional : database::OptionalPatientFields()) {
+    EXPECT_EQ(database::FindField(patients, optional.name), nullptr) << optional.name;
   }
   database.Disconnect();
 
