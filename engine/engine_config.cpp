@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace engine {
 
@@ -129,11 +131,12 @@ EngineConfig EngineConfig::Load(const std::string& path) {
     if (slash != std::string::npos && slash > 0) platform::CreateDirectories(path.substr(0, slash));
     WriteFileText(path, DefaultEngineConfigText(), true);
   }
-  std::ifstream in(platform::NativePath(path), std::ios::binary);
-  if (!in) {
+  std::string content;
+  if (platform::ReadWholeFile(path, content) != 0) {
     throw platform::FileError(
         platform::Ansi("Impossible de lire le fichier de configuration du moteur ") + path);
   }
+  std::istringstream in(content);
   EngineConfig config;
   config.path_ = path;
   std::string line;

@@ -1,10 +1,10 @@
 #include "app/check/file_encoding.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <optional>
 
 #include "platform/ansi_text.h"
+#include "platform/whole_file.h"
 
 namespace app {
 namespace {
@@ -65,9 +65,9 @@ ExportProblem Utf8Error(const QString &fileName, int line, const QString &why) {
 }  // namespace
 
 void CheckFileEncoding(const std::string &path, const QString &fileName, ExportProblems &problems) {
-  QFile file(platform::AnsiToQString(path));
-  if (!file.open(QIODevice::ReadOnly)) return;  // the record checks report it
-  const QByteArray bytes = file.readAll();
+  std::string content;
+  if (platform::ReadWholeFile(path, content) != 0) return;  // the record checks report it
+  const QByteArray bytes = QByteArray::fromStdString(content);
   if (bytes.startsWith("\xEF\xBB\xBF")) {
     problems.push_back(Utf8Error(fileName, 1,
                                  QStringLiteral("le fichier commence par la marque d'ordre "
