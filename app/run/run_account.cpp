@@ -31,14 +31,20 @@ std::string Number(const std::optional<int64_t>& value) { return value ? std::to
 
 std::string StageLine(const StageAccount& stage) {
   std::string line = "  " + stage.label + " : " + Number(stage.read) + " lus";
+  const std::string setAsideText = std::to_string(stage.merged) + Ansi(" fusionnés + ") +
+                                   std::to_string(stage.skipped) + Ansi(" écartés + ") +
+                                   std::to_string(stage.refused) + Ansi(" refusés");
   const int64_t setAside = stage.merged + stage.skipped + stage.refused;
-  if (stage.read) line += " = " + std::to_string(*stage.read - setAside) + Ansi(" importés +");
-  line += " " + std::to_string(stage.merged) + Ansi(" fusionnés + ") + std::to_string(stage.skipped) +
-          Ansi(" écartés + ") + std::to_string(stage.refused) + Ansi(" refusés");
   if (!stage.counted) {
-    line += Ansi(", sans ligne de compte");
-  } else if (!stage.read || *stage.counted != *stage.read - setAside) {
-    line += Ansi(" (ligne de compte : ") + std::to_string(*stage.counted) + ")";
+    // A stage stopped before its closing line: how far it went is unknown,
+    // so no figure of records imported is given.
+    line += Ansi(", étape arrêtée avant sa fin (jusque-là ") + setAsideText + ")";
+  } else {
+    if (stage.read) line += " = " + std::to_string(*stage.read - setAside) + Ansi(" importés +");
+    line += " " + setAsideText;
+    if (!stage.read || *stage.counted != *stage.read - setAside) {
+      line += Ansi(" (ligne de compte : ") + std::to_string(*stage.counted) + ")";
+    }
   }
   if (stage.reported > 0) line += " ; " + std::to_string(stage.reported) + Ansi(" ligne(s) au journal");
   return line;

@@ -7,7 +7,8 @@
 // were imported. Its count is the number its closing log line starts with
 // (its record counter, which counts the antecedents whose row refused their
 // label among those imported). Its other log lines tell of records skipped
-// or refused (the debug mode's date lines aside).
+// or refused (the debug mode's date lines aside). A stage that stopped
+// before its closing line gives only what it set aside until then.
 //
 // Texts are Windows-1252.
 #pragma once

@@ -90,7 +90,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   void TearDown() override { base_.reset(); }
 
   // `qnimport import` on the sample; returns its exit status.
-  int RunProgram() {
+  int RunProgram(int expectedExitCode = 0) {
     QFile config(dir_.filePath("engine.cfg"));
     EXPECT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(QByteArray::fromStdString(base_->EngineConfigAlias()));
@@ -106,7 +106,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
                    platform::AnsiToQString(base_->Folder()), "--yes"});
     EXPECT_TRUE(process.waitForFinished(600000));
     programErr_ = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 0) << programErr_.toStdString()
+    EXPECT_EQ(process.exitCode(), expectedExitCode) << programErr_.toStdString()
                                      << process.readAllStandardOutput().toStdString();
     return process.exitCode();
   }
@@ -422,18 +422,17 @@ TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
 }
 
 // The summary the command line gives at the end: per stage, the records of
-// its export file and what became of them, as the sample says they must.
-TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
-  ASSERT_EQ(RunProgram(), 0);
+// its export file and what became of them.
+struct StageFigures {
+  int64_t read = -1, imported = -1, merged = -1, skipped = -1, refused = -1;
+};
 
-  struct Figures {
-    int64_t read = -1, imported = -1, merged = -1, skipped = -1, refused = -1;
-  };
+std::map<std::string, StageFigures> SummaryFigures(const QString& programErr) {
   const QRegularExpression stageLine(QString::fromUtf8(
       "^  (.+) : ([0-9]+) lus = ([0-9]+) importés \\+ ([0-9]+) fusionnés \\+ ([0-9]+) écartés \\+ "
       "([0-9]+) refusés(.*)$"));
-  std::map<std::string, Figures> stages;
-  for (const QString& line : programErr_.split('\n')) {
+  std::map<std::string, StageFigures> stages;
+  for (const QString& line : programErr.split('\n')) {
     const QRegularExpressionMatch match = stageLine.match(line.trimmed().prepend("  "));
     if (!match.hasMatch()) continue;
     EXPECT_FALSE(match.captured(7).contains(QStringLiteral("ligne de compte"))) << line.toStdString();
@@ -441,16 +440,20 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
                                                match.captured(4).toLongLong(), match.captured(5).toLongLong(),
                                                match.captured(6).toLongLong()};
   }
-  ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
+  return stages;
+}
 
-  const auto expected = [this](const std::string& key) { return manifest_.expected.at(key); };
-  struct Stage {
-    const char* label;
-    const char* exportFile;
-    int64_t imported;
-    int64_t setAside;  // merged, skipped and refused together
-  };
-  const std::vector<Stage> table = {
+// What each stage of a complete run of the sample gives, as its manifest says.
+struct ExpectedStage {
+  const char* label;
+  const char* exportFile;
+  int64_t imported;
+  int64_t setAside;  // merged, skipped and refused together
+};
+
+std::vector<ExpectedStage> ExpectedStages(const sample::SampleManifest& manifest) {
+  const auto expected = [&manifest](const std::string& key) { return manifest.expected.at(key); };
+  return {
       {"Médecins utilisateurs", "GLB MEDECIN.txt", expected("Users"), 0},
       {"Médecins correspondants", "ADR CARNET ADRESSE.txt", expected("Correspondents"), 0},
       {"Patients", "GLB PATIENT.txt", expected("Patients"), 0},
@@ -462,17 +465,61 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
       {"Prescriptions", "ORD PRESCRIPTION.txt", expected("PrescriptionItems"),
        expected("PrescriptionItemsUnlinked") + expected("PrescriptionItemsMissingConsultation")},
   };
-  for (const Stage& stage : table) {
-    SCOPED_TRACE(stage.label);
-    ASSERT_EQ(stages.count(stage.label), 1u) << programErr_.toStdString();
-    const Figures& figures = stages.at(stage.label);
-    EXPECT_EQ(figures.read, manifest_.records.at(stage.exportFile));
-    EXPECT_EQ(figures.imported, stage.imported);
-    EXPECT_EQ(figures.merged + figures.skipped + figures.refused, stage.setAside);
-    EXPECT_EQ(figures.refused, 0);
+}
+
+void ExpectStageAsTheManifestSays(const std::map<std::string, StageFigures>& stages, const ExpectedStage& stage,
+                                  const sample::SampleManifest& manifest, const QString& programErr) {
+  SCOPED_TRACE(stage.label);
+  ASSERT_EQ(stages.count(stage.label), 1u) << programErr.toStdString();
+  const StageFigures& figures = stages.at(stage.label);
+  EXPECT_EQ(figures.read, manifest.records.at(stage.exportFile));
+  EXPECT_EQ(figures.imported, stage.imported);
+  EXPECT_EQ(figures.merged + figures.skipped + figures.refused, stage.setAside);
+  EXPECT_EQ(figures.refused, 0);
+}
+
+TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
+  ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
+  for (const ExpectedStage& stage : ExpectedStages(manifest_)) {
+    ExpectStageAsTheManifestSays(stages, stage, manifest_, programErr_);
   }
-  EXPECT_EQ(stages.at("Consultations").merged, expected("ConsultationsMerged"));
-  EXPECT_EQ(stages.at("Courriers").skipped, expected("LettersMissingDocument"));
+  EXPECT_EQ(stages.at("Consultations").merged, manifest_.expected.at("ConsultationsMerged"));
+  EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
+}
+
+// A code that is no number stops the run in the consultations: the summary
+// gives the four stages before it as a complete run would, and says where
+// the run stopped.
+TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
+  const std::string path = exportFolder_ + "CON CONSULTATION.txt";
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  file.close();
+  const qsizetype firstRecord = bytes.indexOf('\n') + 1;
+  const qsizetype secondField = bytes.indexOf(';', firstRecord) + 1;
+  ASSERT_GT(secondField, firstRecord);
+  bytes.insert(secondField, "X");  // CODE PATIENT of the first record
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+  file.close();
+
+  ASSERT_EQ(RunProgram(1), 1);
+  const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
+  const std::vector<ExpectedStage> expected = ExpectedStages(manifest_);
+  for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);
+  EXPECT_EQ(stages.count("Consultations"), 0u) << programErr_.toStdString();
+  EXPECT_EQ(stages.count("Courriers"), 0u) << programErr_.toStdString();
+  // The stage that stopped gives no figure of records imported.
+  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("  Consultations : %1 lus, étape arrêtée avant sa fin")
+                                       .arg(manifest_.records.at("CON CONSULTATION.txt"))))
+      << programErr_.toStdString();
+  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("Importation arrêtée avant la fin : ")))
+      << programErr_.toStdString();
+  EXPECT_TRUE(programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne 2, colonne 2 (CODE PATIENT)")))
+      << programErr_.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres,
