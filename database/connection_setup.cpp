@@ -1,7 +1,5 @@
 #include "database/connection_setup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 
@@ -14,6 +12,7 @@
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -43,7 +42,7 @@ std::string WithForwardSlashes(std::string path) {
 }
 
 bool CreateOneFolder(const std::string& path) {
-  return ::mkdir(platform::NativePath(path).c_str(), 0777) == 0;
+  return platform::Env::Current().CreateFolder(path) == 0;
 }
 
 }  // namespace

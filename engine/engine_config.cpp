@@ -1,16 +1,13 @@
 #include "engine/engine_config.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/whole_file.h"
@@ -66,25 +63,11 @@ std::optional<ConfigEntry> ParseEntry(const std::string& line) {
   return entry;
 }
 
-void WriteFileText(const std::string& path, const std::string& utf8Text, bool privateFile) {
-  const std::string native = platform::NativePath(path);
-  const std::string temporary = native + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << utf8Text;
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw platform::FileError(
-          platform::Ansi("Impossible d'écrire le fichier de configuration du moteur ") + path);
-    }
-  }
-  // An alias may carry a server password: the file is for its owner only.
-  if (privateFile) ::chmod(temporary.c_str(), S_IRUSR | S_IWUSR);
-  if (std::rename(temporary.c_str(), native.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw platform::FileError(
-        platform::Ansi("Impossible d'écrire le fichier de configuration du moteur ") + path);
+// An alias may carry a server password: the file is for its owner only.
+void WriteConfigText(const std::string& path, const std::string& utf8Text) {
+  if (const int error = platform::ReplaceWholeFile(path, utf8Text, platform::FileReaders::OwnerOnly)) {
+    throw platform::FileError(platform::Ansi("Impossible d'écrire le fichier de configuration du moteur ") + path +
+                              " : " + platform::IoErrorText(error));
   }
 }
 
@@ -129,7 +112,7 @@ EngineConfig EngineConfig::Load(const std::string& path) {
   if (!platform::FileExists(path)) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) platform::CreateDirectories(path.substr(0, slash));
-    WriteFileText(path, DefaultEngineConfigText(), true);
+    WriteConfigText(path, DefaultEngineConfigText());
   }
   std::string content;
   if (platform::ReadWholeFile(path, content) != 0) {
@@ -205,7 +188,7 @@ std::vector<ConfigAlias> EngineConfig::Aliases() const {
 void EngineConfig::Save() const {
   std::string text;
   for (const Line& line : lines_) text += platform::AnsiToUtf8(line.text) + "\n";
-  WriteFileText(path_, text, true);
+  WriteConfigText(path_, text);
 }
 
 void LoadEngineAliases(Session& session, const EngineConfig& config) {

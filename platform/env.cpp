@@ -102,6 +102,7 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::ReadWrite: return O_RDWR;
     case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
     case OpenMode::CreateOrTruncate: return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::CreatePrivate: return O_RDWR | O_CREAT | O_TRUNC;
   }
   return O_RDONLY;
 }
@@ -109,9 +110,17 @@ int OpenFlags(OpenMode mode) {
 class Disk : public Env {
  public:
   std::unique_ptr<EnvFile> Open(const std::string& path, OpenMode mode, int& error) override {
-    const int descriptor = ::open(NativePath(path).c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    const mode_t permissions = mode == OpenMode::CreatePrivate ? 0600 : 0666;
+    const int descriptor = ::open(NativePath(path).c_str(), OpenFlags(mode) | O_CLOEXEC, permissions);
     error = Result(descriptor >= 0);
     if (descriptor < 0) return nullptr;
+    // A file that existed keeps the permissions it had: a private one is
+    // made private whatever it was.
+    if (mode == OpenMode::CreatePrivate && ::fchmod(descriptor, 0600) != 0) {
+      error = errno;
+      ::close(descriptor);
+      return nullptr;
+    }
     auto file = std::make_unique<DiskFile>(descriptor);
     // Opening a folder for reading succeeds; reading it does not.
     struct stat info {};
@@ -128,6 +137,10 @@ class Disk : public Env {
   }
 
   int Remove(const std::string& path) override { return Result(::unlink(NativePath(path).c_str()) == 0); }
+
+  int CreateFolder(const std::string& path) override { return Result(::mkdir(NativePath(path).c_str(), 0777) == 0); }
+
+  int RemoveFolder(const std::string& path) override { return Result(::rmdir(NativePath(path).c_str()) == 0); }
 
   int List(const std::string& folder, std::vector<std::string>& names) override {
     names.clear();

@@ -1,10 +1,11 @@
 // The one way the program reaches the files it reads and writes: the Paradox
 // tables, the export files, the settings files, the copies of documents and
-// tables, the run's account. Opening, sized reads and positioned writes,
-// truncating, syncing, renaming, listing a folder and removing all go
-// through the current Env, which is the machine's disk unless a test puts
-// another in its place for a while (ScopedEnv): a disk that fails the Nth
-// call, cuts a write short or fills up.
+// tables, the run's account, the engine's configuration, the backup.
+// Opening, sized reads and positioned writes, truncating, syncing,
+// renaming, removing, listing, creating and removing folders all go through
+// the current Env, which is the machine's disk unless a test puts another
+// in its place for a while (ScopedEnv): a disk that fails the Nth call,
+// cuts a write short or fills up.
 //
 // Every operation reports its failure as a return value: 0 when it
 // succeeded, otherwise the system's error number (errno: ENOENT, ENOSPC...).
@@ -58,6 +59,7 @@ enum class OpenMode {
   ReadWrite,         // an existing file, for reading and writing
   CreateNew,         // a file that must not exist yet (EEXIST otherwise)
   CreateOrTruncate,  // a new file, or an existing one emptied
+  CreatePrivate,     // as CreateOrTruncate, readable and writable by its owner only
 };
 
 class Env {
@@ -71,6 +73,10 @@ class Env {
   virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
   // Removes a file (not a folder).
   virtual int Remove(const std::string& path) = 0;
+  // Creates one folder, whose parent exists (EEXIST when the name is taken).
+  virtual int CreateFolder(const std::string& path) = 0;
+  // Removes an empty folder.
+  virtual int RemoveFolder(const std::string& path) = 0;
   // The names of the folder's entries (files and folders, without "." and
   // ".."), in no particular order. Names that Windows-1252 cannot spell are
   // left out: the program could not open them by the name it would give.

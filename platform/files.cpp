@@ -1,9 +1,9 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
-#include <QDir>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -46,8 +46,18 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 void CreateDirectories(const std::string& path) {
   if (DirectoryExists(path)) return;
-  if (path.empty() || !QDir().mkpath(AnsiToQString(path))) {
-    throw FileError(Ansi("Impossible de créer le dossier ") + path);
+  if (path.empty()) throw FileError(Ansi("Impossible de créer un dossier sans nom"));
+  // Each missing folder from the top down; one made meanwhile by another
+  // program is fine.
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (!folder.empty() && !DirectoryExists(folder)) {
+      const int error = Env::Current().CreateFolder(folder);
+      if (error != 0 && !(error == EEXIST && DirectoryExists(folder))) {
+        throw FileError(Ansi("Impossible de créer le dossier ") + folder + " : " + IoErrorText(error));
+      }
+    }
+    if (slash == std::string::npos) return;
   }
 }
 

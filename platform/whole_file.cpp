@@ -39,18 +39,19 @@ int ReadWholeFile(const std::string& path, std::string& content) {
   return 0;
 }
 
-int WriteWholeFile(const std::string& path, std::string_view content) {
+int WriteWholeFile(const std::string& path, std::string_view content, FileReaders readers) {
   int error = 0;
-  const std::unique_ptr<EnvFile> file = Env::Current().Open(path, OpenMode::CreateOrTruncate, error);
+  const OpenMode mode = readers == FileReaders::OwnerOnly ? OpenMode::CreatePrivate : OpenMode::CreateOrTruncate;
+  const std::unique_ptr<EnvFile> file = Env::Current().Open(path, mode, error);
   if (!file) return error;
   if ((error = file->WriteAt(0, content.data(), content.size())) != 0) return error;
   return file->Sync();
 }
 
-int ReplaceWholeFile(const std::string& path, std::string_view content) {
+int ReplaceWholeFile(const std::string& path, std::string_view content, FileReaders readers) {
   const std::string scratch = path + ".new";
   Env& env = Env::Current();
-  int error = WriteWholeFile(scratch, content);
+  int error = WriteWholeFile(scratch, content, readers);
   if (error == 0) error = env.Rename(scratch, path, true);
   if (error != 0) {
     env.Remove(scratch);

@@ -1,8 +1,5 @@
 #include "app/run/base_backup.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -65,15 +62,32 @@ void CopyFile(const QString& source, const QString& target) {
   platform::CopyFile(QStringToAnsi(source), QStringToAnsi(target));
 }
 
-// The base's folder of letter documents, whatever the case of its name.
-QString LettersFolderOf(const QString& base) {
-  for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (name.compare(QLatin1String("Letters"), Qt::CaseInsensitive) == 0) return Join(base, name);
+// The names in `folder` of the entries that `keep` accepts (given the
+// entry's path), sorted; none when the folder cannot be listed.
+template <typename Keep>
+QStringList EntriesOf(const QString& folder, Keep keep) {
+  std::vector<std::string> names;
+  platform::Env::Current().List(QStringToAnsi(folder), names);
+  QStringList kept;
+  for (const std::string& name : names) {
+    const QString entry = AnsiToQString(name);
+    if (keep(QStringToAnsi(Join(folder, entry)), entry)) kept << entry;
   }
-  return Join(base, QStringLiteral("Letters"));
+  kept.sort();
+  return kept;
 }
 
-QStringList FilesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+QStringList FilesOf(const QString& folder) {
+  return EntriesOf(folder, [](const std::string& path, const QString&) { return platform::FileExists(path); });
+}
+
+// The base's folder of letter documents, whatever the case of its name.
+QString LettersFolderOf(const QString& base) {
+  const QStringList letters = EntriesOf(base, [](const std::string& path, const QString& name) {
+    return name.compare(QLatin1String("Letters"), Qt::CaseInsensitive) == 0 && platform::DirectoryExists(path);
+  });
+  return Join(base, letters.isEmpty() ? QStringLiteral("Letters") : letters.first());
+}
 
 QByteArray ManifestText(const Manifest& manifest) {
   QString text = QLatin1String(kManifestFirstLine) + QStringLiteral("\nbase=") + manifest.base + '\n';
@@ -114,10 +128,18 @@ QString CreateBackupFolder(const QFileInfo& base, const QDateTime& now) {
                                                      now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
   QString folder = stem;
   for (int suffix = 2; QFileInfo::exists(folder); ++suffix) folder = stem + QStringLiteral("-%1").arg(suffix);
-  if (::mkdir(platform::NativePath(QStringToAnsi(folder)).c_str(), 0755) != 0) {
-    Fail("Impossible de créer le dossier ", folder, errno);
+  if (const int error = platform::Env::Current().CreateFolder(QStringToAnsi(folder))) {
+    Fail("Impossible de créer le dossier ", folder, error);
   }
   return folder;
+}
+
+// A backup folder given up: its files, then the folder. What cannot be
+// removed stays (the error that made us give up is the one to report).
+void RemoveBackupFolder(const QString& backup) {
+  platform::Env& env = platform::Env::Current();
+  for (const QString& name : FilesOf(backup)) env.Remove(QStringToAnsi(Join(backup, name)));
+  env.RemoveFolder(QStringToAnsi(backup));
 }
 
 void CopyTables(const QString& base, const QString& backup, Manifest& manifest) {
@@ -167,7 +189,7 @@ std::string BackUpBase(const std::string& baseFolder, const std::vector<std::str
     CopyTables(manifest.base, backup, manifest);
     WriteAll(Join(backup, QLatin1String(kManifestName)), ManifestText(manifest));
   } catch (const FileError& error) {
-    if (!backup.isEmpty()) QDir(backup).removeRecursively();
+    if (!backup.isEmpty()) RemoveBackupFolder(backup);
     throw FileError(Ansi("La sauvegarde de la base avant la purge n'a pas pu être faite : ") + error.what() +
                     Ansi(". Rien n'a été supprimé de la base : libérez de la place ou donnez les droits "
                          "d'écriture sur le dossier ") +
@@ -180,11 +202,10 @@ std::vector<std::string> BackupsOf(const std::string& baseFolder) {
   const QFileInfo base = BaseInfo(baseFolder);
   const QString prefix = base.fileName() + QLatin1String(kBackupInfix);
   std::vector<std::string> backups;
-  for (const QString& name :
-       QDir(base.absolutePath()).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-    const QString folder = Join(base.absolutePath(), name);
-    if (QFileInfo::exists(Join(folder, QLatin1String(kManifestName)))) backups.push_back(QStringToAnsi(folder));
-  }
+  const QStringList names = EntriesOf(base.absolutePath(), [&](const std::string& path, const QString& name) {
+    return name.startsWith(prefix) && platform::FileExists(path + '/' + kManifestName);
+  });
+  for (const QString& name : names) backups.push_back(QStringToAnsi(Join(base.absolutePath(), name)));
   return backups;
 }
 

@@ -2,6 +2,8 @@
 // repair its entries, on real files in a temporary folder.
 #include "database/config_parameter.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "database/engine_settings_check.h"
@@ -32,6 +34,12 @@ std::string ConfigWith(const std::string& localShare, const std::string& maxFile
          "LANGDRIVER=" + langDriver + "\n";
 }
 
+// An alias in the file may carry a server password.
+bool OwnerOnly(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600;
+}
+
 std::string Get(const std::string& entry, const std::string& configPath) {
   std::string value;
   GetConfigParameter(entry, value, configPath);
@@ -43,6 +51,7 @@ TEST(EngineConfig, MissingFileIsCreatedWithDefaultsReadableByTheRoutines) {
   const std::string path = folder.Path() + "sub/engine.cfg";
   EXPECT_EQ(Get("\\SYSTEM\\INIT\\;LOCAL SHARE", path), "FALSE");
   EXPECT_EQ(ReadBytes(path), engine::DefaultEngineConfigText());
+  EXPECT_TRUE(OwnerOnly(path));
   EXPECT_EQ(Get("\\SYSTEM\\INIT\\;MAXFILEHANDLES", path), "48");
   EXPECT_EQ(Get("\\system\\init\\;LANGDRIVER", path), "ascii");  // node paths ignore case
   EXPECT_NO_THROW(Get("\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER", path));
@@ -118,6 +127,8 @@ TEST(ConfigParameter, SetWritesOnlyTheEntryAndKeepsEveryOtherLine) {
   std::string expected = ConfigWith("FALSE", "48", "ascii") + "[alias X]\nDRIVER=SQLITE\n";
   expected.replace(expected.rfind("LANGDRIVER=ascii"), 16, "LANGDRIVER=intl");
   EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_TRUE(OwnerOnly(path));  // whatever it was before
+  EXPECT_FALSE(platform::FileExists(path + ".new"));
 
   // A value is one 128-byte slot: at most 127 bytes.
   SetConfigParameter("\\SYSTEM\\INIT\\;LANGDRIVER", std::string(300, 'x'), path);

@@ -19,7 +19,7 @@ class FaultyEnv::File : public platform::EnvFile {
   int WriteAt(int64_t offset, const void* data, std::size_t size) override {
     if (const int error = env_.Call("WriteAt", path_)) return error;
     std::size_t allowed = size;
-    const int error = env_.Write(path_, size, allowed);
+    const int error = env_.Write(path_, offset, size, allowed);
     if (allowed > 0) {
       if (const int written = file_->WriteAt(offset, data, allowed)) return written;
     }
@@ -65,12 +65,15 @@ int FaultyEnv::Call(const char* what, const std::string& path) {
   return EIO;
 }
 
-int FaultyEnv::Write(const std::string& path, std::size_t size, std::size_t& allowed) {
+int FaultyEnv::Write(const std::string& path, int64_t offset, std::size_t size, std::size_t& allowed) {
   ++writes_;
   allowed = size;
   if (fault_ == Fault::ShortWrite && writes_ == n_) {
     Strike("WriteAt (short)", path);
-    allowed = size / 2;
+    // The system fills a file page by page: a write that fails part way has
+    // put down whole pages, up to about half of its bytes here.
+    const int64_t cut = (offset + static_cast<int64_t>(size / 2)) / kPageBytes * kPageBytes;
+    allowed = cut > offset ? static_cast<std::size_t>(cut - offset) : 0;
     return ENOSPC;
   }
   if (fault_ == Fault::DiskFull && writes_ >= n_) {
@@ -102,6 +105,20 @@ int FaultyEnv::Remove(const std::string& path) {
     if (const int error = Call("Remove", path)) return error;
   }
   return Env::Disk().Remove(path);
+}
+
+int FaultyEnv::CreateFolder(const std::string& path) {
+  if (Counted(path)) {
+    if (const int error = Call("CreateFolder", path)) return error;
+  }
+  return Env::Disk().CreateFolder(path);
+}
+
+int FaultyEnv::RemoveFolder(const std::string& path) {
+  if (Counted(path)) {
+    if (const int error = Call("RemoveFolder", path)) return error;
+  }
+  return Env::Disk().RemoveFolder(path);
 }
 
 int FaultyEnv::List(const std::string& folder, std::vector<std::string>& names) {

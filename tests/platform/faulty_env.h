@@ -6,11 +6,14 @@
 //   if (!disk.Injected()) ... the run made fewer than 12 calls ...
 //
 // Calls are counted in the order they are made: every Open, ReadAt,
-// WriteAt, Truncate, Sync, Size, Rename, Remove, List and SyncFolder for
+// WriteAt, Truncate, Sync, Size, Rename, Remove, CreateFolder, RemoveFolder,
+// List and SyncFolder for
 // FailCall (which fails with EIO), the WriteAt calls alone for ShortWrite
-// (the Nth write puts down half its bytes, then fails with ENOSPC) and
-// DiskFull (every write from the Nth on fails with ENOSPC, none of its bytes
-// written). Files of this disk are never mapped, so that every write to a
+// and DiskFull. ShortWrite: the Nth write puts down the whole pages of
+// about its first half, then fails with ENOSPC; the system cuts a write
+// short only between pages, so a write within one page puts down nothing
+// and a store of a few bytes is never torn. DiskFull: every write from the
+// Nth on fails with ENOSPC, none of its bytes written. Files of this disk are never mapped, so that every write to a
 // table is a call that can fail.
 #pragma once
 
@@ -45,6 +48,8 @@ class FaultyEnv : public platform::Env {
   std::unique_ptr<platform::EnvFile> Open(const std::string& path, platform::OpenMode mode, int& error) override;
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Remove(const std::string& path) override;
+  int CreateFolder(const std::string& path) override;
+  int RemoveFolder(const std::string& path) override;
   int List(const std::string& folder, std::vector<std::string>& names) override;
   int SyncFolder(const std::string& folder) override;
 
@@ -56,8 +61,10 @@ class FaultyEnv : public platform::Env {
   int Call(const char* what, const std::string& path);
   // Counts a write; how many of its `size` bytes may be written, and the
   // error that follows them (0 when all may).
-  int Write(const std::string& path, std::size_t size, std::size_t& allowed);
+  int Write(const std::string& path, int64_t offset, std::size_t size, std::size_t& allowed);
   void Strike(const char* what, const std::string& path);
+
+  static constexpr int64_t kPageBytes = 4096;
 
   Fault fault_;
   int64_t n_;

@@ -1,6 +1,5 @@
 #include "tools/base/init_base.h"
 
-#include <QFile>
 #include <memory>
 #include <string>
 
@@ -10,8 +9,10 @@
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 #include "tools/base/base_settings_texts.h"
 #include "tools/base/destination_base.h"
 
@@ -34,10 +35,8 @@ bool HoldsBase(const std::string& folder) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& bytes) {
-  QFile file(platform::AnsiToQString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    throw platform::FileError(Ansi("Impossible d'écrire le fichier ") + path);
+  if (const int error = platform::WriteWholeFile(path, bytes)) {
+    throw platform::FileError(Ansi("Impossible d'écrire le fichier ") + path + " : " + platform::IoErrorText(error));
   }
 }
 
