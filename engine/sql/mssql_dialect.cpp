@@ -14,9 +14,6 @@
 // waits are bounded: the login by the ODBC login timeout, each statement by
 // the driver's query timeout. A run holds the base with an application lock
 // owned by its session, which the server releases with the connection.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cstdlib>
 
 #include "engine/connection_params.h"
@@ -26,7 +23,9 @@
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace engine::sql {
 namespace {
@@ -45,18 +44,16 @@ void TrustCertificate(const std::string& certificateFile) {
                            "réglages du programme"));
   }
   if (std::getenv("FREETDSCONF") != nullptr) return;
-  const QString configPath =
-      QFileInfo(QString::fromStdString(platform::NativePath(EngineConfigPath()))).dir().filePath(
-          QStringLiteral("freetds.conf"));
-  QFile config(configPath);
-  if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw EngineError(Ansi("Impossible d'écrire ") + platform::QStringToAnsi(configPath) + " : " +
-                      platform::QStringToAnsi(config.errorString()));
+  const std::string engineConfig = EngineConfigPath();
+  const size_t slash = engineConfig.rfind('/');
+  const std::string configPath = (slash == std::string::npos ? std::string() : engineConfig.substr(0, slash + 1)) +
+                                 "freetds.conf";
+  const std::string text = "[global]\n\tca file = " + platform::NativePath(certificateFile) +
+                           "\n\tcheck certificate hostname = yes\n";
+  if (const int error = platform::ReplaceWholeFile(configPath, text)) {
+    throw EngineError(Ansi("Impossible d'écrire ") + configPath + " : " + platform::IoErrorText(error));
   }
-  config.write("[global]\n\tca file = " + QByteArray::fromStdString(platform::NativePath(certificateFile)) +
-               "\n\tcheck certificate hostname = yes\n");
-  config.close();
-  ::setenv("FREETDSCONF", QFile::encodeName(configPath).constData(), 1);
+  ::setenv("FREETDSCONF", platform::NativePath(configPath).c_str(), 1);
 }
 
 // Schema condition and table name of a possibly qualified name.
