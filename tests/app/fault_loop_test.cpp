@@ -10,7 +10,8 @@
 //
 // The runs past the first few dozen are sampled, every k-th N, so that the
 // loop stays within a few hundred runs; QNIMPORT_FAULT_LOOP_STRIDE=1 in the
-// environment tries every N.
+// environment tries every N, QNIMPORT_FAULT_LOOP_FROM=N starts at N (to
+// reproduce one).
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ struct Outcome {
 };
 
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+
+int64_t EnvironmentNumber(const char* name, int64_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::max<int64_t>(1, std::atoll(value)) : fallback;
+}
 
 class FaultLoop : public testing::TestWithParam<Flavour> {
  protected:
@@ -188,11 +194,10 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     const Outcome reference = RunOn(clean);
     ASSERT_EQ(reference.result.outcome, app::RunOutcome::Completed) << Utf8(reference.result.message);
     const int64_t total = count(reference);
-    const char* forced = std::getenv("QNIMPORT_FAULT_LOOP_STRIDE");
-    const int64_t stride = forced != nullptr ? std::max<int64_t>(1, std::atoll(forced))
-                                             : std::max<int64_t>(1, (total - kEveryCallUpTo) / kSampledRuns);
+    const int64_t stride = EnvironmentNumber("QNIMPORT_FAULT_LOOP_STRIDE",
+                                             std::max<int64_t>(1, (total - kEveryCallUpTo) / kSampledRuns));
     int64_t runs = 0, failed = 0;
-    for (int64_t n = 1;; n += n < kEveryCallUpTo ? 1 : stride) {
+    for (int64_t n = EnvironmentNumber("QNIMPORT_FAULT_LOOP_FROM", 1);; n += n < kEveryCallUpTo ? 1 : stride) {
       SCOPED_TRACE(testing::Message() << "fault at " << n << " of " << total);
       FaultyEnv disk(fault, n);
       const Outcome outcome = RunOn(disk);

@@ -238,6 +238,7 @@ void DataBlocks::WriteHeader() {
 
 void DataBlocks::RepairFromChain() {
   TrimCache();
+  UnlinkEmptyBlocks();
   header_.numRecords = static_cast<uint32_t>(rowCount_);
   header_.usedBlocks = static_cast<uint16_t>(chain_.size());
   header_.lastBlock = chain_.empty() ? 0 : chain_.back().number;
@@ -267,6 +268,27 @@ void DataBlocks::RepairFromChain() {
     seen[number] = true;
     number = ReadLe16(head);
   }
+}
+
+// A change that starts a block links it empty, then writes its first row:
+// stopped in between, it leaves a block without rows in the chain, where
+// no reader expects one. It goes to the free list.
+void DataBlocks::UnlinkEmptyBlocks() {
+  for (size_t index = chain_.size(); index-- > 0;) {
+    if (chain_[index].records > 0) continue;
+    const uint16_t next = index + 1 < chain_.size() ? chain_[index + 1].number : 0;
+    if (index == 0) {
+      header_.firstBlock = next;
+    } else {
+      const uint16_t previous = chain_[index - 1].number;
+      WriteLe16(Block(previous), next);
+      WriteBlockRange(previous, 0, 2);
+    }
+    FreeBlock(chain_[index].number);
+    chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  starts_.assign(chain_.size(), 0);
+  startsValid_ = 0;
 }
 
 RecordLocation DataBlocks::Insert(const RecordLocation& at, const uint8_t* record) {

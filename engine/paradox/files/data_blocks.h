@@ -82,7 +82,8 @@ class DataBlocks {
   // Writes the header counters.
   void WriteHeader();
 
-  // After a writer was killed: sets the header's counters from the chain,
+  // After a writer was killed: moves the blocks without rows out of the
+  // chain to the free list, sets the header's counters from the chain,
   // writes the backward links that disagree with it, and drops a free
   // list that does not go through free blocks only. The header is not
   // written.
@@ -116,6 +117,7 @@ class DataBlocks {
   int RecordCountOf(const uint8_t* block) const;
   uint16_t AllocateBlock();
   void FreeBlock(uint16_t number);
+  void UnlinkEmptyBlocks();
   std::string KeyOf(const uint8_t* record) const;
   void EnsureStarts(size_t upTo) const;
   void InvalidateStarts(size_t fromIndex);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 extern "C" {
 #include <paradox.h>
 }
@@ -135,9 +137,7 @@ void AttachBlobFile(pxdoc_t* doc, FILE* file) {
   blob->mb_head = get_mb_head(blob, stream);
 }
 
-}  // namespace
-
-PxlibTable ReadWithPxlib(const std::string& dbPath, const std::string& mbPath, const std::string& pxPath) {
+PxlibTable ReadRecords(const std::string& dbPath, const std::string& mbPath, const std::string& pxPath) {
   PxlibTable table;
   pxdoc_t* doc = PX_new();
   doc->errorhandler = CollectError;
@@ -193,6 +193,36 @@ PxlibTable ReadWithPxlib(const std::string& dbPath, const std::string& mbPath, c
     PX_delete(index);
   }
   if (mb != nullptr) std::fclose(mb);
+  return table;
+}
+
+// What `read` prints on the error stream.
+template <typename Read>
+std::string ErrorStreamOf(Read read) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(capture), STDERR_FILENO);
+  read();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::string printed;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(capture);
+  return printed;
+}
+
+}  // namespace
+
+// pxlib prints on the error stream what it finds wrong with a table that it
+// reads all the same (a header whose record count is not the blocks'): an
+// error here too.
+PxlibTable ReadWithPxlib(const std::string& dbPath, const std::string& mbPath, const std::string& pxPath) {
+  PxlibTable table;
+  const std::string printed = ErrorStreamOf([&] { table = ReadRecords(dbPath, mbPath, pxPath); });
+  table.errors += printed;
   return table;
 }
 
