@@ -138,6 +138,7 @@ CheckedTable CheckTableFiles(const std::string& dbPath, int keyBytes, const std:
       problems.push_back("bloc " + std::to_string(number) + " : compte invalide");
       return result;
     }
+    if (records == 0) problems.push_back("bloc " + std::to_string(number) + " : sans ligne dans la chaîne");
     for (int i = 0; i < records; ++i)
       result.records.push_back(db.substr(offset + 6 + static_cast<size_t>(i) * recordSize, recordSize));
     chain.push_back({number, records, records > 0 ? db.substr(offset + 6, keyBytes) : std::string()});
