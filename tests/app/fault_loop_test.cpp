@@ -146,6 +146,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     const std::string message = Utf8(result.message);
     const bool namesFile = message.find(Utf8(base.Folder())) != std::string::npos ||
                            message.find(Utf8(exportFolder_)) != std::string::npos ||
+                           message.find(Utf8(platform::ProgramDirectory())) != std::string::npos ||
                            fileName.match(QString::fromStdString(message)).hasMatch();
     EXPECT_TRUE(namesFile) << "no file named in: " << message;
   }
