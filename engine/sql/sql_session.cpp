@@ -180,14 +180,27 @@ void SqlSession::ForgetStatements() {
   if (queue_) queue_->ForgetTables();
   statementByText_.clear();
   statements_.clear();
+  schemaVersionQuery_.reset();
 }
 
 void SqlSession::CheckSchemaVersion() {
   const std::string statement = dialect_->SchemaVersionStatement();
   if (statement.empty() || statements_.empty()) return;
-  QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-  if (!query.exec(QString::fromStdString(statement)) || !query.next()) throw ErrorOf(query.lastError());
+  // Asked before each statement: prepared once.
+  if (!schemaVersionQuery_) {
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+    query->setForwardOnly(true);
+    if (!query->prepare(QString::fromStdString(statement))) throw ErrorOf(query->lastError());
+    schemaVersionQuery_ = std::move(query);
+  }
+  QSqlQuery& query = *schemaVersionQuery_;
+  if (!query.exec() || !query.next()) {
+    const QSqlError error = query.lastError();
+    schemaVersionQuery_.reset();
+    throw ErrorOf(error);
+  }
   const qlonglong version = query.value(0).toLongLong();
+  query.finish();
   if (version != schemaVersion_) {
     ForgetStatements();
     schemaVersion_ = version;

@@ -135,6 +135,7 @@ class SqlSession {
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;
   qlonglong schemaVersion_ = -1;
+  std::unique_ptr<QSqlQuery> schemaVersionQuery_;
   // The writes of the open group, in order, with their values.
   bool inGroup_ = false;
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
