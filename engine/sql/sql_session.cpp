@@ -254,14 +254,18 @@ bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& b
   return queue_ && queue_->TryTake(sql, binds, changed);
 }
 
-void SqlSession::RunGroupedWrite(const std::string& sql, const std::vector<QVariant>& binds) {
+void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
   CommitFullGroup();
   BeginGroup();
   QSqlQuery& query = Prepared(sql);
+  if (dialect_->RunPreparedWrite(query, binds)) {
+    WriteDone(sql, std::move(binds));
+    return;
+  }
   const QSqlError error = Run(query, binds);
   if (!error.isValid()) {
     query.finish();
-    WriteDone(sql, binds);
+    WriteDone(sql, std::move(binds));
     return;
   }
   const EngineError refusal = ErrorOf(error);
@@ -315,8 +319,8 @@ void SqlSession::BeginGroup() {
   groupAge_.start();
 }
 
-void SqlSession::WriteDone(const std::string& sql, const std::vector<QVariant>& binds) {
-  groupWrites_.emplace_back(sql, binds);
+void SqlSession::WriteDone(const std::string& sql, std::vector<QVariant> binds) {
+  groupWrites_.emplace_back(sql, std::move(binds));
 }
 
 void SqlSession::Flush() {
