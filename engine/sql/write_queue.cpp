@@ -16,8 +16,12 @@ namespace {
 
 // Rows per statement, and values per statement (servers cap the
 // parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
+// QtSql names each '?' of a statement it prepares, and SQLite looks each
+// name up among those before it: the cost of preparing grows with the
+// square of the values, so that statements of a thousand values cost less
+// to prepare than the few more statements they make cost to run.
 constexpr size_t kRowsPerStatement = 500;
-constexpr size_t kValuesPerStatement = 30000;
+constexpr size_t kValuesPerStatement = 1000;
 // Statement texts whose shape is kept.
 constexpr size_t kParsedTexts = 256;
 
@@ -486,7 +490,7 @@ void WriteQueue::SendOne(Pending& pending) {
     for (size_t r = first; r < first + count; ++r) {
       binds.insert(binds.end(), pending.rows[r].begin(), pending.rows[r].end());
     }
-    session_.RunGroupedWrite(sql, binds);
+    session_.RunGroupedWrite(sql, std::move(binds));
   }
 }
 
