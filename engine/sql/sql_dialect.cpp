@@ -52,10 +52,46 @@ std::string ToBytes(const QVariant& value) {
 
 }  // namespace
 
-QString IsoDate(const QDate& date) { return date.toString(u"yyyy-MM-dd"); }
+namespace {
+
+// Writes `value` as `width` digits, zero-padded, at `at`.
+char* Digits(char* at, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + width;
+}
+
+}  // namespace
+
+// Written digit by digit: a run formats every date it writes, and the
+// formats of QDate and QTime read their pattern each time. What they give
+// outside the years 0 to 9999 and for an invalid value is theirs.
+QString IsoDate(const QDate& date) {
+  if (!date.isValid() || date.year() < 0 || date.year() > 9999) return date.toString(u"yyyy-MM-dd");
+  char text[10];
+  char* at = Digits(text, date.year(), 4);
+  *at++ = '-';
+  at = Digits(at, date.month(), 2);
+  *at++ = '-';
+  Digits(at, date.day(), 2);
+  return QString::fromLatin1(text, sizeof text);
+}
 
 QString IsoTime(const QTime& time) {
-  return time.toString(time.msec() == 0 ? u"HH:mm:ss" : u"HH:mm:ss.zzz");
+  if (!time.isValid()) return time.toString(u"HH:mm:ss");
+  char text[12];
+  char* at = Digits(text, time.hour(), 2);
+  *at++ = ':';
+  at = Digits(at, time.minute(), 2);
+  *at++ = ':';
+  at = Digits(at, time.second(), 2);
+  if (time.msec() != 0) {
+    *at++ = '.';
+    at = Digits(at, time.msec(), 3);
+  }
+  return QString::fromLatin1(text, at - text);
 }
 
 QString IsoDateTime(const QDateTime& dateTime) {

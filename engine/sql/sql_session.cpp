@@ -180,14 +180,27 @@ void SqlSession::ForgetStatements() {
   if (queue_) queue_->ForgetTables();
   statementByText_.clear();
   statements_.clear();
+  schemaVersionQuery_.reset();
 }
 
 void SqlSession::CheckSchemaVersion() {
   const std::string statement = dialect_->SchemaVersionStatement();
   if (statement.empty() || statements_.empty()) return;
-  QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-  if (!query.exec(QString::fromStdString(statement)) || !query.next()) throw ErrorOf(query.lastError());
+  // Asked before each statement: prepared once.
+  if (!schemaVersionQuery_) {
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+    query->setForwardOnly(true);
+    if (!query->prepare(QString::fromStdString(statement))) throw ErrorOf(query->lastError());
+    schemaVersionQuery_ = std::move(query);
+  }
+  QSqlQuery& query = *schemaVersionQuery_;
+  if (!query.exec() || !query.next()) {
+    const QSqlError error = query.lastError();
+    schemaVersionQuery_.reset();
+    throw ErrorOf(error);
+  }
   const qlonglong version = query.value(0).toLongLong();
+  query.finish();
   if (version != schemaVersion_) {
     ForgetStatements();
     schemaVersion_ = version;
@@ -241,14 +254,18 @@ bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& b
   return queue_ && queue_->TryTake(sql, binds, changed);
 }
 
-void SqlSession::RunGroupedWrite(const std::string& sql, const std::vector<QVariant>& binds) {
+void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
   CommitFullGroup();
   BeginGroup();
   QSqlQuery& query = Prepared(sql);
+  if (dialect_->RunPreparedWrite(query, binds)) {
+    WriteDone(sql, std::move(binds));
+    return;
+  }
   const QSqlError error = Run(query, binds);
   if (!error.isValid()) {
     query.finish();
-    WriteDone(sql, binds);
+    WriteDone(sql, std::move(binds));
     return;
   }
   const EngineError refusal = ErrorOf(error);
@@ -302,8 +319,8 @@ void SqlSession::BeginGroup() {
   groupAge_.start();
 }
 
-void SqlSession::WriteDone(const std::string& sql, const std::vector<QVariant>& binds) {
-  groupWrites_.emplace_back(sql, binds);
+void SqlSession::WriteDone(const std::string& sql, std::vector<QVariant> binds) {
+  groupWrites_.emplace_back(sql, std::move(binds));
 }
 
 void SqlSession::Flush() {

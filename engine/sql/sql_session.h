@@ -79,7 +79,7 @@ class SqlSession {
   // Runs a statement that carries writes of the queue. The server's
   // refusal of it ends the run (platform::Error): the queue took only
   // writes it was sure of.
-  void RunGroupedWrite(const std::string& sql, const std::vector<QVariant>& binds);
+  void RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds);
 
   // Commits the writes of the current group. Raises EngineError when the
   // server refuses the commit.
@@ -117,7 +117,7 @@ class SqlSession {
   // Commits the group when it is full or old.
   void CommitFullGroup();
   // After a successful write: remembers it.
-  void WriteDone(const std::string& sql, const std::vector<QVariant>& binds);
+  void WriteDone(const std::string& sql, std::vector<QVariant> binds);
   // After a failed statement inside a group: rolls the group back and runs
   // its writes again, so that the base holds what it held before the
   // failure.
@@ -135,6 +135,7 @@ class SqlSession {
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;
   qlonglong schemaVersion_ = -1;
+  std::unique_ptr<QSqlQuery> schemaVersionQuery_;
   // The writes of the open group, in order, with their values.
   bool inGroup_ = false;
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;

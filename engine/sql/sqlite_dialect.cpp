@@ -49,6 +49,32 @@ sqlite3_stmt* StatementOf(const QSqlQuery& query) {
   return *static_cast<sqlite3_stmt* const*>(handle.constData());
 }
 
+// Binds `value` at `position` as QSQLITE binds it: NULL for a null value
+// (a null text or byte array too), texts as UTF-16, integers and reals as
+// such. False for a type it would bind otherwise.
+bool BindAsQtSql(sqlite3_stmt* statement, int position, const QVariant& value) {
+  if (value.isNull()) return sqlite3_bind_null(statement, position) == SQLITE_OK;
+  switch (value.typeId()) {
+    case QMetaType::QString: {
+      const QString& text = *static_cast<const QString*>(value.constData());
+      if (text.isNull()) return sqlite3_bind_null(statement, position) == SQLITE_OK;
+      return sqlite3_bind_text16(statement, position, text.utf16(), static_cast<int>(text.size() * sizeof(QChar)),
+                                 SQLITE_STATIC) == SQLITE_OK;
+    }
+    case QMetaType::QByteArray: {
+      const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+      if (bytes.isNull()) return sqlite3_bind_null(statement, position) == SQLITE_OK;
+      return sqlite3_bind_blob(statement, position, bytes.constData(), static_cast<int>(bytes.size()),
+                               SQLITE_STATIC) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(statement, position, value.toInt()) == SQLITE_OK;
+    case QMetaType::LongLong: return sqlite3_bind_int64(statement, position, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double: return sqlite3_bind_double(statement, position, value.toDouble()) == SQLITE_OK;
+    default: return false;
+  }
+}
+
 class SqliteDialect : public SqlDialect {
  public:
   std::string DriverName() const override { return "SQLITE"; }
@@ -241,6 +267,23 @@ class SqliteDialect : public SqlDialect {
     // SQLite names the columns of a VALUES list column1, column2...
     return GroupedUpdate(table, setColumns, keyColumns, row + ")", rows, "",
                          [](size_t i) { return "column" + std::to_string(i + 1); });
+  }
+
+  bool RunPreparedWrite(QSqlQuery& query, const std::vector<QVariant>& binds) const override {
+    sqlite3_stmt* statement = StatementOf(query);
+    if (statement == nullptr || sqlite3_bind_parameter_count(statement) != static_cast<int>(binds.size())) {
+      return false;
+    }
+    sqlite3_reset(statement);
+    bool bound = true;
+    for (size_t i = 0; i < binds.size() && bound; ++i) {
+      bound = BindAsQtSql(statement, static_cast<int>(i + 1), binds[i]);
+    }
+    // A refused statement is undone by the server alone; the group goes on.
+    const bool done = bound && sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return done;
   }
 
   bool IsKeyViolation(const QSqlError& error) const override {

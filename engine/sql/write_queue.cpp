@@ -16,8 +16,12 @@ namespace {
 
 // Rows per statement, and values per statement (servers cap the
 // parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
+// QtSql names each '?' of a statement it prepares, and SQLite looks each
+// name up among those before it: the cost of preparing grows with the
+// square of the values, so that statements of a thousand values cost less
+// to prepare than the few more statements they make cost to run.
 constexpr size_t kRowsPerStatement = 500;
-constexpr size_t kValuesPerStatement = 30000;
+constexpr size_t kValuesPerStatement = 1000;
 // Statement texts whose shape is kept.
 constexpr size_t kParsedTexts = 256;
 
@@ -161,6 +165,9 @@ WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
     std::vector<int> key = state.table->key;
     std::sort(key.begin(), key.end());
     state.counts.push_back(ColumnCounts{std::move(key), false, {}});
+    for (const QueueableColumn& c : state.table->columns) {
+      state.nullRow.push_back(session_.dialect().Bind(Value(), c.type));
+    }
   }
   return &tables_.emplace(table, std::move(state)).first->second;
 }
@@ -281,8 +288,10 @@ void WriteQueue::Updated(TableState& state, const std::vector<int>& setColumns) 
 const std::optional<WriteStatement>& WriteQueue::Parsed(const std::string& sql) {
   auto found = parsed_.find(sql);
   if (found != parsed_.end()) return found->second;
-  // Texts built with their values inside are read each time, not kept.
-  if (parsed_.size() >= kParsedTexts) return unkept_ = ParseWriteStatement(sql);
+  // Texts built with their values inside, or naming each time the columns
+  // a row fills, would grow the store without end: it starts again when
+  // full, and keeps the texts a stage sends over and over.
+  if (parsed_.size() >= kParsedTexts) parsed_.clear();
   return parsed_.emplace(sql, ParseWriteStatement(sql)).first->second;
 }
 
@@ -291,14 +300,14 @@ bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& bi
   const auto& statement = Parsed(sql);
   if (!statement || statement->returning) return false;
   if (statement->kind == WriteStatement::Kind::Insert) {
-    if (!TakeInsert(sql, *statement, binds)) return false;
+    if (!TakeInsert(*statement, binds)) return false;
     changed = 1;
     return true;
   }
   return TakeUpdate(sql, *statement, binds, changed);
 }
 
-bool WriteQueue::TakeInsert(const std::string& sql, const WriteStatement& s,
+bool WriteQueue::TakeInsert(const WriteStatement& s,
                             const std::vector<QVariant>& binds) {
   TableState* state = StateOf(s.table);
   if (!state->table) return false;
@@ -322,7 +331,10 @@ bool WriteQueue::TakeInsert(const std::string& sql, const WriteStatement& s,
     if (!condition || (!null && update.rowOfCondition.count(*condition) > 0)) Send();
   }
   Inserted(*state, *columns, binds);
-  Keep(PendingFor(sql, s, *columns), binds);
+  // The columns left out take NULL, as the server would give them.
+  std::vector<QVariant> row = state->nullRow;
+  for (size_t i = 0; i < columns->size(); ++i) row[(*columns)[i]] = binds[i];
+  Keep(PendingInsertFor(s.table, *state), std::move(row));
   return true;
 }
 
@@ -374,12 +386,46 @@ bool WriteQueue::TakeUpdate(const std::string& sql, const WriteStatement& s,
   return true;
 }
 
-void WriteQueue::Keep(Pending& pending, const std::vector<QVariant>& binds) {
-  pending.rows.push_back(binds);
+void WriteQueue::Keep(Pending& pending, std::vector<QVariant> binds) {
+  const size_t width = binds.size();
+  pending.rows.push_back(std::move(binds));
   ++pendingRows_;
-  if (pending.rows.size() * binds.size() >= kValuesPerStatement ||
-      pending.rows.size() >= kRowsPerStatement) {
-    Send();
+  if (pending.rows.size() * width >= kValuesPerStatement || pending.rows.size() >= kRowsPerStatement) {
+    SendTable(pending.statement.table, pending.statement.kind == WriteStatement::Kind::Update);
+  }
+}
+
+WriteQueue::Pending& WriteQueue::PendingInsertFor(const std::string& tableName, TableState& state) {
+  if (state.pendingInsert) return pending_[*state.pendingInsert];
+  const QueueableTable& table = *state.table;
+  Pending pending;
+  pending.statement.kind = WriteStatement::Kind::Insert;
+  pending.statement.table = tableName;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    // The name as the server reports it, quoted: it then names that column
+    // on every server, whatever its case.
+    std::string quoted = "\"";
+    for (char c : table.columns[i].name) {
+      if (c == '"') quoted += c;
+      quoted += c;
+    }
+    pending.statement.columns.push_back(quoted + '"');
+    pending.columnOf.push_back(static_cast<int>(i));
+  }
+  state.pendingInsert = pending_.size();
+  pending_.push_back(std::move(pending));
+  return pending_.back();
+}
+
+void WriteQueue::SendTable(const std::string& table, bool withUpdate) {
+  TableState& state = tables_.at(table);
+  for (const std::optional<size_t>& index : {state.pendingInsert, withUpdate ? state.pendingUpdate : std::nullopt}) {
+    if (!index) continue;
+    Pending& pending = pending_[*index];
+    SendOne(pending);
+    pendingRows_ -= pending.rows.size();
+    pending.rows.clear();
+    pending.rowOfCondition.clear();
   }
 }
 
@@ -400,7 +446,10 @@ void WriteQueue::Send() {
   std::vector<Pending> pending;
   pending.swap(pending_);
   pendingBySql_.clear();
-  for (auto& [name, state] : tables_) state.pendingUpdate.reset();
+  for (auto& [name, state] : tables_) {
+    state.pendingInsert.reset();
+    state.pendingUpdate.reset();
+  }
   pendingRows_ = 0;
   for (Pending& p : pending) {
     if (p.statement.kind == WriteStatement::Kind::Insert) SendOne(p);
@@ -441,7 +490,7 @@ void WriteQueue::SendOne(Pending& pending) {
     for (size_t r = first; r < first + count; ++r) {
       binds.insert(binds.end(), pending.rows[r].begin(), pending.rows[r].end());
     }
-    session_.RunGroupedWrite(sql, binds);
+    session_.RunGroupedWrite(sql, std::move(binds));
   }
 }
 

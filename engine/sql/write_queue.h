@@ -64,7 +64,9 @@ class WriteQueue {
   struct TableState {
     std::optional<QueueableTable> table;  // none: not queueable
     std::vector<ColumnCounts> counts;     // [0]: the primary key
+    std::optional<size_t> pendingInsert;  // its inserts kept, whatever columns they name
     std::optional<size_t> pendingUpdate;  // the one update shape kept for it
+    std::vector<QVariant> nullRow;        // a NULL of each column's type
   };
   // The writes of one shape (one statement text), in order.
   struct Pending {
@@ -90,12 +92,22 @@ class WriteQueue {
                                      bool& null) const;
   void Inserted(TableState& state, const std::vector<int>& columns, const std::vector<QVariant>& values);
   void Updated(TableState& state, const std::vector<int>& setColumns);
-  bool TakeInsert(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds);
+  bool TakeInsert(const WriteStatement& s, const std::vector<QVariant>& binds);
   bool TakeUpdate(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds,
                   int64_t& changed);
   Pending& PendingFor(const std::string& sql, const WriteStatement& s, std::vector<int> columns);
-  // Adds the row to the writes kept; sends them when the statement is full.
-  void Keep(Pending& pending, const std::vector<QVariant>& binds);
+  // The inserts kept for the table: every column of the table named, in
+  // table order.
+  Pending& PendingInsertFor(const std::string& tableName, TableState& state);
+  // Adds the row to the writes kept; sends the table's writes when the
+  // statement is full.
+  void Keep(Pending& pending, std::vector<QVariant> binds);
+  // Sends the table's inserts kept, then, `withUpdate`, its updates: the
+  // order Send keeps within a table (an update kept reaches no insert kept
+  // after it, so the inserts may go first alone). Writes to other tables go
+  // on waiting: a queueable table has nothing that ties its rows to those of
+  // another.
+  void SendTable(const std::string& table, bool withUpdate);
   void SendOne(Pending& pending);
 
   const std::optional<WriteStatement>& Parsed(const std::string& sql);
@@ -103,7 +115,6 @@ class WriteQueue {
   SqlSession& session_;
   bool enabled_;
   std::unordered_map<std::string, std::optional<WriteStatement>> parsed_;
-  std::optional<WriteStatement> unkept_;
   std::unordered_map<std::string, TableState> tables_;
   std::vector<Pending> pending_;  // inserts are sent before updates
   std::unordered_map<std::string, size_t> pendingBySql_;

@@ -1,0 +1,125 @@
+// Rows that the write queue sends many per statement against the same rows
+// written one statement each (QNIMPORT_ROW_AT_A_TIME=1), on a real base of
+// each flavour: inserts that name different columns of one table, values
+// of every type the import binds (nulls, empty and accented text, long
+// text, big integers, reals, booleans, dates, date-times), read back
+// alike; on SQLite, stored with the same storage classes.
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/query.h"
+#include "engine/value_conversion.h"
+#include "platform/ansi_text.h"
+#include "tests/engine/sql_test_base.h"
+
+namespace engine {
+namespace {
+
+using platform::Ansi;
+using qntest::SqlFlavour;
+
+TableSchema Rows() {
+  return {"ROWS_T",
+          {{"ROW_ID", FieldType::Long},
+           {"NOM", FieldType::Alpha, 40},
+           {"NOTE", FieldType::Memo},
+           {"NOMBRE", FieldType::Long},
+           {"POIDS", FieldType::Number},
+           {"URGENT", FieldType::Logical},
+           {"NE_LE", FieldType::Date},
+           {"VU_LE", FieldType::Timestamp}},
+          1,
+          {}};
+}
+
+// Each row sets only some fields: the others stay null, and each set of
+// fields makes an insert of its own shape.
+std::vector<std::map<std::string, Value>> RowsToWrite() {
+  std::vector<std::map<std::string, Value>> rows;
+  for (int id = 1; id <= 40; ++id) {
+    std::map<std::string, Value> row{{"ROW_ID", Value::Integer(id)}};
+    if (id % 2 == 0) row["NOM"] = Value::Text(id % 4 == 0 ? Ansi("Chloé Noël") : "");
+    if (id % 3 == 0) row["NOTE"] = Value::Text(std::string(3000, 'n') + "\r\n" + Ansi("fin été"));
+    if (id % 5 == 0) row["NOMBRE"] = Value::Integer(id % 10 == 0 ? 2147483647 : -id);
+    if (id % 7 == 0) row["POIDS"] = Value::Float(id / 8.0);
+    if (id % 3 == 1) row["URGENT"] = Value::Logical(id % 2 == 0);
+    if (id % 4 == 1) row["NE_LE"] = Value::Date(QDate(1900 + id, id % 12 + 1, id % 28 + 1));
+    if (id % 6 == 1) row["VU_LE"] = Value::DateTime(QDateTime(QDate(2020, 2, 29), QTime(id % 24, 5, 9, id % 3 ? 0 : 250)));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+struct Written {
+  std::vector<std::string> rows;     // as read back through the engine
+  std::vector<std::string> classes;  // SQLite: each value's storage class and text
+};
+
+Written WriteAndRead(SqlFlavour flavour, bool rowAtATime) {
+  if (rowAtATime) qputenv("QNIMPORT_ROW_AT_A_TIME", "1");
+  std::unique_ptr<qntest::SqlTestBase> base = qntest::SqlTestBase::Create(flavour);
+  qunsetenv("QNIMPORT_ROW_AT_A_TIME");
+  Written written;
+  if (!base) return written;
+  base->CreateTable(Rows());
+  Query live;
+  live.SetDatabase(&base->database());
+  live.SetSql("SELECT * FROM ROWS_T");
+  live.SetRequestLive(true);
+  live.Open();
+  for (const auto& row : RowsToWrite()) {
+    live.Append();
+    for (const auto& [name, value] : row) live.FieldByName(name).SetValue(value);
+    live.Post();
+  }
+  live.Close();
+  base->connection().Flush();
+
+  Query read;
+  read.SetDatabase(&base->database());
+  read.SetSql("SELECT * FROM ROWS_T ORDER BY ROW_ID");
+  read.Open();
+  for (read.First(); !read.Eof(); read.Next()) {
+    std::string row;
+    for (int i = 0; i < read.FieldCount(); ++i) {
+      const Value& v = read.FieldAt(i).value();
+      row += std::to_string(static_cast<int>(v.kind())) + ":" + ValueToText(v) + "|";
+    }
+    written.rows.push_back(row);
+  }
+  if (flavour == SqlFlavour::Sqlite) {
+    std::string columns;
+    for (const FieldDef& f : Rows().fields) {
+      columns += (columns.empty() ? "" : " || '|' || ") + ("typeof(" + f.name + ") || quote(" + f.name + ")");
+    }
+    read.SetSql("SELECT " + columns + " FROM ROWS_T ORDER BY ROW_ID");
+    read.Open();
+    for (read.First(); !read.Eof(); read.Next()) written.classes.push_back(read.FieldAt(0).AsString());
+  }
+  return written;
+}
+
+class GroupedWritesTest : public ::testing::TestWithParam<SqlFlavour> {};
+
+TEST_P(GroupedWritesTest, RowsSentManyPerStatementAreStoredAsRowsWrittenOneByOne) {
+  const Written grouped = WriteAndRead(GetParam(), false);
+  if (grouped.rows.empty() && GetParam() == SqlFlavour::PostgreSql) {
+    if (qntest::PgRequired()) FAIL() << "QNIMPORT_TEST_PG is not set on CI";
+    GTEST_SKIP() << "no PostgreSQL test server (QNIMPORT_TEST_PG is not set)";
+  }
+  const Written rowByRow = WriteAndRead(GetParam(), true);
+  ASSERT_EQ(grouped.rows.size(), RowsToWrite().size());
+  EXPECT_EQ(grouped.rows, rowByRow.rows);
+  EXPECT_EQ(grouped.classes, rowByRow.classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, GroupedWritesTest,
+                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
+                         [](const auto& info) { return qntest::FlavourName(info.param); });
+
+}  // namespace
+}  // namespace engine
