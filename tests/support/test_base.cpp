@@ -1,22 +1,21 @@
-#include "test_base.h"
+#include "tests/support/test_base.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <atomic>
 
-#include "app/run/required_export_files.h"
 #include "database/destination_schema.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/test_files.h"
 #include "tools/base/base_content.h"
 #include "tools/base/base_settings_texts.h"
-#include "tools/sample/sample_export.h"
 
 namespace testing_support {
 
@@ -24,64 +23,38 @@ namespace {
 
 std::atomic<int> nextBaseNumber{1};
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  QFile file(QString::fromStdString(path));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-// "host=127.0.0.1 port=5432 user=qnimport dbname=postgres" as engine parameters.
-std::vector<std::string> PostgresServerParams() {
-  const QString spec = qEnvironmentVariable("QNIMPORT_TEST_PG");
-  std::vector<std::string> params;
-  for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QString key = word.section(QLatin1Char('='), 0, 0);
-    const std::string value = word.section(QLatin1Char('='), 1).toStdString();
-    if (key == QLatin1String("host")) params.push_back("HOST=" + value);
-    if (key == QLatin1String("port")) params.push_back("PORT=" + value);
-    if (key == QLatin1String("user")) params.push_back("USER NAME=" + value);
-    if (key == QLatin1String("password")) params.push_back("PASSWORD=" + value);
-    if (key == QLatin1String("dbname")) params.push_back("DATABASE NAME=" + value);
-  }
-  return params;
-}
-
-std::vector<std::string> WithDatabaseName(std::vector<std::string> params, const std::string& name) {
-  std::erase_if(params, [](const std::string& p) { return p.rfind("DATABASE NAME=", 0) == 0; });
-  params.push_back("DATABASE NAME=" + name);
-  return params;
-}
-
-void ExecuteOnServer(engine::Session& session, const std::vector<std::string>& params,
-                     const std::string& statement) {
-  const std::string alias = "QNTEST_PGADMIN_" + std::to_string(nextBaseNumber++);
-  session.AddAlias(alias, "POSTGRESQL", params);
-  engine::Database admin(session);
-  admin.SetDatabaseName(alias);
-  admin.Connect();
-  admin.connection().Execute(statement, {});
-  admin.Disconnect();
-}
-
-}  // namespace
-
-bool TestBase::PostgresAvailable() {
-  if (!qEnvironmentVariableIsEmpty("QNIMPORT_TEST_PG")) return true;
-  if (qEnvironmentVariable("CI") == QLatin1String("true")) {
-    ADD_FAILURE() << "QNIMPORT_TEST_PG is not set: the PostgreSQL tests cannot run";
+// The ID_VALUES row of the counter `name`, the table on it; false when it
+// has none.
+bool FindCounter(engine::Table& table, const std::string& name) {
+  table.SetTableName("ID_VALUES");
+  table.Open();
+  for (table.First(); !table.Eof(); table.Next()) {
+    if (platform::EqualsIgnoreAsciiCase(table.FieldByName("KEY_NAME").AsString(), name)) return true;
   }
   return false;
 }
 
-TestBase::TestBase(engine::Session& session, Flavour flavour)
-    : session_(session), flavour_(flavour) {
+}  // namespace
+
+std::string Text(const Row& row, const std::string& field) { return engine::ValueToText(row.at(field)); }
+
+int64_t Integer(const Row& row, const std::string& field) { return engine::ValueToInteger(row.at(field)); }
+
+TestBase::TestBase(engine::Session& session, Flavour flavour) : session_(&session), flavour_(flavour) { Create(); }
+
+TestBase::TestBase(Flavour flavour)
+    : ownSession_(engine::CreateStandardSession()), session_(ownSession_.get()), flavour_(flavour) {
+  Create();
+}
+
+void TestBase::Create() {
   const int number = nextBaseNumber++;
   folder_ = platform::AddBackslash(platform::QStringToAnsi(dir_.path()) + "/base");
   QDir().mkpath(QString::fromStdString(folder_ + "Letters"));
   alias_ = "QNTEST_BASE_" + std::to_string(getpid()) + "_" + std::to_string(number);
 
   base::BaseSettings settings;
-  switch (flavour) {
+  switch (flavour_) {
     case Flavour::Paradox:
       driver_ = "PARADOX";
       aliasParams_ = {"PATH=" + folder_};
@@ -92,30 +65,26 @@ TestBase::TestBase(engine::Session& session, Flavour flavour)
       settings = {true, "", "", alias_};
       break;
     case Flavour::Postgres:
-    case Flavour::PostgresOdbc: {
-      pgServerParams_ = PostgresServerParams();
-      pgDatabase_ = "qnapp_" + std::to_string(getpid()) + "_" + std::to_string(number);
-      ExecuteOnServer(session_, pgServerParams_, "CREATE DATABASE " + pgDatabase_);
+    case Flavour::PostgresOdbc:
+      pgDatabase_ = CreatePostgresDatabase();
       driver_ = "POSTGRESQL";
-      aliasParams_ = WithDatabaseName(pgServerParams_, pgDatabase_);
-      if (flavour == Flavour::PostgresOdbc) aliasParams_.push_back("ODBC DRIVER=PostgreSQL Unicode");
+      aliasParams_ = PostgresDatabaseParams(pgDatabase_);
+      if (flavour_ == Flavour::PostgresOdbc) aliasParams_.push_back("ODBC DRIVER=PostgreSQL Unicode");
       settings = {true, "", "", alias_};
       break;
-    }
   }
-  session_.AddAlias(alias_, driver_, aliasParams_);
-  WriteFile(folder_ + "GRAVOTIK.VER", base::GravotikVerText(settings));
-  WriteFile(folder_ + "EDITOR.INI", base::EditorIniText());
+  session_->AddAlias(alias_, driver_, aliasParams_);
+  WriteBytes(folder_ + "GRAVOTIK.VER", base::GravotikVerText(settings));
+  WriteBytes(folder_ + "EDITOR.INI", base::EditorIniText());
 }
 
 TestBase::~TestBase() {
   CloseDirect();
-  if (flavour_ == Flavour::Postgres || flavour_ == Flavour::PostgresOdbc) {
-    try {
-      ExecuteOnServer(session_, pgServerParams_, "DROP DATABASE IF EXISTS " + pgDatabase_ + " WITH (FORCE)");
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << "dropping " << pgDatabase_ << ": " << error.what();
-    }
+  if (pgDatabase_.empty()) return;
+  try {
+    DropPostgresDatabase(pgDatabase_);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "dropping " << pgDatabase_ << ": " << error.what();
   }
 }
 
@@ -125,13 +94,15 @@ std::string TestBase::EngineConfigAlias() const {
   return text;
 }
 
-engine::Connection& TestBase::Direct() {
+void TestBase::WriteEngineConfig(const std::string& path) const { WriteBytes(path, EngineConfigAlias()); }
+
+engine::Database& TestBase::Database() {
   if (!direct_) {
-    direct_ = std::make_unique<engine::Database>(session_);
+    direct_ = std::make_unique<engine::Database>(*session_);
     direct_->SetDatabaseName(alias_);
     direct_->Connect();
   }
-  return direct_->connection();
+  return *direct_;
 }
 
 void TestBase::CloseDirect() { direct_.reset(); }
@@ -141,7 +112,11 @@ void TestBase::CreateTable(const engine::TableSchema& schema) { Direct().CreateT
 void TestBase::CreateStandardTables(bool optionalPatientFields) {
   database::SchemaOptions options;
   options.optionalPatientFields = optionalPatientFields;
-  for (const engine::TableSchema& table : database::DestinationTables(options)) CreateTable(table);
+  CreateTablesWithInitialRows(database::DestinationTables(options));
+}
+
+void TestBase::CreateTablesWithInitialRows(const std::vector<engine::TableSchema>& tables) {
+  for (const engine::TableSchema& table : tables) CreateTable(table);
   for (const base::TableRows& content : base::InitialContent()) {
     for (const auto& row : content.rows) Insert(content.table, content.fields, row);
   }
@@ -159,9 +134,8 @@ void TestBase::CreateDataTable(const std::string& name) {
 
 void TestBase::Insert(const std::string& table, const std::vector<std::string>& fields,
                       const std::vector<engine::Value>& values) {
-  Direct();
   engine::Table t;
-  t.SetDatabase(direct_.get());
+  t.SetDatabase(&Database());
   t.SetTableName(table);
   t.Open();
   t.Append();
@@ -171,9 +145,8 @@ void TestBase::Insert(const std::string& table, const std::vector<std::string>& 
 }
 
 int64_t TestBase::RowCount(const std::string& table) {
-  Direct();
   engine::Table t;
-  t.SetDatabase(direct_.get());
+  t.SetDatabase(&Database());
   t.SetTableName(table);
   t.Open();
   int64_t count = 0;
@@ -182,42 +155,29 @@ int64_t TestBase::RowCount(const std::string& table) {
 }
 
 std::optional<int64_t> TestBase::Counter(const std::string& name) {
-  Direct();
   engine::Table t;
-  t.SetDatabase(direct_.get());
-  t.SetTableName("ID_VALUES");
-  t.Open();
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (platform::EqualsIgnoreAsciiCase(t.FieldByName("KEY_NAME").AsString(), name)) {
-      return t.FieldByName("LAST_VALUE").AsInteger();
-    }
-  }
-  return std::nullopt;
+  t.SetDatabase(&Database());
+  if (!FindCounter(t, name)) return std::nullopt;
+  return t.FieldByName("LAST_VALUE").AsInteger();
 }
 
 void TestBase::SetCounter(const std::string& name, int64_t value) {
-  Direct();
-  engine::Table t;
-  t.SetDatabase(direct_.get());
-  t.SetTableName("ID_VALUES");
-  t.Open();
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (platform::EqualsIgnoreAsciiCase(t.FieldByName("KEY_NAME").AsString(), name)) {
+  {
+    engine::Table t;
+    t.SetDatabase(&Database());
+    if (FindCounter(t, name)) {
       t.Edit();
       t.FieldByName("LAST_VALUE").SetInteger(value);
       t.Post();
       return;
     }
   }
-  t.Close();
-  Insert("ID_VALUES", {"KEY_NAME", "LAST_VALUE"},
-         {engine::Value::Text(name), engine::Value::Integer(value)});
+  Insert("ID_VALUES", {"KEY_NAME", "LAST_VALUE"}, {engine::Value::Text(name), engine::Value::Integer(value)});
 }
 
 std::vector<int64_t> TestBase::IntegerColumn(const std::string& table, const std::string& field) {
-  Direct();
   engine::Table t;
-  t.SetDatabase(direct_.get());
+  t.SetDatabase(&Database());
   t.SetTableName(table);
   t.Open();
   std::vector<int64_t> values;
@@ -225,18 +185,36 @@ std::vector<int64_t> TestBase::IntegerColumn(const std::string& table, const std
   return values;
 }
 
-void WriteMinimalExport(const std::string& folder) {
-  QDir().mkpath(QString::fromStdString(folder));
-  for (const app::RequiredExportFile& file : app::RequiredExportFiles()) {
-    WriteFile(platform::AddBackslash(folder) + file.name, "CODE;LIBELLE\r\n");
+std::vector<std::vector<engine::Value>> TestBase::ReadTable(const std::string& table,
+                                                            std::vector<std::string>& fieldNames) {
+  std::vector<std::vector<engine::Value>> rows;
+  std::unique_ptr<engine::Cursor> cursor = Direct().OpenTable(table, "");
+  fieldNames.clear();
+  for (const engine::FieldDef& field : cursor->Fields()) fieldNames.push_back(platform::UpperAscii(field.name));
+  std::vector<engine::Value> values;
+  for (bool more = cursor->First(); more; more = cursor->Next()) {
+    cursor->Read(values);
+    rows.push_back(values);
   }
+  cursor.reset();
+  CloseDirect();
+  return rows;
 }
 
-void WriteSampleExport(const std::string& folder) {
-  sample::SampleOptions options;
-  options.exportFolder = platform::AnsiToQString(folder);
-  options.scale = 0.01;
-  sample::WriteSampleExport(options);
+std::vector<std::vector<engine::Value>> TestBase::TableRows(const std::string& table) {
+  std::vector<std::string> fieldNames;
+  return ReadTable(table, fieldNames);
+}
+
+std::map<int64_t, Row> TestBase::Rows(const std::string& table, const std::string& idField) {
+  std::vector<std::string> fieldNames;
+  std::map<int64_t, Row> rows;
+  for (const std::vector<engine::Value>& values : ReadTable(table, fieldNames)) {
+    Row row;
+    for (size_t i = 0; i < values.size(); ++i) row[fieldNames[i]] = values[i];
+    rows[engine::ValueToInteger(row.at(platform::UpperAscii(idField)))] = row;
+  }
+  return rows;
 }
 
 }  // namespace testing_support
