@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/flavour.h"
+
 namespace testing_support {
 
 // Whether QNIMPORT_TEST_PG names a server.
