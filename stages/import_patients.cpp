@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/destination_schema.h"
 #include "database/names.h"
 #include "database/table_restructer.h"
 #include "engine/field.h"
@@ -31,25 +32,26 @@ namespace names = database::names;
 
 namespace {
 
-// The fields a base may lack, added in this order, with their size and the
-// label the destination shows for them.
-struct ExtraField {
-  const char* name;
-  int size;
-  const char* label;  // UTF-8
-};
-constexpr std::array<ExtraField, 3> kExtraFields = {{
-    {names::kTelephonePortable, 19, "Téléphone portable"},
-    {names::kNomDeJeuneFille, 50, "Nom de jeune fille"},
-    {names::kAncienNumeroDeDossier, 9, "Ancien numéro de dossier"},
-}};
+// The label the destination shows for each patient field a base may lack
+// (database::OptionalPatientFields()), UTF-8.
+std::string OptionalFieldLabel(std::string_view field) {
+  static const std::array<std::pair<std::string_view, const char*>, 3> kLabels = {{
+      {names::kTelephonePortable, "Téléphone portable"},
+      {names::kNomDeJeuneFille, "Nom de jeune fille"},
+      {names::kAncienNumeroDeDossier, "Ancien numéro de dossier"},
+  }};
+  for (const auto& [name, label] : kLabels)
+    if (name == field) return label;
+  return std::string(field);
+}
 
-// Adds the extra fields that PATIENTS lacks, each with its two entries in
-// the base's Patients.FLD. T is left open on the patient table.
+// Adds the optional fields that PATIENTS lacks, in the order of the schema,
+// each with its two entries in the base's Patients.FLD. T is left open on the
+// patient table.
 void EnsurePatientFields(RunContext& run) {
   engine::Table& t = run.T;
   ReopenTable(t, names::kPatientsMixedCase);
-  for (const ExtraField& extra : kExtraFields) {
+  for (const engine::FieldDef& extra : database::OptionalPatientFields()) {
     if (database::TableHasField(t, extra.name)) continue;
     t.Close();
     {
@@ -59,7 +61,7 @@ void EnsurePatientFields(RunContext& run) {
       database::AddFieldToTable(restructer, restructTable, names::kPatients, extra.name, extra.size);
     }
     platform::SettingsFile labels(platform::AddBackslash(run.BaseFolder()) + "Patients.FLD");
-    labels.WriteString("Fields", extra.name, platform::Ansi(extra.label));
+    labels.WriteString("Fields", extra.name, platform::Ansi(OptionalFieldLabel(extra.name)));
     labels.WriteString("Flags", extra.name, "0");
     t.Open();
   }

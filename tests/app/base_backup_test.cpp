@@ -22,11 +22,14 @@
 #include "database/sql_login.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
-#include "paradox/pxlib_reader.h"
 #include "platform/env.h"
-#include "scripted_run_view.h"
-#include "test_base.h"
 #include "tests/platform/faulty_env.h"
+#include "tests/support/passwords.h"
+#include "tests/support/program.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/scripted_run_view.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
@@ -54,11 +57,7 @@ QStringList Names(const Snapshot& files) {
   return names;
 }
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
 class BaseBackup : public testing::Test {
  protected:
@@ -75,20 +74,11 @@ class BaseBackup : public testing::Test {
 
   // Starts the program with settings of the test's own.
   void Start(QProcess& program, const QStringList& args) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
-    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
-    program.closeWriteChannel();
+    testing_support::StartProgram(program, args, testing_support::ProgramEnvironment(dir_.path()));
   }
 
   Outcome Run(const QStringList& args) {
-    QProcess program;
-    Start(program, args);
-    EXPECT_TRUE(program.waitForFinished(300000));
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-            QString::fromUtf8(program.readAllStandardError())};
+    return testing_support::RunProgram(args, testing_support::ProgramEnvironment(dir_.path()));
   }
 
   Outcome Import(const QStringList& more = {}) {
@@ -156,11 +146,6 @@ TEST_F(BaseBackup, NoBackupWithoutAskingAndARestoreWithoutOneFails) {
   EXPECT_TRUE(unknown.err.contains("cabinet.backup-19990101-000000 n'existe pas")) << unknown.err.toStdString();
 }
 
-class NoPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
-
 TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
   qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
   const Snapshot before = Files(base_);
@@ -171,7 +156,7 @@ TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
                              platform::QStringToAnsi(base_));
     view.script().Answer(stages::MessageAnswer::Yes);
     std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
-    NoPassword passwords;
+    testing_support::NoPassword passwords;
     // The disk of the backup fills up after `writes` writes.
     testing_support::FaultyEnv disk(testing_support::FaultyEnv::Fault::DiskFull, writes + 1);
     disk.LimitTo({platform::QStringToAnsi(base_) + ".backup-"});
@@ -197,13 +182,8 @@ TEST_F(BaseBackup, ABackupThatCannotBeMadeStopsTheRunBeforeThePurge) {
 void ExpectPxlibReadsEveryTable(const QString& base) {
   const QDir folder(base);
   for (const QString& db : folder.entryList({"*.DB", "*.db"}, QDir::Files)) {
-    const QString stem = db.left(db.size() - 3);
-    const auto beside = [&](const char* extension) {
-      const QStringList found = folder.entryList({stem + extension}, QDir::Files);
-      return found.isEmpty() ? std::string() : platform::QStringToAnsi(folder.filePath(found.first()));
-    };
-    const auto read = engine::paradox::testing::ReadWithPxlib(platform::QStringToAnsi(folder.filePath(db)),
-                                                              beside(".MB"), beside(".PX"));
+    const auto read = testing_support::ReadFolderTableWithPxlib(platform::QStringToAnsi(base) + "/",
+                                                                platform::QStringToAnsi(db.left(db.size() - 3)), true);
     EXPECT_EQ(read.errors, "") << db.toStdString();
   }
 }

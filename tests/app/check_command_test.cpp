@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <iterator>
@@ -17,32 +16,23 @@
 #include "database/destination_schema.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
-#include "test_base.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/program.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
 using testing_support::TestBase;
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
 // `engineConfig`, when given, is the engine configuration that names a SQL
 // base's alias.
 Outcome RunProgram(const QStringList &args, const QString &engineConfig = {}) {
-  QProcess program;
-  if (!engineConfig.isEmpty()) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), engineConfig);
-    program.setProcessEnvironment(environment);
-  }
-  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
-  program.closeWriteChannel();
-  EXPECT_TRUE(program.waitForFinished(120000));
-  return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-          QString::fromUtf8(program.readAllStandardError())};
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!engineConfig.isEmpty()) environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), engineConfig);
+  return testing_support::RunProgram(args, environment);
 }
 
 Outcome RunCheck(const QStringList &args, const QString &engineConfig = {}) {
@@ -200,12 +190,7 @@ class CheckWithBaseTest : public CheckCommandTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     CheckCommandTest::SetUp();
-    if (GetParam() == TestBase::Flavour::Postgres && !TestBase::PostgresAvailable()) {
-      // Under CI=true the server is required: a fatal failure keeps the
-      // body from running without a base.
-      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-      GTEST_SKIP() << "no PostgreSQL server (QNIMPORT_TEST_PG)";
-    }
+    QN_SKIP_WITHOUT_SERVER(GetParam());
     session_ = engine::CreateStandardSession();
     base_ = std::make_unique<TestBase>(*session_, GetParam());
   }
@@ -326,15 +311,6 @@ TEST_F(CheckCommandTest, CharactersABaseInCodePage437LacksAreWarnedOfWithExample
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest,
-                         ::testing::Values(TestBase::Flavour::Paradox, TestBase::Flavour::Sqlite,
-                                           TestBase::Flavour::Postgres),
-                         [](const ::testing::TestParamInfo<TestBase::Flavour> &info) {
-                           switch (info.param) {
-                             case TestBase::Flavour::Paradox: return "Paradox";
-                             case TestBase::Flavour::Sqlite: return "Sqlite";
-                             default: return "Postgres";
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(Flavours, CheckWithBaseTest, QN_BASE_FLAVOURS);
 
 }  // namespace

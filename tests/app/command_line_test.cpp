@@ -3,25 +3,15 @@
 // shared exit codes of usage errors and failures.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "tests/support/program.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
-Outcome Program(const QStringList& args) {
-  QProcess program;
-  program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
-  program.closeWriteChannel();
-  EXPECT_TRUE(program.waitForFinished(60000));
-  return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-          QString::fromUtf8(program.readAllStandardError())};
-}
+Outcome Program(const QStringList& args) { return testing_support::RunProgram(args); }
 
 const QStringList kCommands = {"import", "init-base", "sample", "dump", "restore", "check"};
 

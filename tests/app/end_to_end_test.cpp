@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -20,14 +18,18 @@
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
-#include "exportfiles/export_file.h"
-#include "paradox/pxlib_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
-#include "test_base.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/program.h"
+#include "tests/support/pxlib_comparison.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/summary_figures.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -35,53 +37,20 @@ namespace {
 using testing_support::TestBase;
 using Flavour = TestBase::Flavour;
 
-using Record = std::map<std::string, std::string>;  // export column -> value
-using Row = std::map<std::string, engine::Value>;    // field name, upper case -> value
-
-// The records of an export file; `joined` reads records whose values run
-// over several lines, as the correspondents stage does.
-std::vector<Record> ExportRecords(const std::string& path, bool joined) {
-  exportfiles::ExportFile file(path);
-  std::vector<std::string> header, values;
-  file.ReadHeader(header);
-  std::vector<Record> records;
-  while (!file.AtEnd()) {
-    if (joined) {
-      file.ReadExportRecord(values, header.size());
-    } else {
-      file.ReadSingleLineRecord(values);
-    }
-    if (values.empty()) continue;
-    Record& record = records.emplace_back();
-    for (size_t i = 0; i < header.size() && i < values.size(); ++i) record[header[i]] = values[i];
-  }
-  return records;
-}
-
-std::string Text(const Row& row, const std::string& field) { return engine::ValueToText(row.at(field)); }
-
-// The code page a Paradox table stores its text in (header word at 0x6A).
-int TableCodePage(const std::string& dbPath) {
-  QFile file(QString::fromStdString(dbPath));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray header = file.read(0x6C);
-  if (header.size() < 0x6C) return 0;
-  return static_cast<unsigned char>(header[0x6A]) | static_cast<unsigned char>(header[0x6B]) << 8;
-}
+using Record = testing_support::ExportRecord;
+using testing_support::ExportRecords;
+using testing_support::Row;
+using testing_support::StageFigures;
+using testing_support::SummaryFigures;
+using testing_support::TableCodePage;
+using testing_support::Text;
 
 class EndToEnd : public testing::TestWithParam<Flavour> {
  protected:
   void SetUp() override {
-    if ((GetParam() == Flavour::Postgres || GetParam() == Flavour::PostgresOdbc) &&
-        !TestBase::PostgresAvailable()) {
-      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-      GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-    }
+    QN_SKIP_WITHOUT_SERVER(GetParam());
     exportFolder_ = platform::QStringToAnsi(dir_.path()) + "/export/";
-    sample::SampleOptions options;
-    options.exportFolder = platform::AnsiToQString(exportFolder_);
-    options.scale = 0.01;
-    manifest_ = sample::WriteSampleExport(options);
+    manifest_ = testing_support::WriteSampleExport(exportFolder_);
     session_ = engine::CreateStandardSession();
     base_ = std::make_unique<TestBase>(*session_, GetParam());
     base_->CreateStandardTables();
@@ -91,73 +60,23 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
 
   // `qnimport import` on the sample; returns its exit status.
   int RunProgram(int expectedExitCode = 0) {
-    QFile config(dir_.filePath("engine.cfg"));
-    EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QByteArray::fromStdString(base_->EngineConfigAlias()));
-    config.close();
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
-    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
-    process.setProcessEnvironment(environment);
-    process.start(QN_QNIMPORT_PROGRAM,
-                  {"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
-                   platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
-                   platform::AnsiToQString(base_->Folder()), "--yes"});
-    EXPECT_TRUE(process.waitForFinished(600000));
-    programErr_ = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), expectedExitCode) << programErr_.toStdString()
-                                     << process.readAllStandardOutput().toStdString();
-    return process.exitCode();
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    const testing_support::ProgramOutcome outcome =
+        testing_support::RunProgram({"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
+                                     platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
+                                     platform::AnsiToQString(base_->Folder()), "--yes"},
+                                    testing_support::ProgramEnvironment(dir_.path()));
+    programErr_ = outcome.err;
+    EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
+    return outcome.exitCode;
   }
 
   // The rows of a table by identifier, read through the test's connection.
-  std::map<int64_t, Row> Rows(const std::string& table) {
-    std::map<int64_t, Row> rows;
-    std::unique_ptr<engine::Cursor> cursor = base_->Direct().OpenTable(table, "");
-    std::vector<engine::Value> values;
-    for (bool more = cursor->First(); more; more = cursor->Next()) {
-      cursor->Read(values);
-      Row row;
-      for (size_t i = 0; i < values.size(); ++i) row[platform::UpperAscii(cursor->Fields()[i].name)] = values[i];
-      rows[engine::ValueToInteger(row.at(table + "_ID"))] = row;
-    }
-    cursor.reset();
-    base_->CloseDirect();
-    return rows;
-  }
+  std::map<int64_t, Row> Rows(const std::string& table) { return base_->Rows(table, table + "_ID"); }
 
-  // pxlib reads the table file as the engine reads the table: the same rows
-  // in the same order, every value equal.
+  // pxlib reads the table file as the engine reads the table.
   void ExpectPxlibReadsTheSameRows(const std::string& table) {
-    SCOPED_TRACE(table);
-    const auto db = platform::FindFileIgnoringCase(base_->Folder(), table + ".DB");
-    const auto mb = platform::FindFileIgnoringCase(base_->Folder(), table + ".MB");
-    ASSERT_TRUE(db.has_value());
-    const engine::paradox::testing::PxlibTable independent =
-        engine::paradox::testing::ReadWithPxlib(*db, mb.value_or(""));
-    EXPECT_EQ(independent.errors, "");
-    const int codePage = TableCodePage(*db);
-    std::vector<std::vector<engine::Value>> rows;
-    std::unique_ptr<engine::Cursor> cursor = base_->Direct().OpenTable(table, "");
-    std::vector<engine::Value> row;
-    for (bool more = cursor->First(); more; more = cursor->Next()) {
-      cursor->Read(row);
-      rows.push_back(row);
-    }
-    cursor.reset();
-    base_->CloseDirect();
-    ASSERT_EQ(independent.rows.size(), rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-      ASSERT_EQ(independent.rows[r].size(), rows[r].size()) << "row " << r;
-      for (size_t f = 0; f < rows[r].size(); ++f) {
-        engine::Value read = independent.rows[r][f];
-        if (read.kind() == engine::Value::Kind::Text) {
-          read = engine::Value::Text(engine::paradox::CodePageToAnsi(read.text(), codePage));
-        }
-        EXPECT_EQ(read, rows[r][f]) << "row " << r << " field " << independent.fieldNames[f];
-      }
-    }
+    testing_support::ExpectPxlibReadsAsTheEngine(*base_, table);
   }
 
   // A text as a table of the base holds it: a Paradox table's code page may
@@ -421,28 +340,6 @@ TEST_P(EndToEnd, SamplePracticeFillsThePrescriptionTable) {
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows(table);
 }
 
-// The summary the command line gives at the end: per stage, the records of
-// its export file and what became of them.
-struct StageFigures {
-  int64_t read = -1, imported = -1, merged = -1, skipped = -1, refused = -1;
-};
-
-std::map<std::string, StageFigures> SummaryFigures(const QString& programErr) {
-  const QRegularExpression stageLine(QString::fromUtf8(
-      "^  (.+) : ([0-9]+) lus = ([0-9]+) importés \\+ ([0-9]+) fusionnés \\+ ([0-9]+) écartés \\+ "
-      "([0-9]+) refusés(.*)$"));
-  std::map<std::string, StageFigures> stages;
-  for (const QString& line : programErr.split('\n')) {
-    const QRegularExpressionMatch match = stageLine.match(line.trimmed().prepend("  "));
-    if (!match.hasMatch()) continue;
-    EXPECT_FALSE(match.captured(7).contains(QStringLiteral("ligne de compte"))) << line.toStdString();
-    stages[match.captured(1).toStdString()] = {match.captured(2).toLongLong(), match.captured(3).toLongLong(),
-                                               match.captured(4).toLongLong(), match.captured(5).toLongLong(),
-                                               match.captured(6).toLongLong()};
-  }
-  return stages;
-}
-
 // What each stage of a complete run of the sample gives, as its manifest says.
 struct ExpectedStage {
   const char* label;
@@ -522,16 +419,8 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
       << programErr_.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres,
-                                                         Flavour::PostgresOdbc),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           switch (info.param) {
-                             case Flavour::Paradox: return std::string("Paradox");
-                             case Flavour::Sqlite: return std::string("Sqlite");
-                             case Flavour::Postgres: return std::string("Postgres");
-                             case Flavour::PostgresOdbc: return std::string("PostgresOdbc");
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,
+                         testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres, Flavour::PostgresOdbc),
+                         testing_support::FlavourTestName);
 
 }  // namespace

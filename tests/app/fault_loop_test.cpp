@@ -30,14 +30,16 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/session.h"
-#include "paradox/pxlib_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "scripted_run_view.h"
-#include "test_base.h"
 #include "tests/platform/faulty_env.h"
+#include "tests/support/passwords.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/scripted_run_view.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -51,11 +53,6 @@ using Flavour = TestBase::Flavour;
 constexpr int64_t kEveryCallUpTo = 60;
 // About how many runs a loop makes past kEveryCallUpTo.
 constexpr int64_t kSampledRuns = 120;
-
-class NoPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
 
 struct Outcome {
   app::RunResult result;
@@ -76,10 +73,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
   static void SetUpTestSuite() {
     export_ = new QTemporaryDir();
     exportFolder_ = platform::QStringToAnsi(export_->path()) + "/export";
-    sample::SampleOptions options;
-    options.exportFolder = platform::AnsiToQString(exportFolder_);
-    options.scale = 0.0005;
-    sample::WriteSampleExport(options);
+    testing_support::WriteSampleExport(exportFolder_, 0.0005);
   }
   static void TearDownTestSuite() {
     delete export_;
@@ -98,7 +92,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     testing_support::ScriptedRunView view;
     view.script().SetFolders(exportFolder_, exportFolder_ + "/Courrier", base.Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
-    NoPassword passwords;
+    testing_support::NoPassword passwords;
     Outcome outcome;
     // A run that fails leaves the process's date settings as it set them
     // (a program makes one run); each run here starts from the same ones.
@@ -161,7 +155,6 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
       if (name.size() < 4 || platform::UpperAscii(name.substr(name.size() - 3)) != ".DB") continue;
       SCOPED_TRACE(name);
       const std::string db = platform::AddBackslash(folder) + name;
-      const std::string stem = db.substr(0, db.size() - 3);
       int64_t rows = -1;
       try {
         auto table = engine::paradox::ParadoxTable::Open(db, engine::paradox::ParadoxTable::Mode::ReadOnly);
@@ -172,10 +165,8 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
         ADD_FAILURE() << "the program cannot read " << name << ": " << Utf8(error.what());
         continue;
       }
-      const auto mb = platform::FindFileIgnoringCase(folder, name.substr(0, name.size() - 3) + ".MB");
-      const auto px = platform::FindFileIgnoringCase(folder, name.substr(0, name.size() - 3) + ".PX");
-      const engine::paradox::testing::PxlibTable independent =
-          engine::paradox::testing::ReadWithPxlib(db, mb.value_or(""), px.value_or(""));
+      const testing_support::PxlibTable independent =
+          testing_support::ReadFolderTableWithPxlib(folder, name.substr(0, name.size() - 3), true);
       EXPECT_EQ(independent.errors, "");
       EXPECT_EQ(static_cast<int64_t>(independent.rows.size()), rows);
     }
@@ -233,8 +224,6 @@ TEST_P(FaultLoop, EveryShortWriteEndsCleanly) { Loop(Fault::ShortWrite, Writes);
 TEST_P(FaultLoop, ADiskFullFromAnyWriteOnEndsCleanly) { Loop(Fault::DiskFull, Writes); }
 
 INSTANTIATE_TEST_SUITE_P(Bases, FaultLoop, testing::Values(Flavour::Paradox, Flavour::Sqlite),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return info.param == Flavour::Paradox ? "Paradox" : "Sqlite";
-                         });
+                         testing_support::FlavourTestName);
 
 }  // namespace

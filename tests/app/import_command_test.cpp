@@ -2,25 +2,21 @@
 // terminal, on a sample export and a SQLite base.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
-#include "test_base.h"
+#include "tests/support/program.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
 using testing_support::TestBase;
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
 class ImportCommandTest : public ::testing::Test {
  protected:
@@ -31,23 +27,12 @@ class ImportCommandTest : public ::testing::Test {
     base_->Insert("PATIENTS", {"PATIENTS_ID", "NOM"},
                   {engine::Value::Integer(9999), engine::Value::Text("ANCIEN")});
     base_->CloseDirect();
-    QFile config(config_.filePath("engine.cfg"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QByteArray::fromStdString(base_->EngineConfigAlias()));
+    base_->WriteEngineConfig(config_.filePath("engine.cfg").toStdString());
     exportFolder_ = export_.path() + QStringLiteral("/export");
   }
 
   Outcome Run(const QStringList& args) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), config_.filePath("engine.cfg"));
-    environment.remove(QStringLiteral("QNIMPORT_SQL_PASSWORD"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM), args);
-    program.closeWriteChannel();
-    EXPECT_TRUE(program.waitForFinished(300000));
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-            QString::fromUtf8(program.readAllStandardError())};
+    return testing_support::RunProgram(args, testing_support::ProgramEnvironment(config_.path()));
   }
 
   QStringList ImportArgs() const {

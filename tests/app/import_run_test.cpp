@@ -18,9 +18,12 @@
 #include "platform/date_settings.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "scripted_run_view.h"
 #include "stages/run_context.h"
-#include "test_base.h"
+#include "tests/support/passwords.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/scripted_run_view.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
@@ -31,11 +34,6 @@ using stages::MessageKind;
 using testing_support::ScriptedRunView;
 using testing_support::TestBase;
 using Flavour = TestBase::Flavour;
-
-class NoPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
 
 // What a stand-in stage saw when the run called it.
 struct StageVisit {
@@ -101,7 +99,7 @@ class RunFixture : public ::testing::Test {
   QTemporaryDir export_;
   std::string exportFolder_;
   std::unique_ptr<engine::Session> session_;
-  NoPassword passwords_;
+  testing_support::NoPassword passwords_;
   ScriptedRunView view_;
   std::unique_ptr<ImportRun> run_;
   std::vector<StageVisit> visits_;
@@ -229,12 +227,7 @@ class RunOnBase : public RunFixture, public ::testing::WithParamInterface<Flavou
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
-      // Under CI=true the server is required: a fatal failure keeps the
-      // body from running without a base.
-      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-      GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-    }
+    QN_SKIP_WITHOUT_SERVER(GetParam());
     base_ = std::make_unique<TestBase>(*session_, GetParam());
   }
   void TearDown() override {
@@ -394,16 +387,6 @@ TEST_F(RunFixture, APurgeNeverEmptiesATableOutsideTheBase) {
   EXPECT_TRUE(outsideFile.readAll() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, RunOnBase,
-                         ::testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Flavour::Paradox: return "Paradox";
-                             case Flavour::Sqlite: return "Sqlite";
-                             case Flavour::Postgres: return "Postgres";
-                             case Flavour::PostgresOdbc: return "PostgresOdbc";
-                           }
-                           return "";
-                         });
+INSTANTIATE_TEST_SUITE_P(Flavours, RunOnBase, QN_BASE_FLAVOURS);
 
 }  // namespace

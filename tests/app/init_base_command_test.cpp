@@ -14,9 +14,9 @@
 #include "database/destination_schema.h"
 #include "engine/database.h"
 #include "engine/session.h"
-#include "paradox/pxlib_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "tests/support/pxlib_reader.h"
 
 namespace {
 
@@ -25,13 +25,6 @@ int RunInitBase(const QStringList& args) { return app::InitBaseCommand().Run(arg
 std::string ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-// The code page a Paradox table stores its text in (header word at 0x6A).
-int TableCodePage(const std::string& dbPath) {
-  const std::string header = ReadAll(QString::fromStdString(dbPath)).substr(0, 0x6C);
-  if (header.size() < 0x6C) return 0;
-  return static_cast<unsigned char>(header[0x6A]) | static_cast<unsigned char>(header[0x6B]) << 8;
 }
 
 class InitBaseCommand : public testing::Test {
@@ -64,13 +57,10 @@ TEST_F(InitBaseCommand, ParadoxBaseIsRecognisedAndEveryTableReadsWithPxlib) {
       SCOPED_TRACE(table.name);
       const auto db = platform::FindFileIgnoringCase(Folder(), table.name + ".db");
       ASSERT_TRUE(db.has_value());
-      const auto mb = platform::FindFileIgnoringCase(Folder(), table.name + ".mb");
-      const auto px = platform::FindFileIgnoringCase(Folder(), table.name + ".px");
-      const engine::paradox::testing::PxlibTable read =
-          engine::paradox::testing::ReadWithPxlib(*db, mb.value_or(""), px.value_or(""));
+      const testing_support::PxlibTable read = testing_support::ReadFolderTableWithPxlib(Folder(), table.name, true);
       EXPECT_EQ(read.errors, "");
       EXPECT_EQ(read.fieldNames.size(), table.fields.size());
-      EXPECT_EQ(TableCodePage(*db), ansi ? 1252 : 437);
+      EXPECT_EQ(testing_support::TableCodePage(*db), ansi ? 1252 : 437);
       if (table.name == "MEDECINS") {
         EXPECT_EQ(read.rows.size(), 1u);
       }

@@ -18,13 +18,14 @@
 #include <deque>
 
 #include "app/run/required_export_files.h"
-#include "box_answerer.h"
-#include "stages/run_context.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
-#include "test_base.h"
+#include "stages/run_context.h"
+#include "tests/support/box_answerer.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 

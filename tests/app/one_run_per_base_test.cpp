@@ -15,7 +15,10 @@
 #include "platform/ansi_text.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
-#include "test_base.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/program.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -26,33 +29,22 @@ using Flavour = TestBase::Flavour;
 const QString kBaseInUse =
     QStringLiteral("Une importation est déjà en cours sur cette base : attendez qu'elle se termine.");
 
-struct Outcome {
-  int exitCode = -1;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
 class OneRunPerBase : public testing::TestWithParam<Flavour> {
  protected:
   void SetUp() override {
-    if (GetParam() == Flavour::Postgres && !TestBase::PostgresAvailable()) {
-      if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-      GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-    }
+    QN_SKIP_WITHOUT_SERVER(GetParam());
     exportFolder_ = platform::QStringToAnsi(dir_.path()) + "/export/";
-    sample::SampleOptions options;
-    options.exportFolder = platform::AnsiToQString(exportFolder_);
     // Large enough for a run to last well beyond the start of another.
-    options.scale = 0.1;
-    manifest_ = sample::WriteSampleExport(options);
+    manifest_ = testing_support::WriteSampleExport(exportFolder_, 0.1);
     session_ = engine::CreateStandardSession();
     base_ = std::make_unique<TestBase>(*session_, GetParam());
     base_->CreateStandardTables();
     base_->Insert("PATIENTS", {"PATIENTS_ID", "NOM"},
                   {engine::Value::Integer(9999), engine::Value::Text("ANCIEN")});
     base_->CloseDirect();
-    QFile config(dir_.filePath("engine.cfg"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QByteArray::fromStdString(base_->EngineConfigAlias()));
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
   }
   void TearDown() override { base_.reset(); }
 
@@ -69,19 +61,17 @@ class OneRunPerBase : public testing::TestWithParam<Flavour> {
 
   std::unique_ptr<QProcess> Start(const std::string& baseFolder) {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
-    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
-    process->setProcessEnvironment(environment);
-    process->start(QN_QNIMPORT_PROGRAM,
-                   {"import", "--export", platform::AnsiToQString(exportFolder_), "--base",
-                    platform::AnsiToQString(baseFolder), "--yes"});
+    testing_support::StartProgram(*process,
+                                  {"import", "--export", platform::AnsiToQString(exportFolder_), "--base",
+                                   platform::AnsiToQString(baseFolder), "--yes"},
+                                  testing_support::ProgramEnvironment(dir_.path()));
     return process;
   }
 
   static Outcome Finish(QProcess& process) {
-    EXPECT_TRUE(process.waitForFinished(600000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    Outcome outcome = testing_support::FinishProgram(process);
+    outcome.err = outcome.err.trimmed();
+    return outcome;
   }
 
   // The patients of the base: the old one until an import purged it.
@@ -147,15 +137,6 @@ TEST_P(OneRunPerBase, OfTwoImportsStartedTogetherOneCompletesAndTheOtherIsRefuse
   EXPECT_EQ(std::count(patients.begin(), patients.end(), 9999), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, OneRunPerBase, testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::Postgres),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           switch (info.param) {
-                             case Flavour::Paradox: return "Paradox";
-                             case Flavour::Sqlite: return "Sqlite";
-                             case Flavour::Postgres: return "Postgres";
-                             case Flavour::PostgresOdbc: return "PostgresOdbc";
-                           }
-                           return "";
-                         });
+INSTANTIATE_TEST_SUITE_P(Bases, OneRunPerBase, QN_BASE_FLAVOURS);
 
 }  // namespace

@@ -6,28 +6,24 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/cli/commands/init_base_command.h"
-#include "paradox/pxlib_reader.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
-#include "test_base.h"
+#include "tests/support/program.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/summary_figures.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
 using platform::Ansi;
 
-struct Outcome {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Outcome = testing_support::ProgramOutcome;
 
 std::string ReadAll(const QString& path) {
   QFile file(path);
@@ -51,17 +47,9 @@ class RunAccount : public testing::TestWithParam<bool> {
   }
 
   Outcome Import(const QStringList& more) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QNIMPORT_ENGINE_CONFIG", dir_.filePath("engine.cfg"));
-    environment.insert("QNIMPORT_SETTINGS", dir_.filePath("qnimport.ini"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QN_QNIMPORT_PROGRAM),
-                  QStringList{"import", "--export", exportFolder_, "--base", base_, "--yes", "--no-backup"} + more);
-    program.closeWriteChannel();
-    EXPECT_TRUE(program.waitForFinished(300000));
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-            QString::fromUtf8(program.readAllStandardError())};
+    return testing_support::RunProgram(
+        QStringList{"import", "--export", exportFolder_, "--base", base_, "--yes", "--no-backup"} + more,
+        testing_support::ProgramEnvironment(dir_.path()));
   }
 
   QStringList AccountFiles() const { return QDir(base_).entryList({"qnimport-*.log"}, QDir::Files, QDir::Name); }
@@ -77,7 +65,7 @@ TEST_P(RunAccount, NearestFormsReachA437TableCountedAndA1252TableKeepsTheCharact
 
   const auto db = platform::FindFileIgnoringCase(platform::QStringToAnsi(base_) + "/", "PATIENTS.DB");
   ASSERT_TRUE(db.has_value());
-  const auto read = engine::paradox::testing::ReadWithPxlib(*db);
+  const auto read = testing_support::ReadWithPxlib(*db);
   EXPECT_EQ(read.errors, "");
   ASSERT_EQ(read.rows.size(), 1u);
   std::map<std::string, std::string> row;
@@ -151,20 +139,11 @@ TEST_P(RunAccount, TheSummaryKeepsMergedSkippedAndRefusedRecordsApart) {
   testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
   const Outcome outcome = Import({});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-  const QRegularExpression stageLine(QString::fromUtf8(
-      "^  (.+) : ([0-9]+) lus = ([0-9]+) importés \\+ ([0-9]+) fusionnés \\+ ([0-9]+) écartés \\+ ([0-9]+) refusés"
-      "( \\(ligne de compte : [0-9]+\\))?"));
-  std::map<QString, std::vector<int>> stages;  // read, imported, merged, skipped, refused
-  for (const QString& line : outcome.err.split('\n')) {
-    const QRegularExpressionMatch match = stageLine.match(line);
-    if (!match.hasMatch()) continue;
-    EXPECT_FALSE(match.hasCaptured(7)) << line.toStdString();
-    for (int i = 2; i <= 6; ++i) stages[match.captured(1)].push_back(match.captured(i).toInt());
-  }
+  const std::map<std::string, testing_support::StageFigures> stages = testing_support::SummaryFigures(outcome.err);
   ASSERT_EQ(stages.size(), 8u) << outcome.err.toStdString();
-  for (const auto& [stage, n] : stages) EXPECT_EQ(n[0], n[1] + n[2] + n[3] + n[4]) << stage.toStdString();
-  EXPECT_GT(stages[QStringLiteral("Consultations")][2], 0) << outcome.err.toStdString();
-  EXPECT_GT(stages[QStringLiteral("Courriers")][3], 0) << outcome.err.toStdString();
+  for (const auto& [stage, n] : stages) EXPECT_EQ(n.read, n.imported + n.merged + n.skipped + n.refused) << stage;
+  EXPECT_GT(stages.at("Consultations").merged, 0) << outcome.err.toStdString();
+  EXPECT_GT(stages.at("Courriers").skipped, 0) << outcome.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, RunAccount, testing::Values(false, true),

@@ -18,9 +18,9 @@
 #include <cstdio>
 
 #include "app/window/main_window.h"
-#include "box_answerer.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "tests/support/box_answerer.h"
 #include "tools/base/init_base.h"
 #include "tools/sample/sample_export.h"
 

@@ -12,15 +12,15 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
-#include "tests/database/environment_guard.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/test_files.h"
 
 namespace database {
 namespace {
 
-using testing_files::ReadBytes;
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 std::string ConfigWith(const std::string& localShare, const std::string& maxFileHandles,
                        const std::string& langDriver) {
@@ -58,7 +58,7 @@ TEST(EngineConfig, MissingFileIsCreatedWithDefaultsReadableByTheRoutines) {
 }
 
 TEST(EngineConfig, PathFollowsTheEnvironment) {
-  database_testing::EnvironmentGuard environment;
+  testing_support::EnvironmentGuard environment;
   environment.Set("QNIMPORT_ENGINE_CONFIG", "/somewhere/engine.cfg");
   EXPECT_EQ(engine::EngineConfigPath(), "/somewhere/engine.cfg");
   environment.Unset("QNIMPORT_ENGINE_CONFIG");

@@ -9,16 +9,16 @@
 #include "engine/engine_config.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
-#include "tests/database/live_base.h"
-#include "tests/database/setup_fixture.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/setup_fixture.h"
 
 namespace database {
 namespace {
 
-using database_testing::kTestPassword;
-using database_testing::SetupFixture;
-using testing_files::ReadBytes;
-using testing_files::WriteBytes;
+using testing_support::kTestPassword;
+using testing_support::ReadBytes;
+using testing_support::SetupFixture;
+using testing_support::WriteBytes;
 using Params = std::vector<std::string>;
 
 class ConnectionSetupTest : public SetupFixture {
@@ -28,7 +28,7 @@ class ConnectionSetupTest : public SetupFixture {
 };
 
 TEST(IsParadoxBase, NeedsTheFiveTablesInAnyLetterCase) {
-  testing_files::TempFolder base;
+  testing_support::TempFolder base;
   const char* names[] = {"METATABLE.db", "MetaField.DB", "tablelink.db", "Patients.db", "medecins.DB"};
   for (const char* name : names) {
     EXPECT_FALSE(IsParadoxBase(base.Path())) << "before " << name;
@@ -40,7 +40,7 @@ TEST(IsParadoxBase, NeedsTheFiveTablesInAnyLetterCase) {
 }
 
 TEST(DeleteFileIfExists, TrueWhenGoneOrNeverThere) {
-  testing_files::TempFolder folder;
+  testing_support::TempFolder folder;
   WriteBytes(folder.File("PARADOX.LCK"), "x");
   EXPECT_TRUE(DeleteFileIfExists(folder.File("PARADOX.LCK")));
   EXPECT_FALSE(platform::FileExists(folder.File("PARADOX.LCK")));
@@ -188,7 +188,7 @@ TEST_F(ConnectionSetupTest, NetworkControlFolder) {
   EXPECT_EQ(session_.NetFileDir(), base_.File("NetWork/"));
 
   // A file named NetWork: the folder cannot be created, the base folder is used.
-  testing_files::TempFolder other;
+  testing_support::TempFolder other;
   WriteBytes(other.File("NetWork"), "not a folder");
   WriteBytes(other.File("GRAVOTIK.VER"), "[DBKERNEL]\r\nDBType=1\r\n");
   engine::Session session;
@@ -272,14 +272,9 @@ TEST_F(LiveConnectionSetupTest, BaseNamingAnAliasOfTheEngineConfigurationConnect
 }
 
 TEST_F(LiveConnectionSetupTest, AliasCanNameAPostgresqlServer) {
-  if (!database_testing::PostgresAvailable()) {
-    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
-      FAIL() << "QNIMPORT_TEST_PG is not set";
-    }
-    GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-  }
+  QN_SKIP_WITHOUT_SERVER(testing_support::Flavour::Postgres);
   std::string alias = "[alias Cabinet_PG]\nDRIVER=POSTGRESQL\n";
-  for (const std::string& param : database_testing::PostgresParams()) alias += param + "\n";
+  for (const std::string& param : testing_support::PostgresServerParams()) alias += param + "\n";
   WriteBytes(config_.File("engine.cfg"), alias);
   WriteGravotik("[DBKERNEL]\r\nDBType=0\r\nAlias=CABINET_PG\r\n");
 

@@ -10,19 +10,19 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
-#include "tests/database/live_base.h"
-#include "tests/database/setup_fixture.h"
+#include "tests/support/base_test.h"
+#include "tests/support/setup_fixture.h"
 
 namespace database {
 namespace {
 
-using database_testing::Flavour;
+using testing_support::Flavour;
 using Counters = std::vector<std::pair<std::string, int64_t>>;
 
-class IdValuesTest : public database_testing::LiveBaseTest {
+class IdValuesTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    LiveBaseTest::SetUp();
+    BaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     query1_.SetDatabase(&db());
     qryIDValues_.SetDatabase(&db());
@@ -64,7 +64,7 @@ class IdValuesTest : public database_testing::LiveBaseTest {
 
   engine::Query query1_;
   engine::Query qryIDValues_;
-  database_testing::RecordingNotifier notifier_;
+  testing_support::RecordingNotifier notifier_;
   IdValues ids_{query1_, qryIDValues_, notifier_};
 };
 
@@ -134,7 +134,7 @@ TEST_P(IdValuesTest, RefusedUpdateIsShownAsAWarningAndTheRunGoesOn) {
   EXPECT_EQ(ReadCounters(), (Counters{{"MEDECINS", 8}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, IdValuesTest, QN_ALL_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Flavours, IdValuesTest, QN_BASE_FLAVOURS);
 
 }  // namespace
 }  // namespace database

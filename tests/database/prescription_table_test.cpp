@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace database {
 namespace {
 
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 struct DiscoveryCase {
   const char* name;

@@ -9,17 +9,17 @@
 
 #include "engine/engine_error.h"
 #include "platform/errors.h"
-#include "tests/database/setup_fixture.h"
+#include "tests/support/setup_fixture.h"
 
 namespace database {
 namespace {
 
-using database_testing::EnvironmentGuard;
-using database_testing::FixedPasswordSource;
-using database_testing::kTestPassword;
-using testing_files::ReadBytes;
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::EnvironmentGuard;
+using testing_support::FixedPasswordSource;
+using testing_support::kTestPassword;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 TEST(SqlLogin, LoginNameComesFromTheProgramSettingsWithSaByDefault) {
   TempFolder folder;
@@ -63,7 +63,7 @@ TEST(SqlLogin, TheEnvironmentPasswordIsTakenOnceAndLeavesTheEnvironment) {
   EXPECT_EQ(source.SqlPassword("sa"), std::nullopt);
 }
 
-class PasswordLeakTest : public database_testing::SetupFixture {};
+class PasswordLeakTest : public testing_support::SetupFixture {};
 
 // A set-up and a connection that fails: the password is in no message and
 // in no file written around the run, and leaves the parameters afterwards.

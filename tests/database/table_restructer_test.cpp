@@ -8,14 +8,14 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "platform/files.h"
-#include "tests/database/live_base.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/base_test.h"
+#include "tests/support/pxlib_reader.h"
 
 namespace database {
 namespace {
 
-using database_testing::Flavour;
 using engine::FieldType;
+using testing_support::Flavour;
 
 std::vector<std::string> FieldNames(const std::vector<engine::FieldDef>& fields) {
   std::vector<std::string> names;
@@ -23,10 +23,10 @@ std::vector<std::string> FieldNames(const std::vector<engine::FieldDef>& fields)
   return names;
 }
 
-class TableRestructerTest : public database_testing::LiveBaseTest {
+class TableRestructerTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    LiveBaseTest::SetUp();
+    BaseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     connection().CreateTable({"PATIENTS",
                               {{"PATIENTS_ID", FieldType::Long, 0},
@@ -151,13 +151,13 @@ TEST_P(TableRestructerTest, TableHasFieldFoldsOnlyTheLettersAToZ) {
   table.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, TableRestructerTest, QN_ALL_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Flavours, TableRestructerTest, QN_BASE_FLAVOURS);
 
 TEST(TableHasField, AccentedLettersAreComparedAsTheyAre) {
-  database_testing::LiveBase base(Flavour::Paradox);
-  base.db().connection().CreateTable({"ETAT", {{"\xC9TAT_CIVIL", FieldType::Alpha, 10}}, 0, {}});
+  testing_support::TestBase base(Flavour::Paradox);
+  base.Database().connection().CreateTable({"ETAT", {{"\xC9TAT_CIVIL", FieldType::Alpha, 10}}, 0, {}});
   engine::Table table;
-  table.SetDatabase(&base.db());
+  table.SetDatabase(&base.Database());
   table.SetTableName("ETAT");
   table.Open();
   EXPECT_TRUE(TableHasField(table, "\xC9tat_civil"));
@@ -182,11 +182,11 @@ namespace {
 
 // The rebuilt table files, read back by an independent reader.
 TEST(TableRestructerOnParadox, RebuiltTableReadsBackWithAnotherReader) {
-  database_testing::LiveBase base(Flavour::Paradox);
-  base.db().connection().CreateTable(
+  testing_support::TestBase base(Flavour::Paradox);
+  base.Database().connection().CreateTable(
       {"PATIENTS", {{"PATIENTS_ID", FieldType::Long, 0}, {"NOM", FieldType::Alpha, 40}}, 1, {}});
   engine::Table table;
-  table.SetDatabase(&base.db());
+  table.SetDatabase(&base.Database());
   table.SetTableName("PATIENTS");
   table.Open();
   for (int id = 1; id <= 300; ++id) {
@@ -200,10 +200,10 @@ TEST(TableRestructerOnParadox, RebuiltTableReadsBackWithAnotherReader) {
   TTableRestructer restructer;
   AddFieldToTable(restructer, table, "PATIENTS", "TELEPHONE_PORTABLE", 19);
 
-  const auto db = platform::FindFileIgnoringCase(base.folder(), "PATIENTS.DB");
-  const auto px = platform::FindFileIgnoringCase(base.folder(), "PATIENTS.PX");
+  const auto db = platform::FindFileIgnoringCase(base.Folder(), "PATIENTS.DB");
+  const auto px = platform::FindFileIgnoringCase(base.Folder(), "PATIENTS.PX");
   ASSERT_TRUE(db && px);
-  const auto read = engine::paradox::testing::ReadWithPxlib(*db, {}, *px);
+  const auto read = testing_support::ReadWithPxlib(*db, {}, *px);
   EXPECT_EQ(read.errors, "");
   EXPECT_EQ(read.fieldNames, (std::vector<std::string>{"PATIENTS_ID", "NOM", "TELEPHONE_PORTABLE"}));
   ASSERT_EQ(read.rows.size(), 300u);

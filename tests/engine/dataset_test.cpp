@@ -7,7 +7,7 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/base_test.h"
 
 namespace engine {
 namespace {
@@ -15,16 +15,17 @@ namespace {
 using platform::Ansi;
 using State = Dataset::State;
 
-class DatasetTest : public ::testing::TestWithParam<qntest::SqlFlavour> {
+class DatasetTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    QN_OPEN_SQL_TEST_BASE(base_, GetParam());
+    BaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     base_->CreateTable({"PEOPLE",
                         {{"ID", FieldType::Long}, {"NAME", FieldType::Alpha, 10},
                          {"BORN", FieldType::Date}, {"NOTE", FieldType::Memo, 10}},
                         1,
                         {}});
-    table_.SetDatabase(&base_->database());
+    table_.SetDatabase(&base_->Database());
     table_.SetTableName("PEOPLE");
   }
 
@@ -40,7 +41,7 @@ class DatasetTest : public ::testing::TestWithParam<qntest::SqlFlavour> {
 
   std::vector<std::string> NamesInBase() {
     Query q;
-    q.SetDatabase(&base_->database());
+    q.SetDatabase(&base_->Database());
     q.SetSql("SELECT NAME FROM PEOPLE ORDER BY ID");
     q.Open();
     std::vector<std::string> names;
@@ -48,7 +49,6 @@ class DatasetTest : public ::testing::TestWithParam<qntest::SqlFlavour> {
     return names;
   }
 
-  std::unique_ptr<qntest::SqlTestBase> base_;
   Table table_;
 };
 
@@ -119,7 +119,7 @@ TEST_P(DatasetTest, EofAfterTheLastRowLastAndDeletes) {
 TEST_P(DatasetTest, WalkingWhileDeletingVisitsEveryRowOnce) {
   base_->CreateTable({"CPBANKS", {{"CPBANKS_ID", FieldType::Long}, {"Medecins_ID", FieldType::Long}}, 1, {}});
   Table t;
-  t.SetDatabase(&base_->database());
+  t.SetDatabase(&base_->Database());
   t.SetTableName("CPBANKS");
   t.Open();
   const std::vector<std::string> medecins = {"1", "2", "1", "", "3", "3"};
@@ -145,7 +145,7 @@ TEST_P(DatasetTest, WalkingWhileDeletingVisitsEveryRowOnce) {
   t.Close();
 
   Query q;
-  q.SetDatabase(&base_->database());
+  q.SetDatabase(&base_->Database());
   q.SetSql("SELECT CPBANKS_ID FROM CPBANKS ORDER BY CPBANKS_ID");
   q.Open();
   std::vector<int64_t> ids;
@@ -248,7 +248,7 @@ TEST_P(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
 TEST_P(DatasetTest, QueryParametersAndAReadOnlyResult) {
   AddPeople({{1, "A"}, {2, "B"}});
   Query q;
-  q.SetDatabase(&base_->database());
+  q.SetDatabase(&base_->Database());
   q.SetSql(std::vector<std::string>{"SELECT NAME FROM PEOPLE", "WHERE ID = :id OR ID = :ID"});
   ASSERT_EQ(q.Params().size(), 1u);
   q.ParamByName("Id") = Value::Integer(2);
@@ -268,9 +268,7 @@ TEST_P(DatasetTest, QueryParametersAndAReadOnlyResult) {
   EXPECT_EQ(NamesInBase(), (std::vector<std::string>{"A", "C"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, DatasetTest,
-                         ::testing::Values(qntest::SqlFlavour::Sqlite, qntest::SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Flavours, DatasetTest, QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace engine

@@ -8,14 +8,14 @@
 #include "exportfiles/record_values.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "tests/support/test_files.h"
 #include "tools/reference/reference_split.h"
-#include "tests/platform/test_files.h"
 
 namespace exportfiles {
 namespace {
 
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 using Values = std::vector<std::string>;
 using Records = std::vector<Values>;
 

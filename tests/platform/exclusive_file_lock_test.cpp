@@ -9,12 +9,12 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {
 
-using testing_files::TempFolder;
+using testing_support::TempFolder;
 
 TEST(ExclusiveFileLockTest, OneHolderAtATimeAndTheFileGoesWithTheLock) {
   TempFolder folder;

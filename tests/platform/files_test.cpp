@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unistd.h>
 
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {
 
-using testing_files::ReadBytes;
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 TEST(Files, AddBackslashEndsAFolderWithOneSeparator) {
   EXPECT_EQ(AddBackslash("/data/export"), "/data/export/");

@@ -10,14 +10,14 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tests/platform/faulty_env.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {
 
-using testing_files::ReadBytes;
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 const char kGravotik[] =
     "; base settings\r\n"

@@ -8,13 +8,13 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "tests/platform/faulty_env.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {
 
-using testing_files::TempFolder;
-using testing_files::WriteBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
 
 std::vector<std::string> ReadAllLines(const std::string& path,
                                       size_t bufferSize = TextFileReader::kDefaultBufferSize) {

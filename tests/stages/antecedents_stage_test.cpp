@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
-#include "stage_fixture.h"
-#include "stage_run_test.h"
 #include "stages/stages.h"
+#include "tests/support/stage_fixture.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -108,6 +108,6 @@ TEST_P(AntecedentsStage, NonNumericPatientCodeEndsTheStage) {
   EXPECT_TRUE(stage().view().LogLines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, AntecedentsStage, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, AntecedentsStage, QN_BASE_FLAVOURS);
 
 }  // namespace

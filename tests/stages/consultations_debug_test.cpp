@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <iterator>
@@ -18,12 +17,14 @@
 #include <vector>
 
 #include "app/window/main_window.h"
-#include "box_answerer.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
-#include "test_base.h"
+#include "tests/support/box_answerer.h"
+#include "tests/support/program.h"
+#include "tests/support/test_base.h"
+#include "tests/support/test_exports.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ class ConsultationsDebugTest : public ::testing::Test {
     session_ = engine::CreateStandardSession();
     exportFolder_ = platform::QStringToAnsi(export_.path()) + "/export";
     testing_support::WriteMinimalExport(exportFolder_);
-    QFile file(QString::fromStdString(exportFolder_ + "/CON CONSULTATION.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const std::string& line : kConsultations) {
-      file.write(QByteArray::fromStdString(platform::Ansi(line) + "\r\n"));
-    }
+    testing_support::WriteExportFile(exportFolder_, "CON CONSULTATION.txt", kConsultations);
   }
 
   void TearDown() override {
@@ -121,24 +118,14 @@ TEST_F(ConsultationsDebugTest, TheWindowShowsEachDateUntilYesUnticksTheDebugBox)
 
 TEST_F(ConsultationsDebugTest, TheCommandLineWithoutATerminalAnswersNoAndKeepsTheMode) {
   const std::unique_ptr<TestBase> base = MakeBase(TestBase::Flavour::Sqlite);
-  QFile config(config_.filePath("engine.cfg"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(QByteArray::fromStdString(base->EngineConfigAlias()));
-  config.close();
-
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QNIMPORT_ENGINE_CONFIG"), config_.filePath("engine.cfg"));
-  program.setProcessEnvironment(environment);
-  program.start(
-      QStringLiteral(QN_QNIMPORT_PROGRAM),
+  base->WriteEngineConfig(config_.filePath("engine.cfg").toStdString());
+  const testing_support::ProgramOutcome program = testing_support::RunProgram(
       {QStringLiteral("import"), QStringLiteral("--export"), platform::AnsiToQString(exportFolder_),
        QStringLiteral("--base"), platform::AnsiToQString(base->Folder()), QStringLiteral("--yes"),
-       QStringLiteral("--debug")});
-  program.closeWriteChannel();
-  ASSERT_TRUE(program.waitForFinished(300000));
-  const QString out = QString::fromUtf8(program.readAllStandardOutput());
-  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+       QStringLiteral("--debug")},
+      testing_support::ProgramEnvironment(config_.path()));
+  const QString out = program.out;
+  EXPECT_EQ(program.exitCode, 0) << program.err.toStdString();
 
   // A SQL run reads dates as mm/dd/yyyy: the export's day and month are
   // swapped before the conversion, and the date shows in that format.

@@ -13,7 +13,7 @@
 
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -414,6 +414,6 @@ TEST_P(ConsultationsRun, DebugModeShowsEachDateUntilTheUserLeavesIt) {
   EXPECT_EQ(MotConsu().size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, ConsultationsRun, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, ConsultationsRun, QN_BASE_FLAVOURS);
 
 }  // namespace

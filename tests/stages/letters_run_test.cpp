@@ -22,8 +22,9 @@
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/env.h"
-#include "stage_run_test.h"
 #include "tests/platform/faulty_env.h"
+#include "tests/support/passwords.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -297,11 +298,6 @@ TEST_P(LettersRun, DocumentsOfWindowsOrigin) {
   EXPECT_TRUE(LogHas(Ansi("3 courriers importés.")));
 }
 
-class NoSqlPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
-
 // Failures of the document copy end the run with their message and leave no
 // piece of a document behind; the letters before stay. The run is the real
 // one, on a disk that fails in the document folder alone.
@@ -374,7 +370,7 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
     testing_support::ScriptedRunView view;
     view.script().SetFolders(ExportFolder(), lettersFolder, runBase.Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
-    NoSqlPassword passwords;
+    testing_support::NoPassword passwords;
     const app::RunResult result =
         app::ImportRun(*session, view, passwords).Button1Click();
 
@@ -389,6 +385,6 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, LettersRun, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, LettersRun, QN_BASE_FLAVOURS);
 
 }  // namespace

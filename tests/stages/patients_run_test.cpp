@@ -13,7 +13,7 @@
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -437,6 +437,6 @@ TEST_P(PatientsRun, AntecedentsOfTheImportedPatients) {
   EXPECT_EQ(base().Counter("ANTECED"), 3);  // no row added
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, PatientsRun, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, PatientsRun, QN_BASE_FLAVOURS);
 
 }  // namespace

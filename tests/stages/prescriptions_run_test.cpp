@@ -15,7 +15,7 @@
 #include "engine/field_def.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -314,6 +314,6 @@ TEST_P(PrescriptionsRun, CodesThatAreNoNumbersEndTheRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, PrescriptionsRun, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, PrescriptionsRun, QN_BASE_FLAVOURS);
 
 }  // namespace

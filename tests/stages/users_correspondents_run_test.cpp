@@ -9,7 +9,7 @@
 
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 
 namespace {
 
@@ -195,6 +195,6 @@ TEST_P(PractitionersRun, CorrespondentRecordsThatEndTheRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, PractitionersRun, QN_STAGE_RUN_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Bases, PractitionersRun, QN_BASE_FLAVOURS);
 
 }  // namespace

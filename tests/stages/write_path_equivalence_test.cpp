@@ -15,7 +15,7 @@
 #include "database/destination_schema.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -107,8 +107,6 @@ TEST_P(WritePathEquivalence, GroupedWritesGiveTheRowsAndLogOfRowByRowWrites) {
   EXPECT_GT(grouped.tables.at("MOTCONSU").size(), 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(SqlBases, WritePathEquivalence,
-                         testing::Values(TestBase::Flavour::Sqlite, TestBase::Flavour::Postgres),
-                         testing_support::FlavourTestName);
+INSTANTIATE_TEST_SUITE_P(SqlBases, WritePathEquivalence, QN_SQL_FLAVOURS);
 
 }  // namespace

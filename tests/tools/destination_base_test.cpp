@@ -1,19 +1,16 @@
 // The schema and its initial rows, created through the engine on real bases.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "database/destination_schema.h"
-#include "engine/paradox/driver/paradox_driver.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/base_test.h"
 #include "tools/base/base_content.h"
 #include "tools/base/destination_base.h"
 
 namespace {
 
-enum class Flavour { Paradox, Sqlite, PostgreSql };
+using testing_support::Flavour;
 
 int64_t Single(engine::Connection& connection, const std::string& sql, const engine::ParamList& params) {
   std::unique_ptr<engine::Cursor> cursor = connection.OpenQuery(sql, params, false);
@@ -24,23 +21,7 @@ int64_t Single(engine::Connection& connection, const std::string& sql, const eng
                                                            : static_cast<int64_t>(row[0].floating());
 }
 
-class DestinationBaseTest : public ::testing::TestWithParam<Flavour> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Flavour::Paradox) {
-      paradox_ = engine::paradox::ParadoxDriver().Connect({"PATH=" + Folder()});
-    } else {
-      QN_OPEN_SQL_TEST_BASE(sql_, GetParam() == Flavour::Sqlite ? qntest::SqlFlavour::Sqlite
-                                                                : qntest::SqlFlavour::PostgreSql);
-    }
-  }
-  engine::Connection& connection() { return paradox_ ? *paradox_ : sql_->connection(); }
-  std::string Folder() const { return folder_.path().toStdString() + "/"; }
-
-  QTemporaryDir folder_;
-  std::unique_ptr<engine::Connection> paradox_;
-  std::unique_ptr<qntest::SqlTestBase> sql_;
-};
+class DestinationBaseTest : public testing_support::BaseTest {};
 
 TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
   base::CreateDestinationBase(connection());
@@ -68,16 +49,10 @@ TEST_P(DestinationBaseTest, TablesAndInitialRowsCreateAndReadBack) {
   if (GetParam() == Flavour::Paradox) {
     // The files by which the connection set-up knows a Paradox base.
     for (const std::string& marker : database::ParadoxMarkerTables())
-      EXPECT_TRUE(platform::FindFileIgnoringCase(Folder(), marker + ".db").has_value()) << marker;
+      EXPECT_TRUE(platform::FindFileIgnoringCase(base_->Folder(), marker + ".db").has_value()) << marker;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, DestinationBaseTest,
-                         ::testing::Values(Flavour::Paradox, Flavour::Sqlite, Flavour::PostgreSql),
-                         [](const auto& info) {
-                           return info.param == Flavour::Paradox  ? std::string("Paradox")
-                                  : info.param == Flavour::Sqlite ? std::string("SQLite")
-                                                                  : std::string("PostgreSQL");
-                         });
+INSTANTIATE_TEST_SUITE_P(Flavours, DestinationBaseTest, QN_BASE_FLAVOURS);
 
 }  // namespace

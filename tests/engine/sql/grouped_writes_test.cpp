@@ -14,13 +14,15 @@
 #include "engine/query.h"
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/flavour.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/test_base.h"
 
 namespace engine {
 namespace {
 
 using platform::Ansi;
-using qntest::SqlFlavour;
+using testing_support::Flavour;
 
 TableSchema Rows() {
   return {"ROWS_T",
@@ -59,15 +61,15 @@ struct Written {
   std::vector<std::string> classes;  // SQLite: each value's storage class and text
 };
 
-Written WriteAndRead(SqlFlavour flavour, bool rowAtATime) {
+Written WriteAndRead(Flavour flavour, bool rowAtATime) {
   if (rowAtATime) qputenv("QNIMPORT_ROW_AT_A_TIME", "1");
-  std::unique_ptr<qntest::SqlTestBase> base = qntest::SqlTestBase::Create(flavour);
+  testing_support::TestBase base(flavour);
+  base.Database();  // the connection reads the setting when it opens
   qunsetenv("QNIMPORT_ROW_AT_A_TIME");
   Written written;
-  if (!base) return written;
-  base->CreateTable(Rows());
+  base.CreateTable(Rows());
   Query live;
-  live.SetDatabase(&base->database());
+  live.SetDatabase(&base.Database());
   live.SetSql("SELECT * FROM ROWS_T");
   live.SetRequestLive(true);
   live.Open();
@@ -77,10 +79,10 @@ Written WriteAndRead(SqlFlavour flavour, bool rowAtATime) {
     live.Post();
   }
   live.Close();
-  base->connection().Flush();
+  base.Direct().Flush();
 
   Query read;
-  read.SetDatabase(&base->database());
+  read.SetDatabase(&base.Database());
   read.SetSql("SELECT * FROM ROWS_T ORDER BY ROW_ID");
   read.Open();
   for (read.First(); !read.Eof(); read.Next()) {
@@ -91,7 +93,7 @@ Written WriteAndRead(SqlFlavour flavour, bool rowAtATime) {
     }
     written.rows.push_back(row);
   }
-  if (flavour == SqlFlavour::Sqlite) {
+  if (flavour == Flavour::Sqlite) {
     std::string columns;
     for (const FieldDef& f : Rows().fields) {
       columns += (columns.empty() ? "" : " || '|' || ") + ("typeof(" + f.name + ") || quote(" + f.name + ")");
@@ -103,23 +105,18 @@ Written WriteAndRead(SqlFlavour flavour, bool rowAtATime) {
   return written;
 }
 
-class GroupedWritesTest : public ::testing::TestWithParam<SqlFlavour> {};
+class GroupedWritesTest : public ::testing::TestWithParam<Flavour> {};
 
 TEST_P(GroupedWritesTest, RowsSentManyPerStatementAreStoredAsRowsWrittenOneByOne) {
+  QN_SKIP_WITHOUT_SERVER(GetParam());
   const Written grouped = WriteAndRead(GetParam(), false);
-  if (grouped.rows.empty() && GetParam() == SqlFlavour::PostgreSql) {
-    if (qntest::PgRequired()) FAIL() << "QNIMPORT_TEST_PG is not set on CI";
-    GTEST_SKIP() << "no PostgreSQL test server (QNIMPORT_TEST_PG is not set)";
-  }
   const Written rowByRow = WriteAndRead(GetParam(), true);
   ASSERT_EQ(grouped.rows.size(), RowsToWrite().size());
   EXPECT_EQ(grouped.rows, rowByRow.rows);
   EXPECT_EQ(grouped.classes, rowByRow.classes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, GroupedWritesTest,
-                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Flavours, GroupedWritesTest, QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace engine

@@ -12,12 +12,12 @@
 #include "engine/query.h"
 #include "engine/sql/sql_driver.h"
 #include "engine/sql/sql_session.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/base_test.h"
 
 namespace engine {
 namespace {
 
-using qntest::SqlFlavour;
+using testing_support::Flavour;
 
 TEST(MaskedWholeTest, OnlyThePasswordStandingAsAWholeIsMasked) {
   struct Case {
@@ -38,39 +38,39 @@ TEST(MaskedWholeTest, OnlyThePasswordStandingAsAWholeIsMasked) {
   }
 }
 
-class SqlBaseSafetyTest : public ::testing::TestWithParam<SqlFlavour> {
+class SqlBaseSafetyTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    QN_OPEN_SQL_TEST_BASE(base_, GetParam());
+    BaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     base_->CreateTable({"T", {{"ID", FieldType::Long}}, 1, {}});
   }
 
   std::unique_ptr<Database> SecondConnection() {
     auto db = std::make_unique<Database>(base_->session());
-    db->SetDatabaseName("TESTBASE");
+    db->SetDatabaseName(base_->Alias());
     db->Connect();
     return db;
   }
 
-  std::unique_ptr<qntest::SqlTestBase> base_;
 };
 
 TEST_P(SqlBaseSafetyTest, TheBaseIsHeldByOneConnectionAtATimeThroughItsTransactions) {
   std::unique_ptr<Database> other = SecondConnection();
-  ASSERT_TRUE(base_->connection().TryHoldBase());
-  EXPECT_TRUE(base_->connection().TryHoldBase());  // its holder may ask again
+  ASSERT_TRUE(base_->Direct().TryHoldBase());
+  EXPECT_TRUE(base_->Direct().TryHoldBase());  // its holder may ask again
   EXPECT_FALSE(other->connection().TryHoldBase());
 
   // Writes grouped in transactions, one of them refused and rolled back,
   // leave the lock where it was.
-  base_->connection().Execute("INSERT INTO T (ID) VALUES (1)", {});
-  EXPECT_THROW(base_->connection().Execute("INSERT INTO T (ID) VALUES (1)", {}), EngineError);
-  base_->connection().Flush();
+  base_->Direct().Execute("INSERT INTO T (ID) VALUES (1)", {});
+  EXPECT_THROW(base_->Direct().Execute("INSERT INTO T (ID) VALUES (1)", {}), EngineError);
+  base_->Direct().Flush();
   EXPECT_FALSE(other->connection().TryHoldBase());
 
-  base_->connection().ReleaseBase();
+  base_->Direct().ReleaseBase();
   EXPECT_TRUE(other->connection().TryHoldBase());
-  EXPECT_FALSE(base_->connection().TryHoldBase());
+  EXPECT_FALSE(base_->Direct().TryHoldBase());
 
   // Gone with its connection, as when the process dies. The server lets
   // the lock go when the connection's server process has ended, a moment
@@ -78,7 +78,7 @@ TEST_P(SqlBaseSafetyTest, TheBaseIsHeldByOneConnectionAtATimeThroughItsTransacti
   other->Disconnect();
   bool held = false;
   for (int attempt = 0; attempt < 100 && !held; ++attempt) {
-    held = base_->connection().TryHoldBase();
+    held = base_->Direct().TryHoldBase();
     if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(held);
@@ -86,16 +86,16 @@ TEST_P(SqlBaseSafetyTest, TheBaseIsHeldByOneConnectionAtATimeThroughItsTransacti
 
 TEST_P(SqlBaseSafetyTest, AWaitThatRunsOutEndsInATimeoutNamingTheServer) {
   std::string statement;
-  if (GetParam() == SqlFlavour::PostgreSql) {
+  if (GetParam() == Flavour::Postgres) {
     // The bound itself is minutes; the same error with a short one.
-    base_->connection().Execute("SET statement_timeout = 50", {});
+    base_->Direct().Execute("SET statement_timeout = 50", {});
     statement = "SELECT pg_sleep(2)";
   } else {
     // Another connection writing keeps the base locked past the busy timeout.
     std::unique_ptr<Database> other = SecondConnection();
     other->connection().Execute("BEGIN EXCLUSIVE", {});
     try {
-      base_->connection().Execute("INSERT INTO T (ID) VALUES (2)", {});
+      base_->Direct().Execute("INSERT INTO T (ID) VALUES (2)", {});
       ADD_FAILURE() << "the write went through a locked base";
     } catch (const EngineError& error) {
       EXPECT_EQ(error.code(), EngineErrorCode::Timeout) << error.what();
@@ -105,7 +105,7 @@ TEST_P(SqlBaseSafetyTest, AWaitThatRunsOutEndsInATimeoutNamingTheServer) {
   }
   try {
     Query query;
-    query.SetDatabase(&base_->database());
+    query.SetDatabase(&base_->Database());
     query.SetSql(statement);
     query.Open();
     ADD_FAILURE() << "the statement outlived its timeout";
@@ -116,18 +116,15 @@ TEST_P(SqlBaseSafetyTest, AWaitThatRunsOutEndsInATimeoutNamingTheServer) {
 }
 
 TEST(SqlPasswordTest, OnceConnectedThePasswordIsLeftInNoConnectionSetting) {
-  std::optional<std::vector<std::string>> params = qntest::PgServerParams();
-  if (!params) {
-    if (qntest::PgRequired()) FAIL() << "QNIMPORT_TEST_PG is not set on CI";
-    GTEST_SKIP() << "no PostgreSQL test server";
-  }
-  std::erase_if(*params, [](const std::string& p) {
+  QN_SKIP_WITHOUT_SERVER(Flavour::Postgres);
+  std::vector<std::string> params = testing_support::PostgresServerParams();
+  std::erase_if(params, [](const std::string& p) {
     return p.rfind("PASSWORD=", 0) == 0 || p.rfind("DATABASE NAME=", 0) == 0;
   });
-  params->push_back("DATABASE NAME=postgres");
-  params->push_back("PASSWORD=Secr3t-Mot");  // the test server trusts its user: never checked
+  params.push_back("DATABASE NAME=postgres");
+  params.push_back("PASSWORD=Secr3t-Mot");  // the test server trusts its user: never checked
   sql::SqlDriver driver(sql::SqlFlavour::PostgreSql);
-  std::unique_ptr<Connection> connection = driver.Connect(*params);
+  std::unique_ptr<Connection> connection = driver.Connect(params);
   for (const QString& name : QSqlDatabase::connectionNames()) {
     const QSqlDatabase db = QSqlDatabase::database(name, false);
     EXPECT_FALSE(db.password().contains(QStringLiteral("Secr3t"))) << name.toStdString();
@@ -136,8 +133,7 @@ TEST(SqlPasswordTest, OnceConnectedThePasswordIsLeftInNoConnectionSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, SqlBaseSafetyTest,
-                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+                         QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace engine

@@ -9,13 +9,12 @@
 #include "engine/table.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/base_test.h"
 
 namespace engine {
 namespace {
 
 using platform::Ansi;
-using qntest::SqlFlavour;
 
 const QDate kDay(2001, 3, 5);
 const QDateTime kMorning(kDay, QTime(9, 30, 15));
@@ -35,16 +34,17 @@ TableSchema Consultations() {
           {{"PATIENTS_ID", "DATE_CONSULTATION"}}};
 }
 
-class SqlDriverTest : public ::testing::TestWithParam<SqlFlavour> {
+class SqlDriverTest : public testing_support::BaseTest {
  protected:
   void SetUp() override {
-    QN_OPEN_SQL_TEST_BASE(base_, GetParam());
+    BaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     base_->CreateTable(Consultations());
   }
 
   std::unique_ptr<Query> NewQuery(std::vector<std::string> lines, bool live = false) {
     auto q = std::make_unique<Query>();
-    q->SetDatabase(&base_->database());
+    q->SetDatabase(&base_->Database());
     q->SetSql(std::move(lines));
     q->SetRequestLive(live);
     return q;
@@ -52,18 +52,16 @@ class SqlDriverTest : public ::testing::TestWithParam<SqlFlavour> {
 
   int64_t Count(const std::string& sql) {
     Query q;
-    q.SetDatabase(&base_->database());
+    q.SetDatabase(&base_->Database());
     q.SetSql(sql);
     q.Open();
     return q.FieldAt(0).AsInteger();
   }
-
-  std::unique_ptr<qntest::SqlTestBase> base_;
 };
 
 TEST_P(SqlDriverTest, RowsAppendedThroughALiveSelectAllReadBackWithEveryType) {
   Query live;
-  live.SetDatabase(&base_->database());
+  live.SetDatabase(&base_->Database());
   live.SetSql("SELECT * FROM MOTCONSU");
   live.SetRequestLive(true);
   live.Open();
@@ -253,7 +251,7 @@ TEST_P(SqlDriverTest, EditAndDeleteAddressTheRowByItsKeyOrByAllItsValues) {
     insert->ExecSql();
   }
   Table t;
-  t.SetDatabase(&base_->database());
+  t.SetDatabase(&base_->Database());
   t.SetTableName("ID_VALUES");
   t.SetIndexFieldNames("KEY_NAME");
   t.Open();
@@ -284,7 +282,7 @@ TEST_P(SqlDriverTest, EditAndDeleteAddressTheRowByItsKeyOrByAllItsValues) {
 
 TEST_P(SqlDriverTest, TableListingEmptyingAndAddingAField) {
   base_->CreateTable({"DATA5", {{"DATA5_ID", FieldType::Long}, {"PATIENTS_ID", FieldType::Long}}, 1, {}});
-  Connection& c = base_->connection();
+  Connection& c = base_->Direct();
   std::vector<std::string> names = c.TableNames();
   for (std::string& n : names) n = platform::UpperAscii(n);
   EXPECT_EQ(names, (std::vector<std::string>{"DATA5", "MOTCONSU"}));
@@ -316,7 +314,7 @@ TEST_P(SqlDriverTest, TableListingEmptyingAndAddingAField) {
   live->Post();
 
   Table t;
-  t.SetDatabase(&base_->database());
+  t.SetDatabase(&base_->Database());
   t.SetTableName("MOTCONSU");
   t.EmptyTable();
   EXPECT_EQ(Count("SELECT Count(*) FROM MOTCONSU"), 0);
@@ -332,10 +330,10 @@ TEST_P(SqlDriverTest, AFieldAddedThroughAnotherConnectionIsSeenByStatementsAlrea
   all->Close();
   // Writes are committed in groups: the other connection changes the table
   // once this one's writes are committed.
-  base_->connection().Flush();
+  base_->Direct().Flush();
 
   Database other(base_->session());
-  other.SetDatabaseName("TESTBASE");
+  other.SetDatabaseName(base_->Alias());
   other.Connect();
   other.connection().AddField("MOTCONSU", {"NOM_DE_JEUNE_FILLE", FieldType::Alpha, 50});
 
@@ -350,7 +348,7 @@ TEST_P(SqlDriverTest, AFieldAddedThroughAnotherConnectionIsSeenByStatementsAlrea
 }
 
 TEST_P(SqlDriverTest, NamesThatAreNotPlainNamesNeverReachTheServer) {
-  Connection& c = base_->connection();
+  Connection& c = base_->Direct();
   const std::string hostile = "MOTCONSU; DROP TABLE MOTCONSU";
   EXPECT_THROW(c.OpenTable(hostile, ""), EngineError);
   EXPECT_THROW(c.EmptyTable(hostile), EngineError);
@@ -361,9 +359,7 @@ TEST_P(SqlDriverTest, NamesThatAreNotPlainNamesNeverReachTheServer) {
   EXPECT_EQ(c.TableFields("MOTCONSU").size(), Consultations().fields.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, SqlDriverTest,
-                         ::testing::Values(SqlFlavour::Sqlite, SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Flavours, SqlDriverTest, QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace engine

@@ -4,13 +4,13 @@
 
 #include "paradox_test_base.h"
 #include "tests/engine/paradox/localsql/import_statements.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/pxlib_reader.h"
 
 namespace paradox_test {
 namespace {
 
 using namespace import_statements;
-using engine::paradox::testing::ReadWithPxlib;
+using testing_support::ReadWithPxlib;
 
 using PxlibReadBack = ParadoxBase;
 

@@ -13,7 +13,8 @@
 #include "engine/session.h"
 #include "paradox_test_base.h"
 #include "tests/engine/paradox/localsql/import_statements.h"
-#include "tests/engine/sql_test_base.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/test_base.h"
 
 namespace paradox_test {
 namespace {
@@ -182,20 +183,18 @@ std::vector<std::string> OnParadox() {
   return RunImportStatements(database.connection());
 }
 
-class SameResultsAsSql : public ::testing::TestWithParam<qntest::SqlFlavour> {};
+class SameResultsAsSql : public ::testing::TestWithParam<testing_support::Flavour> {};
 
 TEST_P(SameResultsAsSql, ImportStatementsGiveTheSameRowsAndCounts) {
-  std::unique_ptr<qntest::SqlTestBase> sqlBase;
-  QN_OPEN_SQL_TEST_BASE(sqlBase, GetParam());
+  QN_SKIP_WITHOUT_SERVER(GetParam());
+  testing_support::TestBase sqlBase(GetParam());
   const std::vector<std::string> paradox = OnParadox();
-  const std::vector<std::string> sql = RunImportStatements(sqlBase->connection());
+  const std::vector<std::string> sql = RunImportStatements(sqlBase.Direct());
   ASSERT_EQ(paradox.size(), sql.size());
   for (size_t i = 0; i < paradox.size(); ++i) EXPECT_EQ(paradox[i], sql[i]) << "step " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, SameResultsAsSql,
-                         ::testing::Values(qntest::SqlFlavour::Sqlite, qntest::SqlFlavour::PostgreSql),
-                         [](const auto& info) { return qntest::FlavourName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Flavours, SameResultsAsSql, QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace paradox_test

@@ -10,13 +10,13 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/paradox/files/table_dump.h"
-#include "test_support.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ScratchFolder;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -47,23 +47,23 @@ class HostileFiles : public ::testing::Test {
   void SetUp() override {
     TableSchema schema{"T", {{"ID", FieldType::Long, 0}, {"NAME", FieldType::Alpha, 8}, {"NOTE", FieldType::Memo, 8}}, 1, {}};
     {
-      const auto table = ParadoxTable::Create(folder_.Path("T.DB"), schema, {7, 437, 1});
+      const auto table = ParadoxTable::Create(folder_.File("T.DB"), schema, {7, 437, 1});
       for (int i = 1; i <= 60; ++i)
         table->InsertRow({Value::Integer(i), Value::Text("n" + std::to_string(i)),
                           Value::Text(std::string(i % 3 == 0 ? 3000 : 100, 'x'))});
     }
-    db_ = ReadWholeFile(folder_.Path("T.DB"));
-    mb_ = ReadWholeFile(folder_.Path("T.MB"));
-    ASSERT_EQ(ReadAll(folder_.Path("T.DB")), std::nullopt);
+    db_ = ReadBytes(folder_.File("T.DB"));
+    mb_ = ReadBytes(folder_.File("T.MB"));
+    ASSERT_EQ(ReadAll(folder_.File("T.DB")), std::nullopt);
   }
 
   // Applies a defect to fresh copies of the files and reads the table.
   std::optional<EngineErrorCode> WithDefect(const std::function<void(std::string& db, std::string& mb)>& defect) {
     std::string db = db_, mb = mb_;
     defect(db, mb);
-    WriteWholeFile(folder_.Path("T.DB"), db);
-    WriteWholeFile(folder_.Path("T.MB"), mb);
-    return ReadAll(folder_.Path("T.DB"));
+    WriteWholeFile(folder_.File("T.DB"), db);
+    WriteWholeFile(folder_.File("T.MB"), mb);
+    return ReadAll(folder_.File("T.DB"));
   }
 
   static constexpr size_t kHeader = 0x800;
@@ -71,7 +71,7 @@ class HostileFiles : public ::testing::Test {
   // The memo tail of the record in `slot` of data block 1.
   static size_t MemoTail(size_t slot) { return kHeader + 6 + slot * kRecordSize + 12 + 8; }
 
-  ScratchFolder folder_;
+  TempFolder folder_;
   std::string db_, mb_;
 };
 
@@ -116,9 +116,9 @@ TEST_F(HostileFiles, DamagedHeadersAndChainsAreCorruptFiles) {
   for (const auto& [what, defect] : defects) {
     SCOPED_TRACE(what);
     if (std::string(what) == "memo file missing") {
-      WriteWholeFile(folder_.Path("T.DB"), db_);
-      std::filesystem::remove(folder_.Path("T.MB"));
-      EXPECT_EQ(ReadAll(folder_.Path("T.DB")), EngineErrorCode::CorruptFile);
+      WriteWholeFile(folder_.File("T.DB"), db_);
+      std::filesystem::remove(folder_.File("T.MB"));
+      EXPECT_EQ(ReadAll(folder_.File("T.DB")), EngineErrorCode::CorruptFile);
       continue;
     }
     EXPECT_EQ(WithDefect(defect), EngineErrorCode::CorruptFile);
@@ -132,8 +132,8 @@ TEST_F(HostileFiles, APhysicallyShortLastBlockReadsAsZeros) {
 TEST_F(HostileFiles, WritesIntoADamagedMemoFileAreRefused) {
   std::string mb = mb_;
   for (size_t at = 4096; at < mb.size(); at += 4096) mb[at] = 9;
-  WriteWholeFile(folder_.Path("T.MB"), mb);
-  const auto table = ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadWrite);
+  WriteWholeFile(folder_.File("T.MB"), mb);
+  const auto table = ParadoxTable::Open(folder_.File("T.DB"), ParadoxTable::Mode::ReadWrite);
   try {
     table->InsertRow({Value::Integer(100), Value(), Value::Text(std::string(500, 'y'))});
     ADD_FAILURE() << "written";
@@ -141,7 +141,7 @@ TEST_F(HostileFiles, WritesIntoADamagedMemoFileAreRefused) {
     EXPECT_EQ(error.code(), EngineErrorCode::CorruptFile);
   }
   EXPECT_EQ(table->RowCount(), 60);
-  EXPECT_EQ(ReadWholeFile(folder_.Path("T.MB")), mb);
+  EXPECT_EQ(ReadBytes(folder_.File("T.MB")), mb);
 }
 
 TEST_F(HostileFiles, RandomByteDamageOnlyEverRaisesEngineError) {
@@ -167,16 +167,16 @@ TEST_F(HostileFiles, ARecordCountThatDisagreesWithTheBlocksIsDamage) {
   for (const uint16_t records : {0, 5, 59, 61}) {
     std::string db = db_;
     PutLe16(db, 0x06, records);
-    WriteWholeFile(folder_.Path("T.DB"), db);
-    EXPECT_EQ(ReadAll(folder_.Path("T.DB")), EngineErrorCode::CorruptFile) << records;
+    WriteWholeFile(folder_.File("T.DB"), db);
+    EXPECT_EQ(ReadAll(folder_.File("T.DB")), EngineErrorCode::CorruptFile) << records;
     try {
-      ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadWrite);
+      ParadoxTable::Open(folder_.File("T.DB"), ParadoxTable::Mode::ReadWrite);
       ADD_FAILURE() << records << ": opened for writing";
     } catch (const EngineError& error) {
       EXPECT_EQ(error.code(), EngineErrorCode::CorruptFile) << records;
       EXPECT_NE(std::string(error.what()).find("60"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(ReadWholeFile(folder_.Path("T.DB")), db) << records;
+    EXPECT_EQ(ReadBytes(folder_.File("T.DB")), db) << records;
   }
 }
 
@@ -184,20 +184,20 @@ TEST_F(HostileFiles, WrongBlockCountersAreSetRightByTheFirstWrite) {
   std::string db = db_;
   PutLe16(db, 0x0A, 1);   // blocks in use
   PutLe16(db, 0x0C, 1);   // blocks in the file: the second one would be handed out again
-  WriteWholeFile(folder_.Path("T.DB"), db);
+  WriteWholeFile(folder_.File("T.DB"), db);
   {
-    const auto table = ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadWrite);
+    const auto table = ParadoxTable::Open(folder_.File("T.DB"), ParadoxTable::Mode::ReadWrite);
     ASSERT_EQ(table->RowCount(), 60);
     for (int i = 61; i <= 100; ++i) table->InsertRow({Value::Integer(i), Value(), Value()});
   }
-  const auto table = ParadoxTable::Open(folder_.Path("T.DB"), ParadoxTable::Mode::ReadOnly);
+  const auto table = ParadoxTable::Open(folder_.File("T.DB"), ParadoxTable::Mode::ReadOnly);
   ASSERT_EQ(table->RowCount(), 100);
   std::vector<Value> row;
   for (int i = 0; i < 100; ++i) {
     table->ReadRow(i, row);
     EXPECT_EQ(row[0], Value::Integer(i + 1));
   }
-  const std::string written = ReadWholeFile(folder_.Path("T.DB"));
+  const std::string written = ReadBytes(folder_.File("T.DB"));
   EXPECT_EQ(static_cast<uint8_t>(written[0x06]), 100);
 }
 

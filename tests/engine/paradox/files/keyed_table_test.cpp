@@ -9,15 +9,16 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
-#include "test_support.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/paradox_samples.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ReadWithPxlib;
-using testing::ScratchFolder;
+using testing_support::ReadBytes;
+using testing_support::ReadWithPxlib;
+using testing_support::TempFolder;
 
 uint16_t Le16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
@@ -122,8 +123,8 @@ class IndexChecker {
 };
 
 void CheckIndex(const std::string& dbPath, const std::string& pxPath, int keyBytes) {
-  const std::string db = ReadWholeFile(dbPath);
-  IndexChecker checker(db, ReadWholeFile(pxPath), keyBytes);
+  const std::string db = ReadBytes(dbPath);
+  IndexChecker checker(db, ReadBytes(pxPath), keyBytes);
   checker.SetDbHeader(db);
   checker.Check();
 }
@@ -157,15 +158,15 @@ class KeyedTable : public ::testing::Test {
       table.ReadRow(position++, row);
       ASSERT_EQ(row, CodeRow(code, num)) << position - 1;
     }
-    CheckIndex(folder_.Path("CODES.DB"), folder_.Path("CODES.PX"), kCodeKeyBytes);
+    CheckIndex(folder_.File("CODES.DB"), folder_.File("CODES.PX"), kCodeKeyBytes);
   }
 
   // pxlib loads indexes of one or two levels only (it takes the first
   // block of the chain for level 2 and all others for level 1).
   void CheckWithPxlib() {
-    const int levels = ReadWholeFile(folder_.Path("CODES.PX"))[0x20];
-    const auto pxlib = ReadWithPxlib(folder_.Path("CODES.DB"), folder_.Path("CODES.MB"),
-                                     levels <= 2 ? folder_.Path("CODES.PX") : "");
+    const int levels = ReadBytes(folder_.File("CODES.PX"))[0x20];
+    const auto pxlib =
+        ReadWithPxlib(folder_.File("CODES.DB"), folder_.File("CODES.MB"), levels <= 2 ? folder_.File("CODES.PX") : "");
     ASSERT_EQ(pxlib.errors, "");
     ASSERT_EQ(pxlib.rows.size(), model_.size());
     size_t i = 0;
@@ -177,7 +178,7 @@ class KeyedTable : public ::testing::Test {
     }
   }
 
-  ScratchFolder folder_;
+  TempFolder folder_;
   std::map<std::string, int> model_;  // code -> num, in key order (the table's bytes sort as these)
 };
 
@@ -186,7 +187,7 @@ class KeyedTableRandomWrites : public KeyedTable, public ::testing::WithParamInt
 
 TEST_P(KeyedTableRandomWrites, KeepKeyOrderAndIndex) {
   const int blockSizeKiB = GetParam();
-  const auto table = ParadoxTable::Create(folder_.Path("CODES.DB"), CodesSchema(), {7, 437, blockSizeKiB});
+  const auto table = ParadoxTable::Create(folder_.File("CODES.DB"), CodesSchema(), {7, 437, blockSizeKiB});
   std::mt19937 random(20240615);
   auto randomCode = [&] { return CodeOf(static_cast<int>(random() % 100000)); };
   auto randomExisting = [&] {
@@ -206,7 +207,7 @@ TEST_P(KeyedTableRandomWrites, KeepKeyOrderAndIndex) {
     EXPECT_EQ(position, std::distance(model_.begin(), model_.find(code)));
   }
   CheckAgainstModel(*table);
-  const std::string pxHeader = ReadWholeFile(folder_.Path("CODES.PX")).substr(0, 0x21);
+  const std::string pxHeader = ReadBytes(folder_.File("CODES.PX")).substr(0, 0x21);
   EXPECT_EQ(pxHeader[0x20], blockSizeKiB == 1 ? 3 : 2);
   CheckWithPxlib();
 
@@ -264,7 +265,7 @@ TEST_P(KeyedTableRandomWrites, KeepKeyOrderAndIndex) {
 INSTANTIATE_TEST_SUITE_P(BlockSizes, KeyedTableRandomWrites, ::testing::Values(1, 2));
 
 TEST_F(KeyedTable, DeletingEveryRowLeavesAnEmptyIndex) {
-  const auto table = ParadoxTable::Create(folder_.Path("CODES.DB"), CodesSchema(), {7, 437, 1});
+  const auto table = ParadoxTable::Create(folder_.File("CODES.DB"), CodesSchema(), {7, 437, 1});
   for (int i = 0; i < 200; ++i) {
     table->InsertRow(CodeRow(CodeOf(i), i));
     model_[CodeOf(i)] = i;
@@ -280,11 +281,11 @@ TEST_F(KeyedTable, DeletingEveryRowLeavesAnEmptyIndex) {
 }
 
 TEST_F(KeyedTable, KeyViolationsWriteNothing) {
-  const auto table = ParadoxTable::Create(folder_.Path("CODES.DB"), CodesSchema(), {7, 437, 1});
+  const auto table = ParadoxTable::Create(folder_.File("CODES.DB"), CodesSchema(), {7, 437, 1});
   for (int i = 0; i < 20; ++i) table->InsertRow(CodeRow(CodeOf(i), i + 1));
-  const std::string db = ReadWholeFile(folder_.Path("CODES.DB"));
-  const std::string px = ReadWholeFile(folder_.Path("CODES.PX"));
-  const std::string mb = ReadWholeFile(folder_.Path("CODES.MB"));
+  const std::string db = ReadBytes(folder_.File("CODES.DB"));
+  const std::string px = ReadBytes(folder_.File("CODES.PX"));
+  const std::string mb = ReadBytes(folder_.File("CODES.MB"));
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       if (attempt == 0)
@@ -297,19 +298,19 @@ TEST_F(KeyedTable, KeyViolationsWriteNothing) {
       EXPECT_NE(std::string(error.what()).find("CODES.DB"), std::string::npos);
     }
   }
-  EXPECT_EQ(ReadWholeFile(folder_.Path("CODES.DB")), db);
-  EXPECT_EQ(ReadWholeFile(folder_.Path("CODES.PX")), px);
-  EXPECT_EQ(ReadWholeFile(folder_.Path("CODES.MB")), mb);
+  EXPECT_EQ(ReadBytes(folder_.File("CODES.DB")), db);
+  EXPECT_EQ(ReadBytes(folder_.File("CODES.PX")), px);
+  EXPECT_EQ(ReadBytes(folder_.File("CODES.MB")), mb);
 }
 
 TEST(KeyedSampleTable, WritingARealKeyedTableKeepsItsIndexRight) {
-  const std::string samples = testing::SamplesDir();
+  const std::string samples = testing_support::ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
-  ScratchFolder folder;
+  TempFolder folder;
   for (const char* name : {"ORDERS.DB", "ORDERS.PX"})
-    std::filesystem::copy_file(samples + "/db/" + name, folder.Path(name));
-  const std::string oldPx = ReadWholeFile(folder.Path("ORDERS.PX"));
-  const auto table = ParadoxTable::Open(folder.Path("ORDERS.DB"), ParadoxTable::Mode::ReadWrite);
+    std::filesystem::copy_file(samples + "/db/" + name, folder.File(name));
+  const std::string oldPx = ReadBytes(folder.File("ORDERS.PX"));
+  const auto table = ParadoxTable::Open(folder.File("ORDERS.DB"), ParadoxTable::Mode::ReadWrite);
   const int64_t before = table->RowCount();
   std::vector<Value> row;
   table->ReadRow(10, row);
@@ -319,10 +320,10 @@ TEST(KeyedSampleTable, WritingARealKeyedTableKeepsItsIndexRight) {
   }
   table->DeleteRow(0);
   EXPECT_EQ(table->RowCount(), before + 299);
-  CheckIndex(folder.Path("ORDERS.DB"), folder.Path("ORDERS.PX"), 8);
-  const std::string newPx = ReadWholeFile(folder.Path("ORDERS.PX"));
+  CheckIndex(folder.File("ORDERS.DB"), folder.File("ORDERS.PX"), 8);
+  const std::string newPx = ReadBytes(folder.File("ORDERS.PX"));
   for (int offset : {0x12, 0x2C, 0x2D, 0x2E, 0x2F}) EXPECT_EQ(newPx[offset], oldPx[offset]) << offset;
-  const auto pxlib = ReadWithPxlib(folder.Path("ORDERS.DB"), "", folder.Path("ORDERS.PX"));
+  const auto pxlib = ReadWithPxlib(folder.File("ORDERS.DB"), "", folder.File("ORDERS.PX"));
   ASSERT_EQ(pxlib.errors, "");
   ASSERT_EQ(static_cast<int64_t>(pxlib.rows.size()), table->RowCount());
   for (size_t i = 1; i < pxlib.rows.size(); ++i)

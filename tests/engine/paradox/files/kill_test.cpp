@@ -24,13 +24,16 @@
 #include "engine/paradox/files/write_journal.h"
 #include "kill_workload.h"
 #include "table_checker.h"
-#include "test_support.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
 using namespace testing;
+using testing_support::PxlibTable;
+using testing_support::ReadWithPxlib;
+using testing_support::TempFolder;
 
 // Places spread over the run, and at each a few points in a row, so that
 // the kills meet every write of the changes there (a change passes about a
@@ -85,9 +88,9 @@ int Integer(const Value& value) { return value.kind() == Value::Kind::Integer ? 
 
 // The same text from the files, by pxlib through each .PX; every row's
 // control value checked on the way.
-std::string StateOfFiles(const ScratchFolder& folder) {
+std::string StateOfFiles(const TempFolder& folder) {
   std::ostringstream text;
-  const PxlibTable keyed = ReadWithPxlib(folder.Path("KEYED.DB"), folder.Path("KEYED.MB"), folder.Path("KEYED.PX"));
+  const PxlibTable keyed = ReadWithPxlib(folder.File("KEYED.DB"), folder.File("KEYED.MB"), folder.File("KEYED.PX"));
   EXPECT_EQ(keyed.errors, "");
   for (const auto& row : keyed.rows) {
     const KeyedRow read{Integer(row[0]), Integer(row[1]), Text(row[2]), Text(row[3])};
@@ -95,7 +98,7 @@ std::string StateOfFiles(const ScratchFolder& folder) {
     text << read.id << '|' << read.group << '|' << read.name << '|' << read.note << '\n';
   }
   text << "--\n";
-  const PxlibTable plain = ReadWithPxlib(folder.Path("PLAIN.DB"));
+  const PxlibTable plain = ReadWithPxlib(folder.File("PLAIN.DB"));
   EXPECT_EQ(plain.errors, "");
   for (const auto& row : plain.rows) {
     const PlainRow read{Integer(row[0]), Text(row[1])};
@@ -105,9 +108,10 @@ std::string StateOfFiles(const ScratchFolder& folder) {
   return text.str();
 }
 
-std::vector<std::string> FilesProblems(const ScratchFolder& folder) {
-  std::vector<std::string> problems = CheckTableFiles(folder.Path("KEYED.DB"), 4, folder.Path("KEYED.PX")).problems;
-  for (std::string& problem : CheckTableFiles(folder.Path("PLAIN.DB"), 0).problems) problems.push_back("PLAIN: " + problem);
+std::vector<std::string> FilesProblems(const TempFolder& folder) {
+  std::vector<std::string> problems = CheckTableFiles(folder.File("KEYED.DB"), 4, folder.File("KEYED.PX")).problems;
+  for (std::string& problem : CheckTableFiles(folder.File("PLAIN.DB"), 0).problems)
+    problems.push_back("PLAIN: " + problem);
   return problems;
 }
 
@@ -150,22 +154,22 @@ std::unordered_set<size_t> KilledWriter::states_;
 std::string KilledWriter::lastState_;
 
 TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
-  ScratchFolder whole;
-  const ChildEnd full = RunChild(whole.path(), 0);
+  TempFolder whole;
+  const ChildEnd full = RunChild(whole.Path(), 0);
   ASSERT_EQ(full.exitCode, 0);
   long points = 0;
   ASSERT_EQ(std::sscanf(full.output.c_str(), "writes %ld", &points), 1) << full.output;
   EXPECT_EQ(FilesProblems(whole), std::vector<std::string>{});
   EXPECT_EQ(StateOfFiles(whole), lastState_);
-  EXPECT_FALSE(std::filesystem::exists(whole.Path("KEYED.DB.qnj")));
+  EXPECT_FALSE(std::filesystem::exists(whole.File("KEYED.DB.qnj")));
 
   int repaired = 0;
   for (int k = 0; k < kPlaces * kPointsPerPlace; ++k) {
     const long killAt = points * (k / kPointsPerPlace + 1) / (kPlaces + 1) + k % kPointsPerPlace;
     SCOPED_TRACE("killed at point " + std::to_string(killAt) + " of " + std::to_string(points));
-    ScratchFolder folder;
-    ASSERT_TRUE(RunChild(folder.path(), killAt).killed);
-    const bool underWay = ChangeUnderWay(folder.Path("KEYED.DB")) || ChangeUnderWay(folder.Path("PLAIN.DB"));
+    TempFolder folder;
+    ASSERT_TRUE(RunChild(folder.Path(), killAt).killed);
+    const bool underWay = ChangeUnderWay(folder.File("KEYED.DB")) || ChangeUnderWay(folder.File("PLAIN.DB"));
     // Between two changes the files agree as they are; in the middle of
     // one, only once repaired.
     if (!underWay) {
@@ -175,10 +179,10 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
     notices.clear();
     for (const char* table : {"KEYED.DB", "PLAIN.DB"}) {
       if (k % 2 == 0) {
-        ParadoxTable::Open(folder.Path(table), ParadoxTable::Mode::ReadWrite);
+        ParadoxTable::Open(folder.File(table), ParadoxTable::Mode::ReadWrite);
       } else {
         std::ostringstream dump;  // a reader repairs as well
-        DumpTable(folder.Path(table), true, dump);
+        DumpTable(folder.File(table), true, dump);
       }
     }
     EXPECT_EQ(notices.size(), underWay ? 1u : 0u);
@@ -188,10 +192,10 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
     // The journal of a writer gone goes with the first opening, a
     // reader's too.
     for (const char* table : {"KEYED.DB", "PLAIN.DB"})
-      EXPECT_FALSE(std::filesystem::exists(WriteJournal::PathFor(folder.Path(table)))) << table;
+      EXPECT_FALSE(std::filesystem::exists(WriteJournal::PathFor(folder.File(table)))) << table;
     // The memo file takes new values and frees old ones after the kill.
     {
-      const auto keyed = ParadoxTable::Open(folder.Path("KEYED.DB"), ParadoxTable::Mode::ReadWrite);
+      const auto keyed = ParadoxTable::Open(folder.File("KEYED.DB"), ParadoxTable::Mode::ReadWrite);
       for (int id : {-1, -2}) keyed->InsertRow(KeyedRow{id, 0, "apres", NoteFor(id == -1 ? 33 : 3)}.Values());
       keyed->DeleteRow(0);
       std::vector<Value> row;
@@ -199,7 +203,7 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
       keyed->UpdateRow(1, KeyedRow{Integer(row[0]), 1, "encore", NoteFor(0)}.Values());
     }
     EXPECT_EQ(FilesProblems(folder), std::vector<std::string>{});
-    EXPECT_EQ(ReadWithPxlib(folder.Path("KEYED.DB"), folder.Path("KEYED.MB"), folder.Path("KEYED.PX")).errors, "");
+    EXPECT_EQ(ReadWithPxlib(folder.File("KEYED.DB"), folder.File("KEYED.MB"), folder.File("KEYED.PX")).errors, "");
   }
   EXPECT_GT(repaired, 0) << "no kill fell in the middle of a change";
 }
@@ -209,7 +213,7 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
 // never shows a row half written.
 TEST_F(KilledWriter, ADumpDuringAWriterReadsAStateOrSaysTheTableIsInUse) {
   constexpr int kDumps = 10;
-  ScratchFolder folder;
+  TempFolder folder;
   // The child writes until told to stop, which is after the dumps.
   struct Writer {
     std::string stop;
@@ -220,13 +224,13 @@ TEST_F(KilledWriter, ADumpDuringAWriterReadsAStateOrSaysTheTableIsInUse) {
       ::waitpid(pid, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-  } writer{folder.Path("STOP"), StartChild(folder.path(), 0, true, ::open("/dev/null", O_WRONLY | O_CLOEXEC))};
+  } writer{folder.File("STOP"), StartChild(folder.Path(), 0, true, ::open("/dev/null", O_WRONLY | O_CLOEXEC))};
   for (int dumps = 0; dumps < kDumps;) {
-    if (!std::filesystem::exists(folder.Path("PASSES"))) continue;  // not writing yet
+    if (!std::filesystem::exists(folder.File("PASSES"))) continue;  // not writing yet
     ++dumps;
     std::ostringstream dump;
     try {
-      DumpTable(folder.Path("KEYED.DB"), true, dump);
+      DumpTable(folder.File("KEYED.DB"), true, dump);
     } catch (const EngineError& error) {
       ASSERT_EQ(error.code(), EngineErrorCode::TableLocked) << error.what();
       continue;

@@ -6,13 +6,14 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/paradox/files/table_dump.h"
-#include "test_support.h"
+#include "tests/support/paradox_samples.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::SamplesDir;
+using testing_support::ParadoxSamplesDir;
+using testing_support::ReadBytes;
 
 struct Sample {
   std::string table;     // path of the .DB
@@ -36,8 +37,8 @@ std::vector<Sample> AllSamples(const std::string& samples) {
 bool IsEncryptedSample(const Sample& sample) { return sample.table.find("/encrypt/") != std::string::npos; }
 
 TEST(SampleTables, EveryReadableSampleDumpsAsItsReference) {
-  const std::string samples = SamplesDir();
-  ASSERT_FALSE(samples.empty()) << "paradox-samples not found: set QNIMPORT_SHARED_DIR";
+  const std::string samples = ParadoxSamplesDir();
+  ASSERT_FALSE(samples.empty());
   const auto all = AllSamples(samples);
   ASSERT_GE(all.size(), 45u);
   for (const Sample& sample : all) {
@@ -45,12 +46,12 @@ TEST(SampleTables, EveryReadableSampleDumpsAsItsReference) {
     SCOPED_TRACE(sample.table);
     std::ostringstream dump;
     ASSERT_NO_THROW(DumpTable(sample.table, true, dump));
-    EXPECT_EQ(dump.str(), ReadWholeFile(sample.expected));
+    EXPECT_EQ(dump.str(), ReadBytes(sample.expected));
   }
 }
 
 TEST(SampleTables, PasswordProtectedTablesAreRefusedByName) {
-  const std::string samples = SamplesDir();
+  const std::string samples = ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
   for (const char* name : {"encrypted.db", "encrypted35.db", "encryptedmemo.db"}) {
     SCOPED_TRACE(name);
@@ -65,7 +66,7 @@ TEST(SampleTables, PasswordProtectedTablesAreRefusedByName) {
 }
 
 TEST(SampleTables, ReadRowConvertsTextAndTypesValues) {
-  const std::string samples = SamplesDir();
+  const std::string samples = ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
   const auto customers = ParadoxTable::Open(samples + "/db/CUSTOMER.DB", ParadoxTable::Mode::ReadOnly);
   EXPECT_EQ(customers->KeyFieldCount(), 1);
@@ -92,7 +93,7 @@ TEST(SampleTables, ReadRowConvertsTextAndTypesValues) {
 }
 
 TEST(SampleTables, DumpCommandConvertsToUtf8UnlessRaw) {
-  const std::string samples = SamplesDir();
+  const std::string samples = ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
   // ROMAN8 holds bytes EB F8 BE F4 in a table without a known code page,
   // which the UTF-8 dump reads as Windows-1252.

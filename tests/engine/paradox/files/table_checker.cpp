@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <set>
 
-#include "test_support.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox::testing {
+
+using testing_support::ReadBytes;
 namespace {
 
 int Le16(const std::string& bytes, size_t at) {
@@ -80,7 +82,7 @@ class IndexWalk {
 
 void CheckIndex(const std::string& pxPath, int keyBytes, const std::vector<Block>& chain,
                 std::vector<std::string>& problems) {
-  const std::string px = ReadWholeFile(pxPath);
+  const std::string px = ReadBytes(pxPath);
   if (px.size() < 0x800) {
     problems.push_back(".PX: absent ou plus court que son en-tête");
     return;
@@ -110,7 +112,7 @@ void CheckIndex(const std::string& pxPath, int keyBytes, const std::vector<Block
 CheckedTable CheckTableFiles(const std::string& dbPath, int keyBytes, const std::string& pxPath) {
   CheckedTable result;
   std::vector<std::string>& problems = result.problems;
-  const std::string db = ReadWholeFile(dbPath);
+  const std::string db = ReadBytes(dbPath);
   if (db.size() < 0x78) {
     problems.push_back(".DB trop court");
     return result;

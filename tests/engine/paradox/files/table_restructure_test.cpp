@@ -6,15 +6,16 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/paradox/files/table_dump.h"
-#include "test_support.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/paradox_samples.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::ReadWithPxlib;
-using testing::ScratchFolder;
+using testing_support::ReadBytes;
+using testing_support::ReadWithPxlib;
+using testing_support::TempFolder;
 
 TableSchema PatientsSchema() {
   return {"PATIENTS",
@@ -30,23 +31,23 @@ std::vector<Value> Patient(int id) {
 
 // The files of the folder, without the journal that a writer keeps while
 // it has a table open (write_journal.h); AllFolderFiles with it.
-std::vector<std::string> AllFolderFiles(const ScratchFolder& folder) {
+std::vector<std::string> AllFolderFiles(const TempFolder& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::vector<std::string> FolderFiles(const ScratchFolder& folder) {
+std::vector<std::string> FolderFiles(const TempFolder& folder) {
   std::vector<std::string> names = AllFolderFiles(folder);
   std::erase_if(names, [](const std::string& name) { return name.ends_with(".qnj"); });
   return names;
 }
 
 TEST(AddField, KeepsEveryRowAndAppendsANullField) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("PATIENTS.DB");
+  TempFolder folder;
+  const std::string path = folder.File("PATIENTS.DB");
   auto table = ParadoxTable::Create(path, PatientsSchema(), {7, 437, 1});
   for (int id = 500; id > 0; --id) table->InsertRow(Patient(id * 7));
   for (int id = 1; id < 60; ++id) table->DeleteRow(id);  // holes, freed blocks
@@ -78,7 +79,7 @@ TEST(AddField, KeepsEveryRowAndAppendsANullField) {
   table.reset();
   EXPECT_EQ(AllFolderFiles(folder), (std::vector<std::string>{"PATIENTS.DB", "PATIENTS.MB", "PATIENTS.PX"}));
 
-  const auto pxlib = ReadWithPxlib(path, folder.Path("PATIENTS.MB"), folder.Path("PATIENTS.PX"));
+  const auto pxlib = ReadWithPxlib(path, folder.File("PATIENTS.MB"), folder.File("PATIENTS.PX"));
   ASSERT_EQ(pxlib.errors, "");
   ASSERT_EQ(pxlib.rows.size(), before.size() + 1);
   EXPECT_EQ(pxlib.rows[0][4], Value::Date(QDate(2024, 1, 2)));
@@ -88,11 +89,11 @@ TEST(AddField, KeepsEveryRowAndAppendsANullField) {
 }
 
 TEST(AddField, ARefusedFieldChangesNothing) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("OLD.DB");
+  TempFolder folder;
+  const std::string path = folder.File("OLD.DB");
   const auto table = ParadoxTable::Create(path, {"OLD", {{"NOM", FieldType::Alpha, 200}}, 0, {}}, {4, 437, 1});
   table->InsertRow({Value::Text("a")});
-  const std::string original = ReadWholeFile(path);
+  const std::string original = ReadBytes(path);
   const std::vector<FieldDef> refused = {
       {"nom", FieldType::Alpha, 10},          // the name is taken, in another case
       {"COMPTEUR", FieldType::Long, 0},       // no Long fields before version 5
@@ -100,19 +101,19 @@ TEST(AddField, ARefusedFieldChangesNothing) {
       {"TROP_LONG_NOM_DE_CHAMP_ICI", FieldType::Alpha, 5},
   };
   for (const FieldDef& field : refused) EXPECT_THROW(table->AddField(field), EngineError) << field.name;
-  EXPECT_EQ(ReadWholeFile(path), original);
+  EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(table->Fields().size(), 1u);
   // A record that would no longer fit in a block is refused too.
   for (int i = 0; i < 3; ++i) table->AddField({"A" + std::to_string(i), FieldType::Alpha, 255});
-  const std::string grown = ReadWholeFile(path);
+  const std::string grown = ReadBytes(path);
   EXPECT_THROW(table->AddField({"B", FieldType::Alpha, 255}), EngineError);
-  EXPECT_EQ(ReadWholeFile(path), grown);
+  EXPECT_EQ(ReadBytes(path), grown);
   EXPECT_EQ(FolderFiles(folder), std::vector<std::string>{"OLD.DB"});
 }
 
 TEST(AddField, TheRewrittenTableStaysLocked) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("PATIENTS.DB");
+  TempFolder folder;
+  const std::string path = folder.File("PATIENTS.DB");
   auto table = ParadoxTable::Create(path, PatientsSchema(), {});
   table->InsertRow(Patient(3));
   table->AddField({"AGE", FieldType::Short, 0});
@@ -122,16 +123,16 @@ TEST(AddField, TheRewrittenTableStaysLocked) {
 }
 
 TEST(AddField, ARealTableDumpsAsBeforeWithTheNewColumn) {
-  const std::string samples = testing::SamplesDir();
+  const std::string samples = testing_support::ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
-  ScratchFolder folder;
+  TempFolder folder;
   for (const char* name : {"HERCULES.DB", "HERCULES.MB", "HERCULES.PX"})
-    std::filesystem::copy_file(samples + "/db/" + name, folder.Path(name));
-  ParadoxTable::Open(folder.Path("HERCULES.DB"), ParadoxTable::Mode::ReadWrite)
+    std::filesystem::copy_file(samples + "/db/" + name, folder.File(name));
+  ParadoxTable::Open(folder.File("HERCULES.DB"), ParadoxTable::Mode::ReadWrite)
       ->AddField({"EXTRA", FieldType::Alpha, 12});
   std::ostringstream dump;
-  DumpTable(folder.Path("HERCULES.DB"), true, dump);
-  std::istringstream expected(ReadWholeFile(samples + "/expected/db_HERCULES.DB.tsv"));
+  DumpTable(folder.File("HERCULES.DB"), true, dump);
+  std::istringstream expected(ReadBytes(samples + "/expected/db_HERCULES.DB.tsv"));
   std::istringstream actual(dump.str());
   std::string want, got;
   std::getline(expected, want);
@@ -141,7 +142,7 @@ TEST(AddField, ARealTableDumpsAsBeforeWithTheNewColumn) {
     ASSERT_TRUE(std::getline(actual, got));
     EXPECT_EQ(got, want + (want.rfind("#records", 0) == 0 ? "" : "\t\\N"));
   }
-  const auto pxlib = ReadWithPxlib(folder.Path("HERCULES.DB"), folder.Path("HERCULES.MB"), folder.Path("HERCULES.PX"));
+  const auto pxlib = ReadWithPxlib(folder.File("HERCULES.DB"), folder.File("HERCULES.MB"), folder.File("HERCULES.PX"));
   EXPECT_EQ(pxlib.errors, "");
   EXPECT_EQ(pxlib.rows.size(), 20u);
 }

@@ -5,14 +5,15 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
-#include "test_support.h"
-#include "tests/engine/paradox/pxlib_reader.h"
+#include "tests/support/paradox_samples.h"
+#include "tests/support/pxlib_reader.h"
+#include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing::ReadWithPxlib;
-using testing::ScratchFolder;
+using testing_support::ReadWithPxlib;
+using testing_support::TempFolder;
 
 TableSchema EveryWritableType() {
   TableSchema schema;
@@ -78,8 +79,8 @@ struct Format {
 class WriterRoundTrip : public ::testing::TestWithParam<Format> {};
 
 TEST_P(WriterRoundTrip, EveryWritableTypeReadsBackAlikeInPxlibAndHere) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("ALLTYPES.DB");
+  TempFolder folder;
+  const std::string path = folder.File("ALLTYPES.DB");
   const auto rows = SampleRows();
   {
     const auto table = ParadoxTable::Create(path, EveryWritableType(), {7, GetParam().codePage, GetParam().blockSizeKiB});
@@ -88,7 +89,7 @@ TEST_P(WriterRoundTrip, EveryWritableTypeReadsBackAlikeInPxlibAndHere) {
   const auto table = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
   const auto expected = Expected(rows);
   ASSERT_EQ(table->RowCount(), static_cast<int64_t>(expected.size()));
-  const auto pxlib = ReadWithPxlib(path, folder.Path("ALLTYPES.MB"));
+  const auto pxlib = ReadWithPxlib(path, folder.File("ALLTYPES.MB"));
   ASSERT_EQ(pxlib.errors, "");
   ASSERT_EQ(pxlib.headerRecordCount, static_cast<int>(expected.size()));
   ASSERT_EQ(pxlib.rows.size(), expected.size());
@@ -108,15 +109,15 @@ INSTANTIATE_TEST_SUITE_P(CodePagesAndBlockSizes, WriterRoundTrip,
                          ::testing::Values(Format{1252, 4}, Format{437, 1}, Format{437, 32}, Format{850, 2}));
 
 TEST(TableWriter, TextIsStoredInTheTablesCodePage) {
-  ScratchFolder folder;
+  TempFolder folder;
   TableSchema schema{"T", {{"NAME", FieldType::Alpha, 10}, {"NOTE", FieldType::Memo, 1}}, 0, {}};
   for (int codePage : {437, 1252}) {
-    const std::string path = folder.Path("T" + std::to_string(codePage) + ".DB");
+    const std::string path = folder.File("T" + std::to_string(codePage) + ".DB");
     {
       const auto table = ParadoxTable::Create(path, schema, {7, codePage, 2});
       table->InsertRow({Value::Text("\xE9t\xE9"), Value::Text("caf\xE9 cr\xE8me")});
     }
-    const auto pxlib = ReadWithPxlib(path, folder.Path("T" + std::to_string(codePage) + ".MB"));
+    const auto pxlib = ReadWithPxlib(path, folder.File("T" + std::to_string(codePage) + ".MB"));
     ASSERT_EQ(pxlib.errors, "");
     ASSERT_EQ(pxlib.rows.size(), 1u);
     if (codePage == 437) {
@@ -133,7 +134,7 @@ TEST(TableWriter, TextIsStoredInTheTablesCodePage) {
 }
 
 TEST(TableWriter, OlderFileVersionsReadInPxlib) {
-  ScratchFolder folder;
+  TempFolder folder;
   struct Case {
     int version;
     std::vector<FieldDef> fields;
@@ -151,20 +152,20 @@ TEST(TableWriter, OlderFileVersionsReadInPxlib) {
     SCOPED_TRACE(c.version);
     const std::string name = "V" + std::to_string(c.version);
     {
-      const auto table = ParadoxTable::Create(folder.Path(name + ".DB"), {name, c.fields, 0, {}}, {c.version, 437, 2});
+      const auto table = ParadoxTable::Create(folder.File(name + ".DB"), {name, c.fields, 0, {}}, {c.version, 437, 2});
       EXPECT_EQ(table->Version(), c.version);
       table->InsertRow(c.row);
       table->InsertRow(std::vector<Value>(c.fields.size()));
     }
-    const std::string mb = std::filesystem::exists(folder.Path(name + ".MB")) ? folder.Path(name + ".MB") : "";
-    const auto pxlib = ReadWithPxlib(folder.Path(name + ".DB"), mb);
+    const std::string mb = std::filesystem::exists(folder.File(name + ".MB")) ? folder.File(name + ".MB") : "";
+    const auto pxlib = ReadWithPxlib(folder.File(name + ".DB"), mb);
     ASSERT_EQ(pxlib.errors, "");
     ASSERT_EQ(pxlib.rows.size(), 2u);
     EXPECT_EQ(pxlib.rows[0], c.row);
     EXPECT_EQ(pxlib.rows[1], std::vector<Value>(c.fields.size()));
   }
   // A type newer than the version is refused at creation.
-  EXPECT_THROW(ParadoxTable::Create(folder.Path("OLD.DB"), {"OLD", {{"I", FieldType::Long, 0}}, 0, {}}, {4, 437, 2}),
+  EXPECT_THROW(ParadoxTable::Create(folder.File("OLD.DB"), {"OLD", {{"I", FieldType::Long, 0}}, 0, {}}, {4, 437, 2}),
                EngineError);
 }
 
@@ -185,8 +186,8 @@ std::vector<std::vector<Value>> AllRows(const ParadoxTable& table) {
 }
 
 TEST(TableWriter, UpdatesAndDeletesKeepMemosAndBlockChainRight) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("NOTES.DB");
+  TempFolder folder;
+  const std::string path = folder.File("NOTES.DB");
   std::vector<std::vector<Value>> model;
   {
     const auto table = ParadoxTable::Create(path, NotesSchema(), {7, 1252, 1});
@@ -224,47 +225,47 @@ TEST(TableWriter, UpdatesAndDeletesKeepMemosAndBlockChainRight) {
   }
   const auto reopened = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
   EXPECT_EQ(AllRows(*reopened), model);
-  const auto pxlib = ReadWithPxlib(path, folder.Path("NOTES.MB"));
+  const auto pxlib = ReadWithPxlib(path, folder.File("NOTES.MB"));
   ASSERT_EQ(pxlib.errors, "");
   ASSERT_EQ(pxlib.rows.size(), model.size());
   for (size_t r = 0; r < model.size(); ++r) EXPECT_EQ(pxlib.rows[r], model[r]) << r;
 }
 
 TEST(TableWriter, FreedMemoSpaceIsReused) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("NOTES.DB");
+  TempFolder folder;
+  const std::string path = folder.File("NOTES.DB");
   const auto table = ParadoxTable::Create(path, NotesSchema(), {7, 437, 4});
   for (int i = 0; i < 20; ++i) table->InsertRow(Note(i, 100));
-  const auto sizeAfterFill = std::filesystem::file_size(folder.Path("NOTES.MB"));
+  const auto sizeAfterFill = std::filesystem::file_size(folder.File("NOTES.MB"));
   for (int round = 0; round < 500; ++round) {
     const int row = round % 20;
     table->UpdateRow(row, Note(row, round % 2 == 0 ? 3000 + round : 100 + round));
   }
-  EXPECT_LE(std::filesystem::file_size(folder.Path("NOTES.MB")), sizeAfterFill + 20 * 4096);
-  const auto pxlib = ReadWithPxlib(path, folder.Path("NOTES.MB"));
+  EXPECT_LE(std::filesystem::file_size(folder.File("NOTES.MB")), sizeAfterFill + 20 * 4096);
+  const auto pxlib = ReadWithPxlib(path, folder.File("NOTES.MB"));
   EXPECT_EQ(pxlib.errors, "");
   EXPECT_EQ(pxlib.rows, AllRows(*table));
 }
 
 TEST(TableWriter, EmptyLeavesFilesThatReadAsEmptyAndTakeNewRows) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("NOTES.DB");
+  TempFolder folder;
+  const std::string path = folder.File("NOTES.DB");
   const auto table = ParadoxTable::Create(path, NotesSchema(), {7, 437, 2});
   for (int i = 0; i < 100; ++i) table->InsertRow(Note(i, 3000));
   table->Empty();
   EXPECT_EQ(table->RowCount(), 0);
   EXPECT_EQ(std::filesystem::file_size(path), 2048u);
-  EXPECT_EQ(std::filesystem::file_size(folder.Path("NOTES.MB")), 4096u);
+  EXPECT_EQ(std::filesystem::file_size(folder.File("NOTES.MB")), 4096u);
   EXPECT_EQ(ReadWithPxlib(path).rows.size(), 0u);
   table->InsertRow(Note(7, 5000));
-  const auto pxlib = ReadWithPxlib(path, folder.Path("NOTES.MB"));
+  const auto pxlib = ReadWithPxlib(path, folder.File("NOTES.MB"));
   EXPECT_EQ(pxlib.errors, "");
   EXPECT_EQ(pxlib.rows, std::vector<std::vector<Value>>{Note(7, 5000)});
 }
 
 TEST(TableWriter, RefusedValuesWriteNothing) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("T.DB");
+  TempFolder folder;
+  const std::string path = folder.File("T.DB");
   TableSchema schema{"T",
                      {{"NAME", FieldType::Alpha, 5}, {"S", FieldType::Short, 0}, {"I", FieldType::Long, 0},
                       {"D", FieldType::Date, 0}, {"M", FieldType::Memo, 5}},
@@ -273,7 +274,7 @@ TEST(TableWriter, RefusedValuesWriteNothing) {
   const auto table = ParadoxTable::Create(path, schema, {7, 1252, 2});
   table->InsertRow({Value::Text("ok"), Value::Integer(1), Value(), Value(), Value::Text(Memo(5000))});
   const auto dbSize = std::filesystem::file_size(path);
-  const auto mbSize = std::filesystem::file_size(folder.Path("T.MB"));
+  const auto mbSize = std::filesystem::file_size(folder.File("T.MB"));
   const std::vector<std::vector<Value>> refused = {
       {Value::Text("trop long"), Value(), Value(), Value(), Value::Text(Memo(5000))},
       {Value(), Value::Integer(-32768), Value(), Value(), Value()},  // stored as blank
@@ -291,15 +292,15 @@ TEST(TableWriter, RefusedValuesWriteNothing) {
   EXPECT_THROW(table->DeleteRow(-1), EngineError);
   EXPECT_EQ(table->RowCount(), 1);
   EXPECT_EQ(std::filesystem::file_size(path), dbSize);
-  EXPECT_EQ(std::filesystem::file_size(folder.Path("T.MB")), mbSize);
+  EXPECT_EQ(std::filesystem::file_size(folder.File("T.MB")), mbSize);
   std::vector<Value> row;
   table->ReadRow(0, row);
   EXPECT_EQ(row[0], Value::Text("ok"));
 }
 
 TEST(TableWriter, OneWriterPerTable) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("LOCKED.DB");
+  TempFolder folder;
+  const std::string path = folder.File("LOCKED.DB");
   auto writer = ParadoxTable::Create(path, NotesSchema(), {});
   try {
     ParadoxTable::Open(path, ParadoxTable::Mode::ReadWrite);
@@ -316,13 +317,13 @@ TEST(TableWriter, OneWriterPerTable) {
 }
 
 TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
-  const std::string samples = testing::SamplesDir();
+  const std::string samples = testing_support::ParadoxSamplesDir();
   ASSERT_FALSE(samples.empty());
-  ScratchFolder folder;
+  TempFolder folder;
   for (const char* name : {"C.DB", "C.PX", "C.X02", "C.Y02", "C.X03", "C.Y03"})
-    std::filesystem::copy_file(samples + "/joins/" + name, folder.Path(name));
-  const std::string path = folder.Path("C.DB");
-  const auto before = testing::ReadWholeFile(path);
+    std::filesystem::copy_file(samples + "/joins/" + name, folder.File(name));
+  const std::string path = folder.File("C.DB");
+  const auto before = testing_support::ReadBytes(path);
   const auto table = ParadoxTable::Open(path, ParadoxTable::Mode::ReadWrite);
   EXPECT_TRUE(table->HasSecondaryIndexes());
   EXPECT_EQ(table->RowCount(), 3);
@@ -339,16 +340,16 @@ TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
   // files the table may be written.
   const auto reader = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
   EXPECT_THROW(reader->RequireWritable(), EngineError);
-  EXPECT_EQ(testing::ReadWholeFile(path), before);
-  for (const char* name : {"C.X02", "C.Y02", "C.X03", "C.Y03"}) std::filesystem::remove(folder.Path(name));
+  EXPECT_EQ(testing_support::ReadBytes(path), before);
+  for (const char* name : {"C.X02", "C.Y02", "C.X03", "C.Y03"}) std::filesystem::remove(folder.File(name));
   EXPECT_NO_THROW(reader->RequireWritable());
 }
 
 TEST(TableWriter, PathsAreWindows1252TextAndFileNamesUtf8) {
-  ScratchFolder folder;
-  const std::string utf8Folder = folder.path() + "/Donn\xC3\xA9" "es";
+  TempFolder folder;
+  const std::string utf8Folder = folder.Path() + "/Donn\xC3\xA9" "es";
   std::filesystem::create_directory(utf8Folder);
-  const std::string path = folder.path() + "/Donn\xE9" "es/D\xC9PART.DB";
+  const std::string path = folder.Path() + "/Donn\xE9" "es/D\xC9PART.DB";
   {
     const auto table = ParadoxTable::Create(path, NotesSchema(), {});
     table->InsertRow(Note(1, 3000));

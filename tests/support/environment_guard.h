@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace database_testing {
+namespace testing_support {
 
 class EnvironmentGuard {
  public:
@@ -42,4 +42,4 @@ class EnvironmentGuard {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-}  // namespace database_testing
+}  // namespace testing_support

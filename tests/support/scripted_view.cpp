@@ -1,9 +1,8 @@
-#include "scripted_view.h"
+#include "tests/support/scripted_view.h"
 
 namespace testing_support {
 
-void ScriptedView::SetFolders(std::string exportFolder, std::string lettersFolder,
-                              std::string baseFolder) {
+void ScriptedView::SetFolders(std::string exportFolder, std::string lettersFolder, std::string baseFolder) {
   exportFolder_ = std::move(exportFolder);
   lettersFolder_ = std::move(lettersFolder);
   baseFolder_ = std::move(baseFolder);

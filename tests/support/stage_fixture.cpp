@@ -1,19 +1,15 @@
-#include "stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 #include "database/connection_setup.h"
 #include "database/sql_login.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/run_context.h"
+#include "tests/support/passwords.h"
 
 namespace testing_support {
 
 namespace {
-
-class NoPassword : public database::PasswordSource {
- public:
-  std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-};
 
 // The run's date settings while a stage runs: "/" as the separator and, on a
 // SQL server, "mm/dd/yyyy" as the short date format (set by the purge).
@@ -42,8 +38,7 @@ std::optional<std::string> StageFixture::Run(const StageFunction& stage) {
   view_.SetFolders(exportFolder_, exportFolder_ + "/Courrier", base_.Folder());
   stages::RunContext run(session_, view_);
   NoPassword passwords;
-  database::ConnectionSetup setup(session_, passwords, run.Notifier,
-                                  platform::QStringToAnsi(programFolder_.path()));
+  database::ConnectionSetup setup(session_, passwords, run.Notifier, platform::QStringToAnsi(programFolder_.path()));
   if (!setup.InitDatabase(base_.Folder(), run.DB1)) return "the test base could not be set up";
   run.IsSqlBase = setup.IsSqlBase();
   run.TargetDatabaseName = setup.TargetDatabaseName();

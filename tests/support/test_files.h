@@ -2,16 +2,19 @@
 // the end of the test, and files written or read back byte for byte.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-namespace testing_files {
+namespace testing_support {
 
 class TempFolder {
  public:
+  TempFolder() { EXPECT_TRUE(dir_.isValid()); }
   // The folder's path with a trailing '/'.
   std::string Path() const { return dir_.path().toStdString() + "/"; }
   std::string File(const std::string& name) const { return Path() + name; }
@@ -34,4 +37,4 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace testing_files
+}  // namespace testing_support

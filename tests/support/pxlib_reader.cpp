@@ -1,10 +1,13 @@
-#include "pxlib_reader.h"
+#include "tests/support/pxlib_reader.h"
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
-#include <unistd.h>
+#include "platform/files.h"
 
 extern "C" {
 #include <paradox.h>
@@ -21,7 +24,9 @@ size_t px_mb_write(pxblob_t* p, pxstream_t* stream, size_t len, void* buffer);
 mbhead_t* get_mb_head(pxblob_t* pxblob, pxstream_t* pxs);
 }
 
-namespace engine::paradox::testing {
+namespace testing_support {
+
+using engine::Value;
 namespace {
 
 constexpr long kSdnOfDayZero = 1721425;
@@ -72,30 +77,21 @@ Value ReadField(pxdoc_t* doc, const pxfield_t& field, char* data, std::string& e
       return Value::Integer(v);
     }
     case pxfLong:
-    case pxfAutoInc: {
-      long v = 0;
-      PX_get_data_long(doc, data, length, &v);
-      return Value::Integer(v);
-    }
-    case pxfDate: {
-      long v = 0;
-      PX_get_data_long(doc, data, length, &v);
-      return Value::Date(DateOfDay(v));
-    }
+    case pxfAutoInc:
+    case pxfDate:
     case pxfTime: {
       long v = 0;
       PX_get_data_long(doc, data, length, &v);
-      return Value::Time(QTime::fromMSecsSinceStartOfDay(static_cast<int>(v)));
+      if (field.px_ftype == pxfDate) return Value::Date(DateOfDay(v));
+      if (field.px_ftype == pxfTime) return Value::Time(QTime::fromMSecsSinceStartOfDay(static_cast<int>(v)));
+      return Value::Integer(v);
     }
     case pxfNumber:
-    case pxfCurrency: {
-      double v = 0;
-      PX_get_data_double(doc, data, length, &v);
-      return Value::Float(v);
-    }
+    case pxfCurrency:
     case pxfTimestamp: {
       double v = 0;
       PX_get_data_double(doc, data, length, &v);
+      if (field.px_ftype != pxfTimestamp) return Value::Float(v);
       const double days = std::floor(v / kMsPerDay);
       return Value::DateTime(QDateTime(DateOfDay(static_cast<long>(days)),
                                        QTime::fromMSecsSinceStartOfDay(static_cast<int>(v - days * kMsPerDay))));
@@ -226,4 +222,23 @@ PxlibTable ReadWithPxlib(const std::string& dbPath, const std::string& mbPath, c
   return table;
 }
 
-}  // namespace engine::paradox::testing
+PxlibTable ReadFolderTableWithPxlib(const std::string& folder, const std::string& name, bool withIndex) {
+  const auto db = platform::FindFileIgnoringCase(folder, name + ".DB");
+  if (!db) {
+    PxlibTable missing;
+    missing.errors = "no table " + name + " in " + folder + "\n";
+    return missing;
+  }
+  const auto mb = platform::FindFileIgnoringCase(folder, name + ".MB");
+  const auto px = withIndex ? platform::FindFileIgnoringCase(folder, name + ".PX") : std::nullopt;
+  return ReadWithPxlib(*db, mb.value_or(""), px.value_or(""));
+}
+
+int TableCodePage(const std::string& dbPath) {
+  std::ifstream file(dbPath, std::ios::binary);
+  unsigned char header[0x6C];
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  return header[0x6A] | header[0x6B] << 8;
+}
+
+}  // namespace testing_support

@@ -1,22 +1,17 @@
-#include "stage_run_test.h"
+#include "tests/support/stage_run_test.h"
 
 #include <QFile>
+#include <algorithm>
 
-#include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
-#include "platform/files.h"
-#include "tools/base/base_content.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/test_exports.h"
 
 namespace testing_support {
 
 void StageRunTest::SetUp() {
-  if (GetParam() == TestBase::Flavour::Postgres && !TestBase::PostgresAvailable()) {
-    // Under CI=true the server is required: a fatal failure keeps the body
-    // from running without a base.
-    if (HasFailure()) FAIL() << "no PostgreSQL server for this test";
-    GTEST_SKIP() << "QNIMPORT_TEST_PG is not set";
-  }
+  QN_SKIP_WITHOUT_SERVER(GetParam());
   qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(config_.filePath("engine.cfg")));
   // The system's own format: a Paradox run keeps it, a SQL run replaces it.
   platform::SetShortDateFormat("dd/mm/yyyy");
@@ -37,18 +32,12 @@ void StageRunTest::TearDown() {
 
 void StageRunTest::ReplaceBase(const std::vector<engine::TableSchema>& tables) {
   base_ = std::make_unique<TestBase>(*session_, GetParam());
-  for (const engine::TableSchema& table : tables) base_->CreateTable(table);
-  for (const base::TableRows& content : base::InitialContent()) {
-    for (const auto& row : content.rows) base_->Insert(content.table, content.fields, row);
-  }
+  base_->CreateTablesWithInitialRows(tables);
   base_->CloseDirect();
 }
 
 void StageRunTest::WriteExport(const std::string& name, const std::vector<std::string>& lines) {
-  QFile file(QString::fromStdString(platform::AddBackslash(exportFolder_) + name));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  for (const std::string& line : lines)
-    file.write(QByteArray::fromStdString(platform::Ansi(line) + "\r\n"));
+  WriteExportFile(exportFolder_, name, lines);
 }
 
 app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answers, bool debug) {
@@ -59,32 +48,6 @@ app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answe
   for (stages::MessageAnswer answer : answers) view_->script().Answer(answer);
   app::ImportRun run(*session_, *view_, passwords_);
   return run.Button1Click();
-}
-
-std::map<int64_t, StageRunTest::Row> StageRunTest::Rows(const std::string& table,
-                                                        const std::string& idField) {
-  std::map<int64_t, Row> rows;
-  std::unique_ptr<engine::Cursor> cursor = base_->Direct().OpenTable(table, "");
-  std::vector<engine::Value> values;
-  for (bool more = cursor->First(); more; more = cursor->Next()) {
-    cursor->Read(values);
-    Row row;
-    for (size_t i = 0; i < values.size(); ++i) {
-      row[platform::UpperAscii(cursor->Fields()[i].name)] = values[i];
-    }
-    rows[engine::ValueToInteger(row.at(platform::UpperAscii(idField)))] = row;
-  }
-  cursor.reset();
-  base_->CloseDirect();
-  return rows;
-}
-
-std::string StageRunTest::Text(const Row& row, const std::string& field) {
-  return engine::ValueToText(row.at(field));
-}
-
-int64_t StageRunTest::Integer(const Row& row, const std::string& field) {
-  return engine::ValueToInteger(row.at(field));
 }
 
 std::string StageRunTest::ErrorBoxText() {
@@ -110,16 +73,6 @@ std::vector<std::string> StageRunTest::LogAfter(const std::string& after) {
   auto from = std::find(log.begin(), log.end(), after);
   if (from == log.end()) return {};
   return std::vector<std::string>(from + 1, log.end());
-}
-
-std::string FlavourTestName(const testing::TestParamInfo<TestBase::Flavour>& info) {
-  switch (info.param) {
-    case TestBase::Flavour::Paradox: return "Paradox";
-    case TestBase::Flavour::Sqlite: return "Sqlite";
-    case TestBase::Flavour::Postgres: return "Postgres";
-    case TestBase::Flavour::PostgresOdbc: return "PostgresOdbc";
-  }
-  return "";
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
-// An independent reader for the tests: the Debian pxlib, with its known
-// read faults worked around.
+// An independent reader of Paradox tables for the tests: the Debian pxlib,
+// with its known read faults worked around; the one copy every test links.
 //
 // pxlib 0.6.8 misreads null 4-byte fields on 64-bit machines, never flags
 // null floating-point fields and takes a Bytes value starting with 0 as
@@ -15,14 +15,14 @@
 
 #include "engine/value.h"
 
-namespace engine::paradox::testing {
+namespace testing_support {
 
 struct PxlibTable {
   int headerRecordCount = 0;
   std::vector<std::string> fieldNames;  // as stored
   std::vector<int> fieldTypes;
   // One value per field, text and memos as stored (the table's code page).
-  std::vector<std::vector<Value>> rows;
+  std::vector<std::vector<engine::Value>> rows;
   std::string errors;  // what pxlib reported, empty when all went well
 };
 
@@ -31,5 +31,13 @@ struct PxlibTable {
 // and check it against the table (record counts), then read through it.
 PxlibTable ReadWithPxlib(const std::string& dbPath, const std::string& mbPath = {},
                          const std::string& pxPath = {});
+// Reads the table `name` ("PATIENTS") of the Paradox folder `folder`, its
+// .DB, .MB and .PX found whatever their letter case; `withIndex` false
+// leaves the .PX aside. A missing .DB is an error of the result.
+PxlibTable ReadFolderTableWithPxlib(const std::string& folder, const std::string& name, bool withIndex);
 
-}  // namespace engine::paradox::testing
+// The code page a Paradox table stores its text in (header word at 0x6A),
+// 0 when its header cannot be read.
+int TableCodePage(const std::string& dbPath);
+
+}  // namespace testing_support

@@ -16,10 +16,11 @@
 #include "database/sql_login.h"
 #include "engine/database.h"
 #include "engine/session.h"
-#include "tests/database/environment_guard.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/passwords.h"
+#include "tests/support/test_files.h"
 
-namespace database_testing {
+namespace testing_support {
 
 class RecordingNotifier : public database::DatabaseNotifier {
  public:
@@ -28,20 +29,6 @@ class RecordingNotifier : public database::DatabaseNotifier {
   void BeepExclamation() override { shown.push_back("beep"); }
 
   std::vector<std::string> shown;
-};
-
-class FixedPasswordSource : public database::PasswordSource {
- public:
-  explicit FixedPasswordSource(std::string password) : password_(std::move(password)) {}
-  std::optional<std::string> SqlPassword(const std::string& loginName) override {
-    askedFor.push_back(loginName);
-    return password_;
-  }
-
-  std::vector<std::string> askedFor;
-
- private:
-  std::string password_;
 };
 
 inline const char kTestPassword[] = "Zq7-motdepasse-9xK";
@@ -61,21 +48,21 @@ class SetupFixture : public testing::Test {
     return *setup_;
   }
 
-  void WriteGravotik(const std::string& text) { testing_files::WriteBytes(base_.File("GRAVOTIK.VER"), text); }
+  void WriteGravotik(const std::string& text) { WriteBytes(base_.File("GRAVOTIK.VER"), text); }
 
   void MakeParadoxFiles() {
     for (const char* name : {"MetaTable.DB", "metafield.db", "TABLELINK.DB", "patients.db", "Medecins.db"}) {
-      testing_files::WriteBytes(base_.File(name), "");
+      WriteBytes(base_.File(name), "");
     }
   }
 
   EnvironmentGuard environment_;
-  testing_files::TempFolder base_;
-  testing_files::TempFolder program_;
-  testing_files::TempFolder config_;
+  TempFolder base_;
+  TempFolder program_;
+  TempFolder config_;
   RecordingNotifier notifier_;
   FixedPasswordSource passwords_{kTestPassword};
   std::unique_ptr<database::ConnectionSetup> setup_;
 };
 
-}  // namespace database_testing
+}  // namespace testing_support

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "scripted_view.h"
-#include "test_base.h"
+#include "tests/support/scripted_view.h"
+#include "tests/support/test_base.h"
 
 namespace engine {
 class Session;

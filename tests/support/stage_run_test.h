@@ -8,7 +8,7 @@
 //     ASSERT_EQ(Run().outcome, app::RunOutcome::Completed);
 //     EXPECT_EQ(Text(Rows("PATIENTS", "PATIENTS_ID").at(1), "NOM"), "Martin");
 //   }
-//   INSTANTIATE_TEST_SUITE_P(Bases, MyStageRun, QN_STAGE_RUN_FLAVOURS);
+//   INSTANTIATE_TEST_SUITE_P(Bases, MyStageRun, QN_BASE_FLAVOURS);
 //
 // Every export file starts as its header line only. Texts are UTF-8 in the
 // test and Windows-1252 on disk and in the base (platform::Ansi).
@@ -25,24 +25,24 @@
 #include <vector>
 
 #include "app/run/import_run.h"
-#include "database/sql_login.h"
 #include "engine/session.h"
 #include "engine/value.h"
-#include "scripted_run_view.h"
-#include "test_base.h"
+#include "tests/support/flavour.h"
+#include "tests/support/passwords.h"
+#include "tests/support/scripted_run_view.h"
+#include "tests/support/test_base.h"
 
 namespace testing_support {
 
-class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
+class StageRunTest : public testing::TestWithParam<Flavour> {
  public:
-  // A row read back: its values by field name, upper case.
-  using Row = std::map<std::string, engine::Value>;
+  using Row = testing_support::Row;
 
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  bool IsSql() const { return GetParam() != TestBase::Flavour::Paradox; }
+  bool IsSql() const { return testing_support::IsSql(GetParam()); }
   const std::string& ExportFolder() const { return exportFolder_; }
   TestBase& base() { return *base_; }
   engine::Session& session() { return *session_; }
@@ -62,9 +62,11 @@ class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
   ScriptedView& script() { return view_->script(); }
 
   // The rows of a table by their identifier.
-  std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField);
-  static std::string Text(const Row& row, const std::string& field);
-  static int64_t Integer(const Row& row, const std::string& field);
+  std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField) {
+    return base_->Rows(table, idField);
+  }
+  static std::string Text(const Row& row, const std::string& field) { return testing_support::Text(row, field); }
+  static int64_t Integer(const Row& row, const std::string& field) { return testing_support::Integer(row, field); }
 
   // The text of the one error box that ended the run.
   std::string ErrorBoxText();
@@ -73,11 +75,6 @@ class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
   std::vector<std::string> LogAfter(const std::string& after);
 
  private:
-  class NoPassword : public database::PasswordSource {
-   public:
-    std::optional<std::string> SqlPassword(const std::string&) override { return std::nullopt; }
-  };
-
   QTemporaryDir config_;
   QTemporaryDir export_;
   std::string exportFolder_;
@@ -86,13 +83,5 @@ class StageRunTest : public testing::TestWithParam<TestBase::Flavour> {
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
 };
-
-std::string FlavourTestName(const testing::TestParamInfo<TestBase::Flavour>& info);
-
-#define QN_STAGE_RUN_FLAVOURS                                                        \
-  testing::Values(testing_support::TestBase::Flavour::Paradox,                       \
-                  testing_support::TestBase::Flavour::Sqlite,                        \
-                  testing_support::TestBase::Flavour::Postgres),                     \
-      testing_support::FlavourTestName
 
 }  // namespace testing_support

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/run/run_view.h"
-#include "scripted_view.h"
+#include "tests/support/scripted_view.h"
 
 namespace testing_support {
 
