@@ -45,14 +45,13 @@ int64_t SharedTable::Insert(const std::vector<Value>& row) {
 }
 
 int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
-  std::vector<Value> old;
   const bool indexed = HasLiveIndex();
-  if (indexed) table_->ReadRow(position, old);
+  std::vector<Value>& old = oldRow_;
+  if (indexed) table_->ReadFields(position, IndexedFields(), old);
   const int64_t newPosition = table_->UpdateRow(position, row);
   if (indexed) {
     if (Keyed() || newPosition == position) {
-      UnindexRow(old, position);
-      IndexStoredRow(newPosition, row);
+      ReindexStoredRow(old, position, newPosition, row);
     } else {
       MarkPositionIndexesStale();
     }
@@ -64,9 +63,9 @@ int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
 }
 
 void SharedTable::Remove(int64_t position) {
-  std::vector<Value> old;
+  std::vector<Value>& old = oldRow_;
   const bool indexed = HasLiveIndex();
-  if (indexed) table_->ReadRow(position, old);
+  if (indexed) table_->ReadFields(position, IndexedFields(), old);
   table_->DeleteRow(position);
   if (indexed) {
     if (Keyed() || position == RowCount()) {
@@ -192,15 +191,41 @@ bool SharedTable::HasLiveIndex() const {
   return std::any_of(indexes_.begin(), indexes_.end(), [](const auto& index) { return !index->Stale(); });
 }
 
+std::vector<int> SharedTable::IndexedFields() const {
+  std::vector<int> fields;
+  for (int i = 0; i < KeyFieldCount(); ++i) fields.push_back(i);
+  for (const auto& index : indexes_) {
+    if (!index->Stale()) fields.insert(fields.end(), index->FieldIndexes().begin(), index->FieldIndexes().end());
+  }
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return fields;
+}
+
+const std::vector<Value>& SharedTable::StoredIndexValues(int64_t position, const std::vector<Value>& given) {
+  if (!IndexKeysMayChangeWhenStored()) return given;
+  table_->ReadFields(position, IndexedFields(), storedRow_);
+  return storedRow_;
+}
+
 void SharedTable::IndexStoredRow(int64_t position, const std::vector<Value>& given) {
   if (!HasLiveIndex()) return;
-  if (!IndexKeysMayChangeWhenStored()) {
-    IndexRow(given, position);
-    return;
+  IndexRow(StoredIndexValues(position, given), position);
+}
+
+void SharedTable::ReindexStoredRow(const std::vector<Value>& old, int64_t from, int64_t to,
+                                   const std::vector<Value>& given) {
+  const std::vector<Value>& stored = StoredIndexValues(to, given);
+  for (auto& index : indexes_) {
+    if (index->Stale()) continue;
+    std::string oldKey = index->KeyOfRow(old);
+    std::string oldRef = RefOfRow(old, from);
+    std::string newKey = index->KeyOfRow(stored);
+    std::string newRef = RefOfRow(stored, to);
+    if (oldKey == newKey && oldRef == newRef) continue;  // the row keeps its entry
+    index->Remove(oldKey, oldRef);
+    index->Add(std::move(newKey), std::move(newRef));
   }
-  std::vector<Value> stored;
-  table_->ReadRow(position, stored);
-  IndexRow(stored, position);
 }
 
 void SharedTable::IndexRow(const std::vector<Value>& row, int64_t position) {

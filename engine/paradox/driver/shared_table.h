@@ -73,8 +73,17 @@ class SharedTable {
   // Whether the stored row may differ from the row given in the fields
   // that index keys and references use, so that they must be read back.
   bool IndexKeysMayChangeWhenStored() const;
+  // The fields that the primary key and the live indexes use, ascending.
+  std::vector<int> IndexedFields() const;
+  // The values the indexes take from the row now at `position`, written
+  // from `given`: `given` itself, or those fields read back.
+  const std::vector<Value>& StoredIndexValues(int64_t position, const std::vector<Value>& given);
   // Indexes the row now at `position`, written from `given`.
   void IndexStoredRow(int64_t position, const std::vector<Value>& given);
+  // Moves the entries of a row that was `old` at `from` to the row now at
+  // `to`, written from `given`; entries whose key and reference stay are
+  // left as they are.
+  void ReindexStoredRow(const std::vector<Value>& old, int64_t from, int64_t to, const std::vector<Value>& given);
   void IndexRow(const std::vector<Value>& row, int64_t position);
   void UnindexRow(const std::vector<Value>& row, int64_t position);
   void MarkPositionIndexesStale();
@@ -83,6 +92,8 @@ class SharedTable {
   std::unique_ptr<ParadoxTable> table_;
   std::vector<std::unique_ptr<RowIndex>> indexes_;
   std::vector<TableObserver*> observers_;
+  std::vector<Value> oldRow_;     // Update's row before the write
+  std::vector<Value> storedRow_;  // a written row's indexed values, read back
 };
 
 }  // namespace engine::paradox
