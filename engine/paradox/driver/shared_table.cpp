@@ -94,6 +94,11 @@ void SharedTable::AddField(const FieldDef& field) {
 
 std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
                                            const std::vector<Value>& key) {
+  if (IsWholePrimaryKey(fieldIndexes, key)) {
+    const auto position = table_->FindPrimaryKey(key);
+    if (!position) return {};
+    return {*position};
+  }
   std::vector<std::pair<int, std::string>> pairs;
   for (size_t i = 0; i < fieldIndexes.size() && i < key.size(); ++i) {
     std::string encoded;
@@ -121,6 +126,20 @@ std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
     return {*position};
   }
   return Resolve(IndexOn(fields).Find(encodedKey));
+}
+
+bool SharedTable::IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const {
+  const auto keyFields = static_cast<size_t>(KeyFieldCount());
+  if (keyFields == 0 || fieldIndexes.size() != keyFields || key.size() != keyFields) return false;
+  for (size_t i = 0; i < keyFields; ++i) {
+    if (fieldIndexes[i] != static_cast<int>(i)) return false;
+    // Kinds whose encoded form reads back as the very same value.
+    const Value::Kind kind = key[i].kind();
+    if (kind != Value::Kind::Null && kind != Value::Kind::Integer && kind != Value::Kind::Text &&
+        kind != Value::Kind::Date)
+      return false;
+  }
+  return true;
 }
 
 void SharedTable::AddObserver(TableObserver* observer) { observers_.push_back(observer); }

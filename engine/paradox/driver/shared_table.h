@@ -63,6 +63,9 @@ class SharedTable {
 
  private:
   bool Keyed() const { return KeyFieldCount() > 0; }
+  // Whether `key` gives every primary key field in order, in values that
+  // the table can look up as given (the general path encodes them).
+  bool IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const;
   std::string RefOfRow(const std::vector<Value>& row, int64_t position) const;
   std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
   RowIndex& IndexOn(const std::vector<int>& sortedFields);
