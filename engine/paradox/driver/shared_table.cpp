@@ -33,7 +33,8 @@ bool MayChangeWhenStored(FieldType type) {
 SharedTable::SharedTable(std::string name, std::unique_ptr<ParadoxTable> table)
     : name_(std::move(name)), table_(std::move(table)) {}
 
-int64_t SharedTable::Insert(const std::vector<Value>& row) {
+int64_t SharedTable::Insert(const std::vector<Value>& row, TableObserver* writer) {
+  TellBeforeWrite(writer);
   const int64_t position = table_->InsertRow(row);
   if (Keyed() || position == RowCount() - 1) {
     IndexStoredRow(position, row);
@@ -44,7 +45,8 @@ int64_t SharedTable::Insert(const std::vector<Value>& row) {
   return position;
 }
 
-int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
+int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row, TableObserver* writer) {
+  TellBeforeWrite(writer);
   const bool indexed = HasLiveIndex();
   std::vector<Value>& old = oldRow_;
   if (indexed) table_->ReadFields(position, IndexedFields(), old);
@@ -62,7 +64,8 @@ int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
   return newPosition;
 }
 
-void SharedTable::Remove(int64_t position) {
+void SharedTable::Remove(int64_t position, TableObserver* writer) {
+  TellBeforeWrite(writer);
   std::vector<Value>& old = oldRow_;
   const bool indexed = HasLiveIndex();
   if (indexed) table_->ReadFields(position, IndexedFields(), old);
@@ -78,6 +81,7 @@ void SharedTable::Remove(int64_t position) {
 }
 
 void SharedTable::Empty() {
+  TellBeforeWrite(nullptr);
   table_->Empty();
   for (auto& index : indexes_) {
     index->Clear();
@@ -87,6 +91,7 @@ void SharedTable::Empty() {
 }
 
 void SharedTable::AddField(const FieldDef& field) {
+  TellBeforeWrite(nullptr);
   table_->AddField(field);
   // The table was rewritten: rebuild what refers to it rather than trust it.
   for (auto& index : indexes_) index->SetStale(true);
@@ -256,6 +261,12 @@ void SharedTable::IndexRow(const std::vector<Value>& row, int64_t position) {
 void SharedTable::UnindexRow(const std::vector<Value>& row, int64_t position) {
   for (auto& index : indexes_) {
     if (!index->Stale()) index->Remove(index->KeyOfRow(row), RefOfRow(row, position));
+  }
+}
+
+void SharedTable::TellBeforeWrite(const TableObserver* writer) {
+  for (TableObserver* observer : observers_) {
+    if (observer != writer) observer->BeforeWrite();
   }
 }
 

@@ -22,9 +22,11 @@
 
 namespace engine::paradox {
 
-// Told of position changes after each write.
+// Told of each write: before it, and of position changes after it.
 class TableObserver {
  public:
+  // A write is about to change the table.
+  virtual void BeforeWrite() = 0;
   virtual void RowInserted(int64_t position) = 0;
   virtual void RowRemoved(int64_t position) = 0;
   // The row at `from` now stands at `to`; the rows between moved by one.
@@ -46,9 +48,10 @@ class SharedTable {
   void ReadRow(int64_t position, std::vector<Value>& row) const { table_->ReadRow(position, row); }
 
   // Rows hold one value per field, of the field's type (value_coercion.h).
-  int64_t Insert(const std::vector<Value>& row);
-  int64_t Update(int64_t position, const std::vector<Value>& row);
-  void Remove(int64_t position);
+  // `writer`, the observer that writes, if any, is not told BeforeWrite.
+  int64_t Insert(const std::vector<Value>& row, TableObserver* writer = nullptr);
+  int64_t Update(int64_t position, const std::vector<Value>& row, TableObserver* writer = nullptr);
+  void Remove(int64_t position, TableObserver* writer = nullptr);
   void Empty();
   void AddField(const FieldDef& field);
 
@@ -90,6 +93,7 @@ class SharedTable {
   void IndexRow(const std::vector<Value>& row, int64_t position);
   void UnindexRow(const std::vector<Value>& row, int64_t position);
   void MarkPositionIndexesStale();
+  void TellBeforeWrite(const TableObserver* writer);
 
   std::string name_;
   std::unique_ptr<ParadoxTable> table_;
