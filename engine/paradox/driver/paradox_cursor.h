@@ -59,8 +59,8 @@ class ParadoxCursor : public Cursor, private TableObserver {
   bool updatable_;
   bool onRow_ = false;
   int64_t position_ = 0;
-  bool holding_ = false;     // a row is held: the one at position_, unless read
-  bool heldRead_ = false;    // and it was read into heldRow_ before a write
+  bool holding_ = false;   // a row is held: the one at position_, unless read
+  bool heldRead_ = false;  // and it was read into heldRow_ before a write
   std::vector<Value> heldRow_;
 };
 

@@ -106,9 +106,9 @@ class TableImpl : public ParadoxTable {
   std::unique_ptr<WriteJournal> journal_;  // writers, from their first change
   std::optional<uint64_t> openedSequence_;  // readers: the journal's counter at the opening, if any
   // The buffers of the row being written, kept from one write to the next.
-  std::vector<uint8_t> record_;        // the record being built
-  std::vector<uint8_t> old_;           // the record it replaces or removes
-  std::vector<PendingBlob> pending_;   // values for the .MB
+  std::vector<uint8_t> record_;       // the record being built
+  std::vector<uint8_t> old_;          // the record it replaces or removes
+  std::vector<PendingBlob> pending_;  // values for the .MB
 };
 
 }  // namespace engine::paradox

@@ -160,7 +160,9 @@ TEST_F(DatasetOnParadox, TheCurrentRowReadsAsItWasWhenItBecameCurrent) {
   other.SetIndexFieldNames("MOTCONSU_ID");
   const std::pair<const char*, std::function<void()>> writers[] = {
       {"an update statement",
-       [&] { db.Execute("UPDATE MOTCONSU SET MOTIF_DE_CONSULTATION = :m WHERE MOTCONSU_ID = 2", {{"m", T("Autre")}}); }},
+       [&] {
+         db.Execute("UPDATE MOTCONSU SET MOTIF_DE_CONSULTATION = :m WHERE MOTCONSU_ID = 2", {{"m", T("Autre")}});
+       }},
       {"a delete statement", [&] { db.Execute("DELETE FROM MOTCONSU WHERE MOTCONSU_ID = 2", {}); }},
       {"another table's edit",
        [&] {
