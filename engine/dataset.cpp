@@ -46,7 +46,9 @@ void Dataset::Close() {
   fieldIndexByUpperName_.clear();
   defs_.clear();
   row_.clear();
+  rowHeld_ = false;
   savedRow_.clear();
+  savedRowHeld_ = false;
 }
 
 Cursor& Dataset::cursor() {
@@ -69,11 +71,24 @@ void Dataset::RequireUpdatable() {
 void Dataset::SetCurrentRow(bool onRow, bool eof) {
   eof_ = eof;
   hasRow_ = onRow;
+  rowHeld_ = onRow && cursor_->HoldRow();
+  if (rowHeld_) return;
   if (onRow) {
     cursor_->Read(row_);
   } else {
     row_.assign(defs_.size(), Value());
   }
+}
+
+void Dataset::LoadRow() {
+  if (!rowHeld_) return;
+  cursor_->ReadHeld(row_);
+  rowHeld_ = false;
+}
+
+const Value& Dataset::RowValue(int index) {
+  LoadRow();
+  return row_.at(index);
 }
 
 void Dataset::CheckBrowseMode() {
@@ -120,10 +135,12 @@ bool Dataset::IsEmpty() {
 void Dataset::Append() {
   CheckBrowseMode();
   RequireUpdatable();
-  savedRow_ = row_;
+  savedRowHeld_ = rowHeld_;
+  if (!rowHeld_) savedRow_ = row_;
   savedEof_ = eof_;
   savedHasRow_ = hasRow_;
   row_.assign(defs_.size(), Value());
+  rowHeld_ = false;
   state_ = State::Insert;
   modified_ = false;
 }
@@ -136,7 +153,9 @@ void Dataset::Edit() {
     return;
   }
   RequireUpdatable();
+  LoadRow();
   savedRow_ = row_;
+  savedRowHeld_ = false;
   savedEof_ = eof_;
   savedHasRow_ = hasRow_;
   state_ = State::Edit;
@@ -160,7 +179,9 @@ void Dataset::Post() {
 void Dataset::Cancel() {
   RequireActive();
   if (state_ != State::Edit && state_ != State::Insert) return;
-  row_ = savedRow_;
+  // A row the cursor held is held still: nothing was written since.
+  rowHeld_ = savedRowHeld_;
+  if (!rowHeld_) row_ = savedRow_;
   eof_ = savedEof_;
   hasRow_ = savedHasRow_;
   state_ = State::Browse;

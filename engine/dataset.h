@@ -90,13 +90,17 @@ class Dataset {
   // Posts or cancels a pending append or edit (see above).
   void CheckBrowseMode();
   // Makes the cursor's row current after a move that found one (`onRow`),
-  // or no row current.
+  // or no row current. A cursor that holds its row is read only when a
+  // value of the row is used.
   void SetCurrentRow(bool onRow, bool eof);
   Database& RequireDatabase() const;
 
  private:
   friend class Field;
   void SetFieldValue(int index, Value value);
+  const Value& RowValue(int index);
+  // Reads the current row when the cursor still holds it.
+  void LoadRow();
   void RequireUpdatable();
 
   Database* database_ = nullptr;
@@ -109,8 +113,11 @@ class Dataset {
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> fieldIndexByUpperName_;
   std::vector<Value> row_;
-  // What Cancel restores: the row current before Append or Edit.
+  bool rowHeld_ = false;  // row_ is not read yet: the cursor holds the row
+  // What Cancel restores: the row current before Append or Edit (or the
+  // row the cursor holds).
   std::vector<Value> savedRow_;
+  bool savedRowHeld_ = false;
   bool savedEof_ = true;
   bool savedHasRow_ = false;
 };

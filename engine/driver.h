@@ -39,6 +39,13 @@ class Cursor {
   // The current row, one value per field. Only while standing on a row.
   virtual void Read(std::vector<Value>& row) = 0;
 
+  // Keeps the current row as it is now, for ReadHeld to give it later even
+  // when the table was written meanwhile, until the cursor moves or writes.
+  // A cursor that cannot returns false: the caller Reads at once.
+  virtual bool HoldRow() { return false; }
+  // The row kept by the last HoldRow.
+  virtual void ReadHeld(std::vector<Value>& row) { Read(row); }
+
   // Whether Insert, Update and Remove are allowed (a table, a live result).
   virtual bool Updatable() const = 0;
   // Adds a row, one value per field (null where unset). Afterwards the

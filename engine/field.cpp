@@ -7,7 +7,7 @@ namespace engine {
 
 const FieldDef& Field::def() const { return dataset_->defs_.at(index_); }
 
-const Value& Field::value() const { return dataset_->row_.at(index_); }
+const Value& Field::value() const { return dataset_->RowValue(index_); }
 
 int64_t Field::AsInteger() const { return ValueToInteger(value()); }
 double Field::AsFloat() const { return ValueToFloat(value()); }

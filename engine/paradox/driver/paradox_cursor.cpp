@@ -13,6 +13,7 @@ ParadoxCursor::ParadoxCursor(std::shared_ptr<SharedTable> table, bool updatable)
 ParadoxCursor::~ParadoxCursor() { table_->RemoveObserver(this); }
 
 bool ParadoxCursor::MoveTo(int64_t position) {
+  DropHeldRow();
   onRow_ = position >= 0 && position < table_->RowCount();
   position_ = onRow_ ? position : 0;
   return onRow_;
@@ -33,9 +34,37 @@ void ParadoxCursor::Read(std::vector<Value>& row) {
   row.resize(fields_.size());
 }
 
+bool ParadoxCursor::HoldRow() {
+  RequireRow();
+  DropHeldRow();
+  holding_ = true;
+  return true;
+}
+
+void ParadoxCursor::ReadHeld(std::vector<Value>& row) {
+  if (holding_ && heldRead_) {
+    row = heldRow_;
+    return;
+  }
+  Read(row);
+}
+
+void ParadoxCursor::DropHeldRow() {
+  holding_ = false;
+  heldRead_ = false;
+  heldRow_.clear();
+}
+
+void ParadoxCursor::BeforeWrite() {
+  if (!holding_ || heldRead_) return;
+  Read(heldRow_);
+  heldRead_ = true;
+}
+
 void ParadoxCursor::Insert(const std::vector<Value>& row) {
   RequireUpdatable();
-  const int64_t position = table_->Insert(TableRow(row, nullptr));
+  const int64_t position = table_->Insert(TableRow(row, nullptr), this);
+  DropHeldRow();
   onRow_ = true;
   position_ = position;
 }
@@ -47,13 +76,15 @@ void ParadoxCursor::Update(const std::vector<Value>& row) {
   const bool tableGrew = table_->Fields().size() > fields_.size();
   if (tableGrew) table_->ReadRow(position_, current);
   // The shared table tells this cursor, like every other, where the row went.
-  table_->Update(position_, TableRow(row, tableGrew ? &current : nullptr));
+  table_->Update(position_, TableRow(row, tableGrew ? &current : nullptr), this);
+  DropHeldRow();
 }
 
 bool ParadoxCursor::Remove() {
   RequireUpdatable();
   RequireRow();
-  table_->Remove(position_);
+  table_->Remove(position_, this);
+  DropHeldRow();
   return onRow_;
 }
 
@@ -73,6 +104,7 @@ bool ParadoxCursor::Seek(const std::vector<int>& fieldIndexes, const std::vector
   }
   const std::vector<int64_t> rows = table_->FindRows(fields, values);
   if (rows.empty()) return false;
+  DropHeldRow();
   onRow_ = true;
   position_ = rows.front();
   return true;

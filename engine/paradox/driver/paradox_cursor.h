@@ -5,6 +5,9 @@
 //
 // The cursor keeps the fields the table had when it opened; a field added
 // to the table since is left out of its rows and keeps its value on update.
+//
+// A held row (HoldRow) costs nothing until another writer is about to change
+// the table: the cursor then reads it, to give it as it was.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,8 @@ class ParadoxCursor : public Cursor, private TableObserver {
   bool Next() override;
   bool Last() override;
   void Read(std::vector<Value>& row) override;
+  bool HoldRow() override;
+  void ReadHeld(std::vector<Value>& row) override;
   bool Updatable() const override { return updatable_; }
   void Insert(const std::vector<Value>& row) override;
   void Update(const std::vector<Value>& row) override;
@@ -35,12 +40,14 @@ class ParadoxCursor : public Cursor, private TableObserver {
   bool Seek(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) override;
 
  private:
+  void BeforeWrite() override;
   void RowInserted(int64_t position) override;
   void RowRemoved(int64_t position) override;
   void RowMoved(int64_t from, int64_t to) override;
   void TableEmptied() override;
 
   bool MoveTo(int64_t position);
+  void DropHeldRow();
   void RequireRow() const;
   void RequireUpdatable() const;
   // A whole row of the table from the cursor's values, each of its field's
@@ -52,6 +59,9 @@ class ParadoxCursor : public Cursor, private TableObserver {
   bool updatable_;
   bool onRow_ = false;
   int64_t position_ = 0;
+  bool holding_ = false;   // a row is held: the one at position_, unless read
+  bool heldRead_ = false;  // and it was read into heldRow_ before a write
+  std::vector<Value> heldRow_;
 };
 
 }  // namespace engine::paradox

@@ -33,7 +33,8 @@ bool MayChangeWhenStored(FieldType type) {
 SharedTable::SharedTable(std::string name, std::unique_ptr<ParadoxTable> table)
     : name_(std::move(name)), table_(std::move(table)) {}
 
-int64_t SharedTable::Insert(const std::vector<Value>& row) {
+int64_t SharedTable::Insert(const std::vector<Value>& row, TableObserver* writer) {
+  TellBeforeWrite(writer);
   const int64_t position = table_->InsertRow(row);
   if (Keyed() || position == RowCount() - 1) {
     IndexStoredRow(position, row);
@@ -44,15 +45,15 @@ int64_t SharedTable::Insert(const std::vector<Value>& row) {
   return position;
 }
 
-int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
-  std::vector<Value> old;
+int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row, TableObserver* writer) {
+  TellBeforeWrite(writer);
   const bool indexed = HasLiveIndex();
-  if (indexed) table_->ReadRow(position, old);
+  std::vector<Value>& old = oldRow_;
+  if (indexed) table_->ReadFields(position, IndexedFields(), old);
   const int64_t newPosition = table_->UpdateRow(position, row);
   if (indexed) {
     if (Keyed() || newPosition == position) {
-      UnindexRow(old, position);
-      IndexStoredRow(newPosition, row);
+      ReindexStoredRow(old, position, newPosition, row);
     } else {
       MarkPositionIndexesStale();
     }
@@ -63,10 +64,11 @@ int64_t SharedTable::Update(int64_t position, const std::vector<Value>& row) {
   return newPosition;
 }
 
-void SharedTable::Remove(int64_t position) {
-  std::vector<Value> old;
+void SharedTable::Remove(int64_t position, TableObserver* writer) {
+  TellBeforeWrite(writer);
+  std::vector<Value>& old = oldRow_;
   const bool indexed = HasLiveIndex();
-  if (indexed) table_->ReadRow(position, old);
+  if (indexed) table_->ReadFields(position, IndexedFields(), old);
   table_->DeleteRow(position);
   if (indexed) {
     if (Keyed() || position == RowCount()) {
@@ -79,6 +81,7 @@ void SharedTable::Remove(int64_t position) {
 }
 
 void SharedTable::Empty() {
+  TellBeforeWrite(nullptr);
   table_->Empty();
   for (auto& index : indexes_) {
     index->Clear();
@@ -88,6 +91,7 @@ void SharedTable::Empty() {
 }
 
 void SharedTable::AddField(const FieldDef& field) {
+  TellBeforeWrite(nullptr);
   table_->AddField(field);
   // The table was rewritten: rebuild what refers to it rather than trust it.
   for (auto& index : indexes_) index->SetStale(true);
@@ -95,6 +99,11 @@ void SharedTable::AddField(const FieldDef& field) {
 
 std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
                                            const std::vector<Value>& key) {
+  if (IsWholePrimaryKey(fieldIndexes, key)) {
+    const auto position = table_->FindPrimaryKey(key);
+    if (!position) return {};
+    return {*position};
+  }
   std::vector<std::pair<int, std::string>> pairs;
   for (size_t i = 0; i < fieldIndexes.size() && i < key.size(); ++i) {
     std::string encoded;
@@ -122,6 +131,20 @@ std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
     return {*position};
   }
   return Resolve(IndexOn(fields).Find(encodedKey));
+}
+
+bool SharedTable::IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const {
+  const auto keyFields = static_cast<size_t>(KeyFieldCount());
+  if (keyFields == 0 || fieldIndexes.size() != keyFields || key.size() != keyFields) return false;
+  for (size_t i = 0; i < keyFields; ++i) {
+    if (fieldIndexes[i] != static_cast<int>(i)) return false;
+    // Kinds whose encoded form reads back as the very same value.
+    const Value::Kind kind = key[i].kind();
+    if (kind != Value::Kind::Null && kind != Value::Kind::Integer && kind != Value::Kind::Text &&
+        kind != Value::Kind::Date)
+      return false;
+  }
+  return true;
 }
 
 void SharedTable::AddObserver(TableObserver* observer) { observers_.push_back(observer); }
@@ -192,15 +215,41 @@ bool SharedTable::HasLiveIndex() const {
   return std::any_of(indexes_.begin(), indexes_.end(), [](const auto& index) { return !index->Stale(); });
 }
 
+std::vector<int> SharedTable::IndexedFields() const {
+  std::vector<int> fields;
+  for (int i = 0; i < KeyFieldCount(); ++i) fields.push_back(i);
+  for (const auto& index : indexes_) {
+    if (!index->Stale()) fields.insert(fields.end(), index->FieldIndexes().begin(), index->FieldIndexes().end());
+  }
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return fields;
+}
+
+const std::vector<Value>& SharedTable::StoredIndexValues(int64_t position, const std::vector<Value>& given) {
+  if (!IndexKeysMayChangeWhenStored()) return given;
+  table_->ReadFields(position, IndexedFields(), storedRow_);
+  return storedRow_;
+}
+
 void SharedTable::IndexStoredRow(int64_t position, const std::vector<Value>& given) {
   if (!HasLiveIndex()) return;
-  if (!IndexKeysMayChangeWhenStored()) {
-    IndexRow(given, position);
-    return;
+  IndexRow(StoredIndexValues(position, given), position);
+}
+
+void SharedTable::ReindexStoredRow(const std::vector<Value>& old, int64_t from, int64_t to,
+                                   const std::vector<Value>& given) {
+  const std::vector<Value>& stored = StoredIndexValues(to, given);
+  for (auto& index : indexes_) {
+    if (index->Stale()) continue;
+    std::string oldKey = index->KeyOfRow(old);
+    std::string oldRef = RefOfRow(old, from);
+    std::string newKey = index->KeyOfRow(stored);
+    std::string newRef = RefOfRow(stored, to);
+    if (oldKey == newKey && oldRef == newRef) continue;  // the row keeps its entry
+    index->Remove(oldKey, oldRef);
+    index->Add(std::move(newKey), std::move(newRef));
   }
-  std::vector<Value> stored;
-  table_->ReadRow(position, stored);
-  IndexRow(stored, position);
 }
 
 void SharedTable::IndexRow(const std::vector<Value>& row, int64_t position) {
@@ -212,6 +261,12 @@ void SharedTable::IndexRow(const std::vector<Value>& row, int64_t position) {
 void SharedTable::UnindexRow(const std::vector<Value>& row, int64_t position) {
   for (auto& index : indexes_) {
     if (!index->Stale()) index->Remove(index->KeyOfRow(row), RefOfRow(row, position));
+  }
+}
+
+void SharedTable::TellBeforeWrite(const TableObserver* writer) {
+  for (TableObserver* observer : observers_) {
+    if (observer != writer) observer->BeforeWrite();
   }
 }
 

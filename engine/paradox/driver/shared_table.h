@@ -22,9 +22,11 @@
 
 namespace engine::paradox {
 
-// Told of position changes after each write.
+// Told of each write: before it, and of position changes after it.
 class TableObserver {
  public:
+  // A write is about to change the table.
+  virtual void BeforeWrite() = 0;
   virtual void RowInserted(int64_t position) = 0;
   virtual void RowRemoved(int64_t position) = 0;
   // The row at `from` now stands at `to`; the rows between moved by one.
@@ -46,9 +48,10 @@ class SharedTable {
   void ReadRow(int64_t position, std::vector<Value>& row) const { table_->ReadRow(position, row); }
 
   // Rows hold one value per field, of the field's type (value_coercion.h).
-  int64_t Insert(const std::vector<Value>& row);
-  int64_t Update(int64_t position, const std::vector<Value>& row);
-  void Remove(int64_t position);
+  // `writer`, the observer that writes, if any, is not told BeforeWrite.
+  int64_t Insert(const std::vector<Value>& row, TableObserver* writer = nullptr);
+  int64_t Update(int64_t position, const std::vector<Value>& row, TableObserver* writer = nullptr);
+  void Remove(int64_t position, TableObserver* writer = nullptr);
   void Empty();
   void AddField(const FieldDef& field);
 
@@ -63,6 +66,9 @@ class SharedTable {
 
  private:
   bool Keyed() const { return KeyFieldCount() > 0; }
+  // Whether `key` gives every primary key field in order, in values that
+  // the table can look up as given (the general path encodes them).
+  bool IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const;
   std::string RefOfRow(const std::vector<Value>& row, int64_t position) const;
   std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
   RowIndex& IndexOn(const std::vector<int>& sortedFields);
@@ -73,16 +79,28 @@ class SharedTable {
   // Whether the stored row may differ from the row given in the fields
   // that index keys and references use, so that they must be read back.
   bool IndexKeysMayChangeWhenStored() const;
+  // The fields that the primary key and the live indexes use, ascending.
+  std::vector<int> IndexedFields() const;
+  // The values the indexes take from the row now at `position`, written
+  // from `given`: `given` itself, or those fields read back.
+  const std::vector<Value>& StoredIndexValues(int64_t position, const std::vector<Value>& given);
   // Indexes the row now at `position`, written from `given`.
   void IndexStoredRow(int64_t position, const std::vector<Value>& given);
+  // Moves the entries of a row that was `old` at `from` to the row now at
+  // `to`, written from `given`; entries whose key and reference stay are
+  // left as they are.
+  void ReindexStoredRow(const std::vector<Value>& old, int64_t from, int64_t to, const std::vector<Value>& given);
   void IndexRow(const std::vector<Value>& row, int64_t position);
   void UnindexRow(const std::vector<Value>& row, int64_t position);
   void MarkPositionIndexesStale();
+  void TellBeforeWrite(const TableObserver* writer);
 
   std::string name_;
   std::unique_ptr<ParadoxTable> table_;
   std::vector<std::unique_ptr<RowIndex>> indexes_;
   std::vector<TableObserver*> observers_;
+  std::vector<Value> oldRow_;     // Update's row before the write
+  std::vector<Value> storedRow_;  // a written row's indexed values, read back
 };
 
 }  // namespace engine::paradox

@@ -153,7 +153,7 @@ uint32_t BlobFile::AllocateUnits(uint32_t units) {
   if (fit == freeBySize_.end() && units == 1 && endUnit >= 2 * kGrowthUnits) {
     // A large file grows by several units at once for the short values,
     // the spare ones making a free block at its end.
-    const std::vector<uint8_t> zeros(static_cast<size_t>(kGrowthUnits) * kUnit, 0);
+    static const std::vector<uint8_t> zeros(static_cast<size_t>(kGrowthUnits) * kUnit, 0);
     file_.WriteAt(int64_t{endUnit} * kUnit, zeros.data(), zeros.size());
     ReleaseUnits(endUnit, kGrowthUnits, true);
     fit = freeBySize_.lower_bound({units, 0});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace engine::paradox {
@@ -104,10 +105,29 @@ const ByteMap& FromAnsiMap(const HighHalf& table) {
   return &table == &kCp437 ? to437 : to850;
 }
 
+// The length of the run of bytes below 0x80 that starts `text`, which every
+// byte map keeps as they are.
+size_t AsciiRun(std::string_view text) {
+  size_t n = 0;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word; n + sizeof word <= text.size(); n += sizeof word) {
+    std::memcpy(&word, text.data() + n, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (n < text.size() && static_cast<uint8_t>(text[n]) < 0x80) ++n;
+  return n;
+}
+
+void RemapInPlace(std::string& text, const ByteMap& map) {
+  for (size_t i = AsciiRun(text); i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte >= 0x80) text[i] = static_cast<char>(map[byte]);
+  }
+}
+
 std::string Remap(std::string_view text, const ByteMap& map) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    out[i] = static_cast<char>(map[static_cast<uint8_t>(text[i])]);
+  std::string out(text);
+  RemapInPlace(out, map);
   return out;
 }
 
@@ -221,6 +241,11 @@ std::string CodePageToAnsi(std::string_view stored, int codePage) {
   return Remap(stored, ToAnsiMap(*table));
 }
 
+void ConvertCodePageToAnsi(std::string& text, int codePage) {
+  const HighHalf* table = HighHalfOf(codePage);
+  if (table != nullptr && table != &kCp1252) RemapInPlace(text, ToAnsiMap(*table));
+}
+
 std::string AnsiToCodePage(std::string_view ansi, int codePage) {
   const HighHalf* table = HighHalfOf(codePage);
   if (table == nullptr || table == &kCp1252) return std::string(ansi);
@@ -233,11 +258,14 @@ std::string AnsiToStoredText(std::string_view ansi, int codePage, size_t maxByte
   const ByteMap& map = FromAnsiMap(*table);
   std::string out;
   out.reserve(std::min(ansi.size(), maxBytes));
-  for (char ch : ansi) {
-    if (out.size() >= maxBytes) break;
-    const auto byte = static_cast<uint8_t>(ch);
+  for (size_t i = 0; i < ansi.size() && out.size() < maxBytes;) {
+    const size_t run = std::min(AsciiRun(ansi.substr(i)), maxBytes - out.size());
+    out.append(ansi.substr(i, run));
+    i += run;
+    if (i == ansi.size() || out.size() >= maxBytes) break;
+    const auto byte = static_cast<uint8_t>(ansi[i++]);
     const uint8_t stored = map[byte];
-    if (stored != '?' || byte == '?') {
+    if (stored != '?') {
       out += static_cast<char>(stored);
       continue;
     }

@@ -27,6 +27,8 @@ bool IsSupportedCodePage(int codePage);
 // Stored bytes to Windows-1252. An unsupported code page passes the bytes
 // unchanged.
 std::string CodePageToAnsi(std::string_view stored, int codePage);
+// The same, converting `text` where it stands.
+void ConvertCodePageToAnsi(std::string& text, int codePage);
 // Windows-1252 to stored bytes. Only for supported code pages.
 std::string AnsiToCodePage(std::string_view ansi, int codePage);
 // Windows-1252 text as a table stores it, at most `maxBytes` bytes (cut

@@ -70,25 +70,38 @@ void DataBlocks::Load() {
   }
   starts_.assign(chain_.size(), 0);
   startsValid_ = 0;
-  cache_.clear();
+  DropCache();
   cache_.resize(static_cast<size_t>(fileBlocks) + 1);
-  cachedBlocks_ = 0;
   changes_ = {};
 }
 
 uint8_t* DataBlocks::Block(uint16_t number) const {
   if (number >= cache_.size()) cache_.resize(static_cast<size_t>(number) + 1);
-  if (!cache_[number]) {
-    cache_[number] = std::make_unique<uint8_t[]>(blockSize_);
+  if (cache_[number] == nullptr) {
+    if (slabFree_ == 0) {
+      // Slabs grow with the cache, from one block to kSlabBlocks.
+      slabFree_ = std::clamp<size_t>(cachedBlocks_, 1, kSlabBlocks);
+      slabs_.emplace_back(new uint8_t[slabFree_ * static_cast<size_t>(blockSize_)]);
+      slabNext_ = slabs_.back().get();
+    }
+    cache_[number] = slabNext_;
+    slabNext_ += blockSize_;
+    --slabFree_;
     ++cachedBlocks_;
-    file_.ReadAt(BlockOffset(number), cache_[number].get(), blockSize_);
+    file_.ReadAt(BlockOffset(number), cache_[number], blockSize_);
   }
-  return cache_[number].get();
+  return cache_[number];
 }
 
 void DataBlocks::TrimCache() const {
-  if (cachedBlocks_ < cacheLimit_) return;
-  for (auto& block : cache_) block.reset();
+  if (cachedBlocks_ >= cacheLimit_) DropCache();
+}
+
+void DataBlocks::DropCache() const {
+  std::fill(cache_.begin(), cache_.end(), nullptr);
+  slabs_.clear();
+  slabNext_ = nullptr;
+  slabFree_ = 0;
   cachedBlocks_ = 0;
 }
 
@@ -480,8 +493,7 @@ void DataBlocks::Clear() {
   starts_.clear();
   startsValid_ = 0;
   rowCount_ = 0;
-  for (auto& block : cache_) block.reset();
-  cachedBlocks_ = 0;
+  DropCache();
   MarkShift(0);
 }
 

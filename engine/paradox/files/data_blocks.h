@@ -104,6 +104,7 @@ class DataBlocks {
   // TrimCache, which public operations call on entry only.
   uint8_t* Block(uint16_t number) const;
   void TrimCache() const;
+  void DropCache() const;
   int64_t BlockOffset(uint16_t number) const;
   void WriteBlockRange(uint16_t number, int from, int to);
   // Writes bytes [from, to) of a block over rows that count, their old
@@ -140,7 +141,11 @@ class DataBlocks {
   mutable std::vector<int64_t> starts_;  // first row of each chain entry
   mutable size_t startsValid_ = 0;
 
-  mutable std::vector<std::unique_ptr<uint8_t[]>> cache_;  // by block number
+  static constexpr size_t kSlabBlocks = 16;
+  mutable std::vector<uint8_t*> cache_;  // by block number, into slabs_
+  mutable std::vector<std::unique_ptr<uint8_t[]>> slabs_;
+  mutable uint8_t* slabNext_ = nullptr;  // the last slab's first block not handed out
+  mutable size_t slabFree_ = 0;          // and how many remain after it
   mutable size_t cachedBlocks_ = 0;
   size_t cacheLimit_;
 

@@ -123,7 +123,8 @@ Value DecodeScalar(const FieldDescriptor& field, const uint8_t* record, int code
     case StoredType::Alpha: {
       const auto* text = reinterpret_cast<const char*>(p);
       std::string stored(text, strnlen(text, field.length));
-      return Value::Text(convertText ? CodePageToAnsi(stored, codePage) : stored);
+      if (convertText) ConvertCodePageToAnsi(stored, codePage);
+      return Value::Text(std::move(stored));
     }
     case StoredType::Bytes:
       return Value::Text(std::string(reinterpret_cast<const char*>(p), field.length));
@@ -274,7 +275,7 @@ std::string BlobBytesForValue(const FieldDescriptor& field, const Value& value, 
 
 Value BlobValue(const FieldDescriptor& field, std::string stored, int codePage, bool convertText) {
   if (field.type == StoredType::Graphic && stored.size() >= kGraphicPrefix) stored.erase(0, kGraphicPrefix);
-  if (field.type == StoredType::Memo && convertText) return Value::Text(CodePageToAnsi(stored, codePage));
+  if (field.type == StoredType::Memo && convertText) ConvertCodePageToAnsi(stored, codePage);
   return Value::Text(std::move(stored));
 }
 

@@ -216,19 +216,16 @@ std::string TableImpl::ReadBlobBytes(const FieldDescriptor& field, const uint8_t
   return blobs_->Read(blob.pointer, blob.length);
 }
 
+Value TableImpl::ReadField(size_t index, const uint8_t* record, bool convertText) const {
+  const FieldDescriptor& field = header_.fields[index];
+  if (!IsBlobStoredType(field.type)) return DecodeScalar(field, record, header_.codePage, convertText);
+  if (IsAllZero(record + field.offset, field.length)) return Value();
+  return BlobValue(field, ReadBlobBytes(field, record), header_.codePage, convertText);
+}
+
 void TableImpl::ReadRecord(const uint8_t* record, std::vector<Value>& row, bool convertText) const {
   row.resize(header_.fields.size());
-  const int codePage = header_.codePage;
-  for (size_t i = 0; i < header_.fields.size(); ++i) {
-    const FieldDescriptor& field = header_.fields[i];
-    if (!IsBlobStoredType(field.type)) {
-      row[i] = DecodeScalar(field, record, codePage, convertText);
-    } else if (IsAllZero(record + field.offset, field.length)) {
-      row[i] = Value();
-    } else {
-      row[i] = BlobValue(field, ReadBlobBytes(field, record), codePage, convertText);
-    }
-  }
+  for (size_t i = 0; i < header_.fields.size(); ++i) row[i] = ReadField(i, record, convertText);
 }
 
 void TableImpl::ReadRow(int64_t position, std::vector<Value>& row) const {
@@ -237,6 +234,16 @@ void TableImpl::ReadRow(int64_t position, std::vector<Value>& row) const {
 
 void TableImpl::ReadStoredRow(int64_t position, std::vector<Value>& row) const {
   ReadRecord(blocks_->Record(blocks_->Locate(position)), row, false);
+}
+
+void TableImpl::ReadFields(int64_t position, const std::vector<int>& fields, std::vector<Value>& row) const {
+  const uint8_t* record = blocks_->Record(blocks_->Locate(position));
+  row.assign(header_.fields.size(), Value());
+  for (const int field : fields) {
+    if (field < 0 || static_cast<size_t>(field) >= header_.fields.size())
+      ThrowGeneral(FileName(), "champ " + std::to_string(field) + " inexistant");
+    row[static_cast<size_t>(field)] = ReadField(static_cast<size_t>(field), record, true);
+  }
 }
 
 void TableImpl::CheckRowSize(const std::vector<Value>& row) const {
@@ -406,9 +413,11 @@ int64_t TableImpl::UpdateRow(int64_t position, const std::vector<Value>& row) {
   BeginWrite();
   const RecordLocation location = blocks_->Locate(position);
   const uint8_t* current = blocks_->Record(location);
-  const std::vector<uint8_t> old(current, current + header_.recordSize);
-  std::vector<uint8_t> record;
-  std::vector<PendingBlob> pending;
+  std::vector<uint8_t>& old = old_;
+  old.assign(current, current + header_.recordSize);
+  std::vector<uint8_t>& record = record_;
+  std::vector<PendingBlob>& pending = pending_;
+  pending.clear();
   uint32_t autoIncrement = header_.autoIncrement;
   EncodeRow(row, old.data(), record, pending, autoIncrement);
 
@@ -446,7 +455,8 @@ void TableImpl::DeleteRow(int64_t position) {
   BeginWrite();
   const RecordLocation location = blocks_->Locate(position);
   const uint8_t* current = blocks_->Record(location);
-  const std::vector<uint8_t> old(current, current + header_.recordSize);
+  std::vector<uint8_t>& old = old_;
+  old.assign(current, current + header_.recordSize);
   Change change(*this);
   blocks_->Remove(location);
   SyncIndex();

@@ -95,6 +95,9 @@ class ParadoxTable {
   virtual void ReadRow(int64_t position, std::vector<Value>& row) const = 0;
   // The same, with text and memos left as stored, in the table's code page.
   virtual void ReadStoredRow(int64_t position, std::vector<Value>& row) const = 0;
+  // As ReadRow, for the fields at `fields` only (indexes into Fields()); the
+  // row's other values are null. Spares the reading of memos not asked for.
+  virtual void ReadFields(int64_t position, const std::vector<int>& fields, std::vector<Value>& row) const = 0;
   // Text is stored in the table's code page. Returns the new row's position.
   // A duplicate primary key raises EngineError (KeyViolation) and writes
   // nothing. A null AutoInc value takes the table's next number. BCD,

@@ -34,6 +34,7 @@ class TableImpl : public ParadoxTable {
 
   void ReadRow(int64_t position, std::vector<Value>& row) const override;
   void ReadStoredRow(int64_t position, std::vector<Value>& row) const override;
+  void ReadFields(int64_t position, const std::vector<int>& fields, std::vector<Value>& row) const override;
   int64_t InsertRow(const std::vector<Value>& row) override;
   int64_t UpdateRow(int64_t position, const std::vector<Value>& row) override;
   void DeleteRow(int64_t position) override;
@@ -74,6 +75,7 @@ class TableImpl : public ParadoxTable {
   void ThrowIfNotWritable(bool hasSecondaryIndexes) const;
   void WriteAutoIncrement();
   void ReadRecord(const uint8_t* record, std::vector<Value>& row, bool convertText) const;
+  Value ReadField(size_t field, const uint8_t* record, bool convertText) const;
   std::string ReadBlobBytes(const FieldDescriptor& field, const uint8_t* record) const;
   // Encodes a row into `record`; blob values longer than their leader are
   // left in `pending`. `old` (UpdateRow) lets unchanged fields keep their
@@ -103,8 +105,10 @@ class TableImpl : public ParadoxTable {
   bool writing_ = false;
   std::unique_ptr<WriteJournal> journal_;  // writers, from their first change
   std::optional<uint64_t> openedSequence_;  // readers: the journal's counter at the opening, if any
-  std::vector<uint8_t> record_;        // InsertRow's record being built
-  std::vector<PendingBlob> pending_;   // and its values for the .MB
+  // The buffers of the row being written, kept from one write to the next.
+  std::vector<uint8_t> record_;       // the record being built
+  std::vector<uint8_t> old_;          // the record it replaces or removes
+  std::vector<PendingBlob> pending_;  // values for the .MB
 };
 
 }  // namespace engine::paradox

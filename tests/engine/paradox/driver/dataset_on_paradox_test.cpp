@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
@@ -146,6 +148,76 @@ TEST_F(DatasetOnParadox, ALiveQueryStandsOnTheLastRowItPosted) {
   }
   links.Last();
   EXPECT_EQ(links.FieldByName("PATMEDTR_ID").AsInteger(), 3);
+}
+
+// A dataset reads its current row only once a value of it is used: until
+// then, whatever another writer does to the table must not show in it.
+TEST_F(DatasetOnParadox, TheCurrentRowReadsAsItWasWhenItBecameCurrent) {
+  auto& db = database_->connection();
+  engine::Table other;
+  other.SetDatabase(database_.get());
+  other.SetTableName("MOTCONSU");
+  other.SetIndexFieldNames("MOTCONSU_ID");
+  const std::pair<const char*, std::function<void()>> writers[] = {
+      {"an update statement",
+       [&] {
+         db.Execute("UPDATE MOTCONSU SET MOTIF_DE_CONSULTATION = :m WHERE MOTCONSU_ID = 2", {{"m", T("Autre")}});
+       }},
+      {"a delete statement", [&] { db.Execute("DELETE FROM MOTCONSU WHERE MOTCONSU_ID = 2", {}); }},
+      {"another table's edit",
+       [&] {
+         other.Open();
+         ASSERT_TRUE(other.FindKey({I(2)}));
+         other.Edit();
+         other.FieldByName("MOTIF_DE_CONSULTATION").SetString("Autre");
+         other.Post();
+         other.Close();
+       }},
+      {"a row inserted before it", [&] { db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID) VALUES (1)", {}); }},
+  };
+  auto expectRowTwo = [&](const char* writer, const char* how) {
+    EXPECT_EQ(t_.FieldByName("MOTCONSU_ID").AsInteger(), 2) << writer << ", " << how;
+    EXPECT_EQ(t_.FieldByName("MOTIF_DE_CONSULTATION").AsString(), "Toux") << writer << ", " << how;
+  };
+  t_.SetTableName("MOTCONSU");
+  t_.SetIndexFieldNames("MOTCONSU_ID");
+  for (const auto& [writer, write] : writers) {
+    // Made current by its post.
+    t_.Open();
+    t_.EmptyTable();
+    t_.Append();
+    t_.FieldByName("MOTCONSU_ID").SetInteger(2);
+    t_.FieldByName("MOTIF_DE_CONSULTATION").SetString("Toux");
+    t_.Post();
+    write();
+    expectRowTwo(writer, "posted");
+    t_.Close();
+
+    // Made current by a seek.
+    db.Execute("DELETE FROM MOTCONSU", {});
+    db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID, MOTIF_DE_CONSULTATION) VALUES (2, 'Toux')", {});
+    t_.Open();
+    ASSERT_TRUE(t_.FindKey({I(2)}));
+    write();
+    expectRowTwo(writer, "found");
+    t_.Close();
+
+    // Made current again by the cancel of an append after its post.
+    db.Execute("DELETE FROM MOTCONSU", {});
+    t_.Open();
+    t_.Append();
+    t_.FieldByName("MOTCONSU_ID").SetInteger(2);
+    t_.FieldByName("MOTIF_DE_CONSULTATION").SetString("Toux");
+    t_.Post();
+    t_.Append();
+    t_.FieldByName("MOTCONSU_ID").SetInteger(2);
+    EXPECT_THROW(t_.Post(), engine::EngineError);
+    write();
+    t_.Cancel();
+    expectRowTwo(writer, "cancelled");
+    t_.Close();
+    db.Execute("DELETE FROM MOTCONSU", {});
+  }
 }
 
 }  // namespace
