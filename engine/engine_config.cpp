@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 #include "platform/whole_file.h"
 
 namespace engine {
@@ -110,8 +111,8 @@ std::string DefaultEngineConfigText() {
 
 EngineConfig EngineConfig::Load(const std::string& path) {
   if (!platform::FileExists(path)) {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) platform::CreateDirectories(path.substr(0, slash));
+    const std::string folder = platform::FolderOf(path);
+    if (!folder.empty()) platform::CreateDirectories(folder);
     WriteConfigText(path, DefaultEngineConfigText());
   }
   std::string content;

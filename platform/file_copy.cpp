@@ -7,17 +7,13 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 
 namespace platform {
 
 namespace {
 
 constexpr std::size_t kChunkSize = 8192;
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int error) {
   throw FileError(Ansi(what) + path + " : " + IoErrorText(error));

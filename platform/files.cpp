@@ -1,10 +1,10 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
-#include <cerrno>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/folder_listing.h"
+#include "platform/path_parts.h"
 
 namespace platform {
 
@@ -100,9 +101,8 @@ std::vector<std::string> FindFilesIgnoringCase(const std::string& folder,
 
 std::string ResolveFileName(const std::string& path) {
   if (FileExists(path)) return path;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = FolderOf(path);
+  const std::string name = FileNameOf(path);
   if (name.empty()) return path;
   return FindFileIgnoringCase(folder, name).value_or(path);
 }

@@ -3,17 +3,9 @@
 #include <memory>
 
 #include "platform/env.h"
+#include "platform/path_parts.h"
 
 namespace platform {
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 int ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();

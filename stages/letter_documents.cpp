@@ -4,14 +4,10 @@
 #include "platform/errors.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 
 namespace stages {
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A name that can only mean a file of the letters folder itself: no folder
 // separator of either system, no drive, not the folder or its parent.
@@ -27,7 +23,7 @@ std::string NotPlainNameLine(const std::string& name) {
 
 std::string SeveralCandidatesLine(const std::string& name, const std::vector<std::string>& found) {
   std::string names;
-  for (const std::string& path : found) names += (names.empty() ? "" : ", ") + FileNameOf(path);
+  for (const std::string& path : found) names += (names.empty() ? "" : ", ") + platform::FileNameOf(path);
   return platform::Ansi("Plusieurs fichiers répondent au document ") + name + " : " + names +
          platform::Ansi(" ; aucun n'est pris, renommez celui qui convient.");
 }
@@ -70,7 +66,7 @@ PlacedDocument::PlacedDocument(const std::string& source, const std::string& doc
     : path_(platform::AddBackslash(documentFolder) + fileName) {
   // The copy is made under the source's own name first: a source already in
   // the document folder would be renamed away instead of copied.
-  if (platform::IsSameFile(source, platform::AddBackslash(documentFolder) + FileNameOf(source))) {
+  if (platform::IsSameFile(source, platform::AddBackslash(documentFolder) + platform::FileNameOf(source))) {
     throw platform::FileError(AlreadyInDocumentFolderMessage(source));
   }
   const std::string copy = platform::CopyFileToFolder(source, documentFolder);

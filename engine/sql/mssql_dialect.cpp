@@ -25,6 +25,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/path_parts.h"
 #include "platform/whole_file.h"
 
 namespace engine::sql {
@@ -44,10 +45,7 @@ void TrustCertificate(const std::string& certificateFile) {
                            "réglages du programme"));
   }
   if (std::getenv("FREETDSCONF") != nullptr) return;
-  const std::string engineConfig = EngineConfigPath();
-  const size_t slash = engineConfig.rfind('/');
-  const std::string configPath = (slash == std::string::npos ? std::string() : engineConfig.substr(0, slash + 1)) +
-                                 "freetds.conf";
+  const std::string configPath = platform::FolderOf(EngineConfigPath()) + "freetds.conf";
   const std::string text = "[global]\n\tca file = " + platform::NativePath(certificateFile) +
                            "\n\tcheck certificate hostname = yes\n";
   if (const int error = platform::ReplaceWholeFile(configPath, text)) {
