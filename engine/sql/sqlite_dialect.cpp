@@ -116,8 +116,12 @@ class SqliteDialect : public SqlDialect {
 
   std::vector<std::string> SessionSetup() const override {
     // A cache of 64 MB holds a large practice's tables through a group of
-    // writes instead of spilling pages to the file within it.
-    return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-65536"};
+    // writes instead of spilling pages to the file within it. A statement
+    // that writes many rows keeps the pages it may have to undo (its
+    // statement journal) in memory rather than in a temporary file: a
+    // grouped write wrote some 2 KB to such a file per row.
+    return {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-65536",
+            "PRAGMA temp_store=MEMORY"};
   }
 
   std::string ColumnType(const FieldDef& field) const override {
