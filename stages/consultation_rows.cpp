@@ -14,14 +14,13 @@ std::optional<int64_t> ConsultationRows::Find(int64_t patientsId, const QDate& d
 }
 
 std::optional<QDate> ConsultationRows::DateOf(int64_t motconsuId) const {
-  const auto found = dateById_.find(motconsuId);
-  if (found == dateById_.end()) return std::nullopt;
-  return found->second;
+  if (const QDate* date = dateById_.Find(motconsuId)) return *date;
+  return std::nullopt;
 }
 
 void ConsultationRows::Clear() {
   std::unordered_map<Key, int64_t, KeyHash>().swap(idByPatientAndDate_);
-  std::unordered_map<int64_t, QDate>().swap(dateById_);
+  dateById_.Clear();
 }
 
 }  // namespace stages

@@ -11,6 +11,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "stages/id_indexed.h"
+
 namespace stages {
 
 class ConsultationRows {
@@ -38,7 +40,7 @@ class ConsultationRows {
   };
 
   std::unordered_map<Key, int64_t, KeyHash> idByPatientAndDate_;
-  std::unordered_map<int64_t, QDate> dateById_;
+  IdIndexed<QDate> dateById_;
 };
 
 }  // namespace stages

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "database/names.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
 #include "stages/export_file_names.h"
+#include "stages/id_indexed.h"
 #include "stages/run_context.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
@@ -94,7 +94,7 @@ class DetailWriter {
   }
 
   RunContext& run_;
-  std::unordered_map<int64_t, std::string> autres_;
+  IdIndexed<std::string> autres_;
 };
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "database/names.h"
 #include "engine/engine_error.h"
@@ -19,6 +18,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
+#include "stages/id_indexed.h"
 #include "stages/run_context.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
@@ -185,7 +185,7 @@ class ConsultationWriter {
 
   RunContext& run_;
   // On a SQL server: the motif of each row as the base holds it.
-  std::unordered_map<int64_t, std::string> motifs_;
+  IdIndexed<std::string> motifs_;
 };
 
 }  // namespace
