@@ -32,8 +32,10 @@ bool FileExists(const std::string& path) { return StatIs(path, S_IFREG); }
 bool DirectoryExists(const std::string& path) { return StatIs(path, S_IFDIR); }
 
 bool IsSameFile(const std::string& first, const std::string& second) {
+  // The second is looked at first: callers ask whether a file may be
+  // written there, where there usually is none yet.
   struct stat a {}, b {};
-  return ::stat(NativePath(first).c_str(), &a) == 0 && ::stat(NativePath(second).c_str(), &b) == 0 &&
+  return ::stat(NativePath(second).c_str(), &b) == 0 && ::stat(NativePath(first).c_str(), &a) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -87,8 +87,8 @@ class InsertedLetterRow : public LetterRow {
   }
   // A text that is no date gives the day of the run; the letter goes on.
   QDate SetDate(const std::string& dateText) override {
-    const QDate date =
-        platform::TryTextToDate(exportfiles::ConvertDate(dateText)).value_or(QDate::currentDate());
+    const std::optional<QDate> read = platform::TryTextToDate(exportfiles::ConvertDate(dateText));
+    const QDate date = read ? *read : QDate::currentDate();
     query_.ParamByName("dateconsultation") = engine::Value::Date(date);
     return date;
   }

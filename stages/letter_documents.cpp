@@ -1,6 +1,7 @@
 #include "stages/letter_documents.h"
 
 #include "platform/ansi_text.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
@@ -66,12 +67,12 @@ PlacedDocument::PlacedDocument(const std::string& source, const std::string& doc
     : path_(platform::AddBackslash(documentFolder) + fileName) {
   // The copy is made under the source's own name first: a source already in
   // the document folder would be renamed away instead of copied.
-  if (platform::IsSameFile(source, platform::AddBackslash(documentFolder) + platform::FileNameOf(source))) {
-    throw platform::FileError(AlreadyInDocumentFolderMessage(source));
-  }
-  const std::string copy = platform::CopyFileToFolder(source, documentFolder);
+  const std::string copy = platform::AddBackslash(documentFolder) + platform::FileNameOf(source);
+  if (platform::IsSameFile(source, copy)) throw platform::FileError(AlreadyInDocumentFolderMessage(source));
+  platform::CopyFile(source, copy);
   // A file of that name is an earlier run's document: never to be kept.
-  platform::DeleteFile(path_);
+  // (Removing a file that is not there, or a folder, does nothing.)
+  platform::Env::Current().Remove(path_);
   if (!platform::RenameFile(copy, path_)) {
     platform::DeleteFile(copy);
     throw platform::FileError(RenameFailedMessage(copy, path_, fileName));
