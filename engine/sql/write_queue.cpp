@@ -285,39 +285,65 @@ void WriteQueue::Updated(TableState& state, const std::vector<int>& setColumns) 
   }
 }
 
-const std::optional<WriteStatement>& WriteQueue::Parsed(const std::string& sql) {
+WriteQueue::Text& WriteQueue::Parsed(const std::string& sql) {
   auto found = parsed_.find(sql);
   if (found != parsed_.end()) return found->second;
   // Texts built with their values inside, or naming each time the columns
   // a row fills, would grow the store without end: it starts again when
   // full, and keeps the texts a stage sends over and over.
   if (parsed_.size() >= kParsedTexts) parsed_.clear();
-  return parsed_.emplace(sql, ParseWriteStatement(sql)).first->second;
+  Text text;
+  text.statement = ParseWriteStatement(sql);
+  return parsed_.emplace(sql, std::move(text)).first->second;
+}
+
+bool WriteQueue::Resolve(Text& text) {
+  if (text.resolved) return text.state->table.has_value();
+  // Describing the table reads the server, which may find the schema
+  // changed and forget the tables (not the texts): the text is resolved
+  // only after.
+  TableState* state = StateOf(text.statement->table);
+  text.columns.reset();
+  text.conditionColumns.reset();
+  text.leavesOutRequired = false;
+  if (state->table) {
+    const QueueableTable& table = *state->table;
+    text.columns = ColumnsOf(table, text.statement->columns);
+    if (text.statement->kind == WriteStatement::Kind::Update) {
+      text.conditionColumns = ColumnsOf(table, text.statement->conditionColumns);
+    } else if (text.columns) {
+      for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+        if (table.columns[i].notNull && std::count(text.columns->begin(), text.columns->end(), i) == 0) {
+          text.leavesOutRequired = true;
+        }
+      }
+    }
+  }
+  text.state = state;
+  text.resolved = true;
+  return state->table.has_value();
 }
 
 bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
   if (!enabled_) return false;
-  const auto& statement = Parsed(sql);
-  if (!statement || statement->returning) return false;
-  if (statement->kind == WriteStatement::Kind::Insert) {
-    if (!TakeInsert(*statement, binds)) return false;
+  Text& text = Parsed(sql);
+  if (!text.statement || text.statement->returning || !Resolve(text)) return false;
+  if (text.statement->kind == WriteStatement::Kind::Insert) {
+    if (!TakeInsert(text, binds)) return false;
     changed = 1;
     return true;
   }
-  return TakeUpdate(sql, *statement, binds, changed);
+  return TakeUpdate(sql, text, binds, changed);
 }
 
-bool WriteQueue::TakeInsert(const WriteStatement& s,
-                            const std::vector<QVariant>& binds) {
-  TableState* state = StateOf(s.table);
-  if (!state->table) return false;
+bool WriteQueue::TakeInsert(const Text& text, const std::vector<QVariant>& binds) {
+  const WriteStatement& s = *text.statement;
+  TableState* state = text.state;
   const QueueableTable& table = *state->table;
-  const auto columns = ColumnsOf(table, s.columns);
+  const auto& columns = text.columns;
   if (!columns || columns->size() != binds.size() || !Fits(table, *columns, binds)) return false;
   // A column left out takes NULL (the table has no default).
-  for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
-    if (table.columns[i].notNull && std::count(columns->begin(), columns->end(), i) == 0) return false;
-  }
+  if (text.leavesOutRequired) return false;
   ColumnCounts& keys = state->counts[0];
   bool null = false;
   const auto key = TupleOf(table, keys.columns, *columns, binds, null);
@@ -338,13 +364,13 @@ bool WriteQueue::TakeInsert(const WriteStatement& s,
   return true;
 }
 
-bool WriteQueue::TakeUpdate(const std::string& sql, const WriteStatement& s,
+bool WriteQueue::TakeUpdate(const std::string& sql, const Text& text,
                             const std::vector<QVariant>& binds, int64_t& changed) {
-  TableState* state = StateOf(s.table);
-  if (!state->table) return false;
+  const WriteStatement& s = *text.statement;
+  TableState* state = text.state;
   const QueueableTable& table = *state->table;
-  const auto setColumns = ColumnsOf(table, s.columns);
-  const auto conditionColumns = ColumnsOf(table, s.conditionColumns);
+  const auto& setColumns = text.columns;
+  const auto& conditionColumns = text.conditionColumns;
   if (!setColumns || !conditionColumns || setColumns->size() + conditionColumns->size() != binds.size()) {
     return false;
   }
@@ -496,7 +522,7 @@ void WriteQueue::SendOne(Pending& pending) {
 
 void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!enabled_) return;
-  const std::optional<WriteStatement>& statement = Parsed(sql);
+  const std::optional<WriteStatement>& statement = Parsed(sql).statement;
   const auto found = statement ? tables_.find(statement->table) : tables_.end();
   if (!statement) {
     // A delete, or a write of another shape: what the tables hold is no
@@ -524,6 +550,10 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
 
 void WriteQueue::ForgetTables() {
   Send();
+  for (auto& [sql, text] : parsed_) {
+    text.resolved = false;
+    text.state = nullptr;
+  }
   tables_.clear();
 }
 

@@ -77,7 +77,23 @@ class WriteQueue {
     std::unordered_map<std::string, size_t> rowOfCondition;  // updates: the row of each condition
   };
 
+  // What the queue knows of one statement text: its shape and, from its
+  // first write on, its table and the columns it names there (none when a
+  // name is not the table's own), until the tables are forgotten.
+  struct Text {
+    std::optional<WriteStatement> statement;
+    bool resolved = false;
+    TableState* state = nullptr;
+    std::optional<std::vector<int>> columns;           // set, or filled
+    std::optional<std::vector<int>> conditionColumns;  // updates
+    bool leavesOutRequired = false;                    // inserts: a NOT NULL column not named
+  };
+
   TableState* StateOf(const std::string& table);
+  Text& Parsed(const std::string& sql);
+  // Sets the text's table and columns, once; false when its table is not
+  // queueable.
+  bool Resolve(Text& text);
   ColumnCounts& CountsFor(TableState& state, std::vector<int> columns);
   bool Known(const std::string& table, TableState& state, ColumnCounts& counts);
   std::optional<std::vector<int>> ColumnsOf(const QueueableTable& table,
@@ -92,8 +108,8 @@ class WriteQueue {
                                      bool& null) const;
   void Inserted(TableState& state, const std::vector<int>& columns, const std::vector<QVariant>& values);
   void Updated(TableState& state, const std::vector<int>& setColumns);
-  bool TakeInsert(const WriteStatement& s, const std::vector<QVariant>& binds);
-  bool TakeUpdate(const std::string& sql, const WriteStatement& s, const std::vector<QVariant>& binds,
+  bool TakeInsert(const Text& text, const std::vector<QVariant>& binds);
+  bool TakeUpdate(const std::string& sql, const Text& text, const std::vector<QVariant>& binds,
                   int64_t& changed);
   Pending& PendingFor(const std::string& sql, const WriteStatement& s, std::vector<int> columns);
   // The inserts kept for the table: every column of the table named, in
@@ -110,11 +126,9 @@ class WriteQueue {
   void SendTable(const std::string& table, bool withUpdate);
   void SendOne(Pending& pending);
 
-  const std::optional<WriteStatement>& Parsed(const std::string& sql);
-
   SqlSession& session_;
   bool enabled_;
-  std::unordered_map<std::string, std::optional<WriteStatement>> parsed_;
+  std::unordered_map<std::string, Text> parsed_;
   std::unordered_map<std::string, TableState> tables_;
   std::vector<Pending> pending_;  // inserts are sent before updates
   std::unordered_map<std::string, size_t> pendingBySql_;
