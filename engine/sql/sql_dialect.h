@@ -34,6 +34,22 @@ class SqlSession;
 
 enum class SqlFlavour { MsSql, PostgreSql, Sqlite };
 
+// Runs the write queue's statements (thousands of values each) on one
+// connection without QtSql: QtSql renames each '?' of a statement it
+// prepares, which the server then looks up among the names before it, so
+// that preparing costs the square of the values. Statements are prepared
+// once per text and kept until the writer is destroyed, which must happen
+// before the connection closes.
+class GroupedWriter {
+ public:
+  virtual ~GroupedWriter() = default;
+  // Runs `sql` ('?' placeholders) with `binds`, each bound as QtSql binds
+  // it. True: the server accepted it. False: it did nothing, or the server
+  // refused and undid the statement; the caller then runs it through QtSql,
+  // which reports the refusal as it does for any statement.
+  virtual bool Run(const std::string& sql, const std::vector<QVariant>& binds) = 0;
+};
+
 class SqlDialect {
  public:
   virtual ~SqlDialect() = default;
@@ -132,6 +148,10 @@ class SqlDialect {
   virtual bool RunPreparedWrite(QSqlQuery& /*query*/, const std::vector<QVariant>& /*binds*/) const {
     return false;
   }
+  // A writer that prepares and runs the write queue's statements on the
+  // connection `db` through the server's own interface, QtSql left out
+  // (see GroupedWriter); null when the dialect has none.
+  virtual std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& /*db*/) const { return nullptr; }
 };
 
 // For the dialects' QueueableFacts: the table's key from (position in the

@@ -178,6 +178,8 @@ void SqlSession::RequireOpen() const {
 
 void SqlSession::ForgetStatements() {
   if (queue_) queue_->ForgetTables();
+  groupedWriter_.reset();
+  groupedWriterMade_ = false;
   statementByText_.clear();
   statements_.clear();
   schemaVersionQuery_.reset();
@@ -257,6 +259,14 @@ bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& b
 void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
   CommitFullGroup();
   BeginGroup();
+  if (!groupedWriterMade_) {
+    groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));
+    groupedWriterMade_ = true;
+  }
+  if (groupedWriter_ && groupedWriter_->Run(sql, binds)) {
+    WriteDone(sql, std::move(binds));
+    return;
+  }
   QSqlQuery& query = Prepared(sql);
   if (dialect_->RunPreparedWrite(query, binds)) {
     WriteDone(sql, std::move(binds));
@@ -411,11 +421,14 @@ const SqlSession::ParsedText& SqlSession::Parsed(const std::string& sql) {
 const std::string& SqlSession::PositionalSql(const std::string& sql) { return Parsed(sql).positional; }
 
 std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const ParamList& params) {
+  const std::vector<std::string>& names = Parsed(sql).params;
   std::vector<QVariant> binds;
-  for (const std::string& name : Parsed(sql).params) {
+  binds.reserve(names.size());
+  for (const std::string& name : names) {
+    // The last parameter of that name holds.
     const Param* found = nullptr;
-    for (const Param& p : params) {
-      if (platform::EqualsIgnoreAsciiCase(p.name, name)) found = &p;
+    for (auto p = params.rbegin(); p != params.rend() && found == nullptr; ++p) {
+      if (platform::EqualsIgnoreAsciiCase(p->name, name)) found = &*p;
     }
     if (found == nullptr) {
       throw EngineError(Ansi("Aucune valeur pour le paramètre '") + name + "'");

@@ -141,6 +141,9 @@ class SqlSession {
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
   QElapsedTimer groupAge_;
   std::unique_ptr<WriteQueue> queue_;
+  // The dialect's own runner of grouped writes, made at the first one.
+  std::unique_ptr<GroupedWriter> groupedWriter_;
+  bool groupedWriterMade_ = false;
   // Statement texts as read for their parameters.
   struct ParsedText {
     std::string positional;

@@ -1,8 +1,9 @@
 // Rows that the write queue sends many per statement against the same rows
 // written one statement each (QNIMPORT_ROW_AT_A_TIME=1), on a real base of
 // each flavour: inserts that name different columns of one table, values
-// of every type the import binds (nulls, empty and accented text, long
-// text, big integers, reals, booleans, dates, date-times), read back
+// of every type the import binds (nulls, empty and accented text, every
+// character of Windows-1252, long text, big integers, reals, booleans,
+// dates, date-times), read back
 // alike; on SQLite, stored with the same storage classes.
 #include <gtest/gtest.h>
 
@@ -40,12 +41,19 @@ TableSchema Rows() {
 
 // Each row sets only some fields: the others stay null, and each set of
 // fields makes an insert of its own shape.
+std::string HighBytes() {
+  std::string bytes;
+  for (int c = 0x80; c <= 0xFF; ++c) bytes.push_back(static_cast<char>(c));
+  return bytes;
+}
+
 std::vector<std::map<std::string, Value>> RowsToWrite() {
   std::vector<std::map<std::string, Value>> rows;
   for (int id = 1; id <= 40; ++id) {
     std::map<std::string, Value> row{{"ROW_ID", Value::Integer(id)}};
     if (id % 2 == 0) row["NOM"] = Value::Text(id % 4 == 0 ? Ansi("Chloé Noël") : "");
     if (id % 3 == 0) row["NOTE"] = Value::Text(std::string(3000, 'n') + "\r\n" + Ansi("fin été"));
+    if (id % 9 == 0) row["NOTE"] = Value::Text(HighBytes());
     if (id % 5 == 0) row["NOMBRE"] = Value::Integer(id % 10 == 0 ? 2147483647 : -id);
     if (id % 7 == 0) row["POIDS"] = Value::Float(id / 8.0);
     if (id % 3 == 1) row["URGENT"] = Value::Logical(id % 2 == 0);
