@@ -63,26 +63,23 @@ char* Digits(char* at, int value, int width) {
   return at + width;
 }
 
-}  // namespace
+// A date the digits below write as the formats of QDate would.
+bool HasPlainDigits(const QDate& date) { return date.isValid() && date.year() >= 0 && date.year() <= 9999; }
 
-// Written digit by digit: a run formats every date it writes, and the
-// formats of QDate and QTime read their pattern each time. What they give
-// outside the years 0 to 9999 and for an invalid value is theirs.
-QString IsoDate(const QDate& date) {
-  if (!date.isValid() || date.year() < 0 || date.year() > 9999) return date.toString(u"yyyy-MM-dd");
-  char text[10];
-  char* at = Digits(text, date.year(), 4);
+// yyyy-MM-dd at `at`.
+char* DateDigits(char* at, const QDate& date) {
+  int year = 0, month = 0, day = 0;
+  date.getDate(&year, &month, &day);
+  at = Digits(at, year, 4);
   *at++ = '-';
-  at = Digits(at, date.month(), 2);
+  at = Digits(at, month, 2);
   *at++ = '-';
-  Digits(at, date.day(), 2);
-  return QString::fromLatin1(text, sizeof text);
+  return Digits(at, day, 2);
 }
 
-QString IsoTime(const QTime& time) {
-  if (!time.isValid()) return time.toString(u"HH:mm:ss");
-  char text[12];
-  char* at = Digits(text, time.hour(), 2);
+// HH:mm:ss, then .zzz when there are milliseconds, at `at`.
+char* TimeDigits(char* at, const QTime& time) {
+  at = Digits(at, time.hour(), 2);
   *at++ = ':';
   at = Digits(at, time.minute(), 2);
   *at++ = ':';
@@ -91,11 +88,34 @@ QString IsoTime(const QTime& time) {
     *at++ = '.';
     at = Digits(at, time.msec(), 3);
   }
-  return QString::fromLatin1(text, at - text);
+  return at;
+}
+
+}  // namespace
+
+// Written digit by digit: a run formats every date it writes, and the
+// formats of QDate and QTime read their pattern each time. What they give
+// outside the years 0 to 9999 and for an invalid value is theirs.
+QString IsoDate(const QDate& date) {
+  if (!HasPlainDigits(date)) return date.toString(u"yyyy-MM-dd");
+  char text[10];
+  return QString::fromLatin1(text, DateDigits(text, date) - text);
+}
+
+QString IsoTime(const QTime& time) {
+  if (!time.isValid()) return time.toString(u"HH:mm:ss");
+  char text[12];
+  return QString::fromLatin1(text, TimeDigits(text, time) - text);
 }
 
 QString IsoDateTime(const QDateTime& dateTime) {
-  return IsoDate(dateTime.date()) + u' ' + IsoTime(dateTime.time());
+  const QDate date = dateTime.date();
+  const QTime time = dateTime.time();
+  if (!HasPlainDigits(date) || !time.isValid()) return IsoDate(date) + u' ' + IsoTime(time);
+  char text[23];
+  char* at = DateDigits(text, date);
+  *at++ = ' ';
+  return QString::fromLatin1(text, TimeDigits(at, time) - text);
 }
 
 std::string SqlDialect::CreateTableStatement(const TableSchema& schema) const {
