@@ -21,7 +21,7 @@ class Query : public Dataset {
   void SetSql(std::string text) { SetSql(std::vector<std::string>{std::move(text)}); }
   void AddSqlLine(std::string line);
   const std::vector<std::string>& SqlLines() const { return lines_; }
-  std::string SqlText() const;  // the lines joined with "\n"
+  const std::string& SqlText() const { return text_; }  // the lines joined with "\n"
   // The text as it goes to the server: each parameter written as '?'.
   std::string SqlTextWithPlaceholders() const;
 
@@ -42,9 +42,17 @@ class Query : public Dataset {
   std::unique_ptr<Cursor> OpenCursor() override;
 
  private:
+  // After the lines changed: the text and the parameters.
+  void SqlTextChanged();
   void ParseParams();
+  // The parameter names of `text`, each once, in order of appearance. The
+  // names of the last few texts are kept: a stage may switch between two
+  // statements row after row.
+  const std::vector<std::string>& ParamNames(const std::string& text);
 
   std::vector<std::string> lines_;
+  std::string text_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> paramNames_;
   ParamList params_;
   bool live_ = false;
   int64_t rowsAffected_ = 0;
