@@ -134,9 +134,8 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 QString AnsiToQString(std::string_view ansi) {
   if (IsAscii(ansi)) return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
   QString out(static_cast<qsizetype>(ansi.size()), Qt::Uninitialized);
-  for (size_t i = 0; i < ansi.size(); ++i) {
-    out[static_cast<qsizetype>(i)] = QChar(ByteToCodePoint(static_cast<unsigned char>(ansi[i])));
-  }
+  QChar* chars = out.data();
+  for (size_t i = 0; i < ansi.size(); ++i) chars[i] = QChar(ByteToCodePoint(static_cast<unsigned char>(ansi[i])));
   return out;
 }
 
