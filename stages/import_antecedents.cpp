@@ -154,9 +154,9 @@ void ImportAntecedents(RunContext& run) {
       run.view.AddLogLine(NotImportedEntry(record.patientCode, *refusal));
       run.view.RecordSetAside(RecordFate::Refused);  // still counted by the stage
     }
-    run.view.SetStatus(std::to_string(records) +
-                       platform::Ansi(" : antécédents du patient n°") +
-                       std::to_string(record.patientCode) + platform::Ansi("  importés"));
+    static const std::string kOfPatient = platform::Ansi(" : antécédents du patient n°");
+    static const std::string kImported = platform::Ansi("  importés");
+    run.view.SetStatus(std::to_string(records) + kOfPatient + std::to_string(record.patientCode) + kImported);
     run.view.Yield();
   }
   file.Close();

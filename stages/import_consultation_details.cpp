@@ -29,13 +29,13 @@ struct DetailRecord {
   std::string text;  // DONNEES
 };
 
-DetailRecord ReadDetail(const RunContext& run) {
+DetailRecord ReadDetail(const RunContext& run, const std::vector<std::string>& upperColumns) {
   DetailRecord record;
   const size_t columns = std::min(run.HeaderFields.size(), run.RecordValues.size());
   for (size_t i = 0; i < columns; ++i) {
     const std::string& value = run.RecordValues[i];
     if (value.empty()) continue;
-    const std::string column = platform::UpperLocale(run.HeaderFields[i]);
+    const std::string& column = upperColumns[i];
     if (column == "CODETITRE") {
       record.code = value;
     } else if (column == "DONNEES") {
@@ -102,11 +102,12 @@ class DetailWriter {
 void ImportConsultationDetails(RunContext& run) {
   DetailWriter writer(run);
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kConsultationDetails);
+  const std::vector<std::string> upperColumns = UpperColumnNames(run.HeaderFields);
   int records = 0;
   while (!file.AtEnd()) {
     ++records;
     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    const DetailRecord record = ReadDetail(run);
+    const DetailRecord record = ReadDetail(run, upperColumns);
     if (record.code.empty() || record.text.empty()) {
       --records;
       run.view.RecordSetAside(RecordFate::Skipped);
@@ -126,8 +127,9 @@ void ImportConsultationDetails(RunContext& run) {
       --records;
       run.view.RecordSetAside(RecordFate::Refused);
     }
-    run.view.SetStatus(std::to_string(records) + platform::Ansi(" : consultation n°") +
-                       record.code + platform::Ansi(" complétée"));
+    static const std::string kConsultation = platform::Ansi(" : consultation n°");
+    static const std::string kCompleted = platform::Ansi(" complétée");
+    run.view.SetStatus(std::to_string(records) + kConsultation + record.code + kCompleted);
     run.view.Yield();
   }
   file.Close();

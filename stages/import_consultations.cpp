@@ -51,7 +51,7 @@ std::string MergeMotif(const std::string& motif, const std::string& text) {
 
 class ConsultationWriter {
  public:
-  explicit ConsultationWriter(RunContext& run) : run_(run) {}
+  explicit ConsultationWriter(RunContext& run) : run_(run), columns_(UpperColumnNames(run.HeaderFields)) {}
 
   ConsultationRecord Read() {
     ConsultationRecord record;
@@ -59,7 +59,7 @@ class ConsultationWriter {
     for (size_t i = 0; i < columns; ++i) {
       const std::string& value = run_.RecordValues[i];
       if (value.empty()) continue;
-      const std::string column = platform::UpperLocale(run_.HeaderFields[i]);
+      const std::string& column = columns_[i];
       if (column == "CODE PATIENT") {
         record.patientNumber = WholeNumber(value);
       } else if (column == "CODETITRE") {
@@ -184,6 +184,7 @@ class ConsultationWriter {
   }
 
   RunContext& run_;
+  const std::vector<std::string> columns_;  // the file's, in upper case
   // On a SQL server: the motif of each row as the base holds it.
   IdIndexed<std::string> motifs_;
 };
@@ -218,8 +219,8 @@ void ImportConsultations(RunContext& run) {
       run.view.RecordSetAside(RecordFate::Merged);
       writer.Merge(record);
     }
-    run.view.SetStatus("Consultation du " + record.dateText + platform::Ansi(" pour le patient n° ") +
-                       std::to_string(record.patientNumber));
+    static const std::string kForPatient = platform::Ansi(" pour le patient n° ");
+    run.view.SetStatus("Consultation du " + record.dateText + kForPatient + std::to_string(record.patientNumber));
     run.view.Yield();
   }
   run.IdValues.UpdateIDValues(names::kMotconsu, records, false);

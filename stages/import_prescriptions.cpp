@@ -208,7 +208,8 @@ class PrescriptionReader {
       if (value.empty()) continue;
       const std::string& column = run_.HeaderFields[i];
       if (column == "CODE ORDONNANCE") {
-        run_.view.SetStatus(platform::Ansi("Ordonnance n°") + value);
+        static const std::string kPrescription = platform::Ansi("Ordonnance n°");
+        run_.view.SetStatus(kPrescription + value);
         Link(WholeNumber(value), item);
       } else if (column == "NOM") {
         item.name = value;

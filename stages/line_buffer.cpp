@@ -5,16 +5,15 @@ namespace stages {
 void LineBuffer::Load(std::string_view stored) {
   text_.clear();
   text_.reserve(stored.size() + stored.size() / 16);
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const char c = stored[i];
-    if (c == '\r') {
-      text_ += "\r\n";
-      if (i + 1 < stored.size() && stored[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      text_ += "\r\n";
-    } else {
-      text_ += c;
-    }
+  // The text between line breaks is copied whole.
+  for (size_t i = 0; i < stored.size();) {
+    size_t lineBreak = i;
+    while (lineBreak < stored.size() && stored[lineBreak] != '\r' && stored[lineBreak] != '\n') ++lineBreak;
+    text_.append(stored.substr(i, lineBreak - i));
+    if (lineBreak == stored.size()) break;
+    text_ += "\r\n";
+    i = lineBreak + 1;
+    if (stored[lineBreak] == '\r' && i < stored.size() && stored[i] == '\n') ++i;
   }
 }
 

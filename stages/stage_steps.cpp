@@ -22,6 +22,13 @@ bool ReadStageRecord(exportfiles::ExportFile& file, RunContext& run) {
   return !(run.RecordValues.empty() && file.AtEnd());
 }
 
+std::vector<std::string> UpperColumnNames(const std::vector<std::string>& header) {
+  std::vector<std::string> names;
+  names.reserve(header.size());
+  for (const std::string& name : header) names.push_back(platform::UpperLocale(name));
+  return names;
+}
+
 std::string DateText(const std::string& value) {
   return platform::Trim(value.substr(0, value.find(' ')));
 }

@@ -45,6 +45,10 @@ exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileNam
 // blank lines that end it (they hold no record).
 bool ReadStageRecord(exportfiles::ExportFile& file, RunContext& run);
 
+// The column names in upper case (UpperLocale), for a stage that compares
+// them so with every record: converted once per file.
+std::vector<std::string> UpperColumnNames(const std::vector<std::string>& header);
+
 // An export date's date text: what stands before its time of day, without
 // blanks around it ("05/03/2001 09:00:00" -> "05/03/2001").
 std::string DateText(const std::string& value);
