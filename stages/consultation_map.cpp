@@ -3,22 +3,51 @@
 #include "platform/ansi_text.h"
 
 namespace stages {
+namespace {
 
-void ConsultationMap::Add(const std::string& code, int64_t motconsuId) {
-  codes_.push_back(code);
-  ids_.push_back(std::to_string(motconsuId));
-  firstIdByUpperCode_.emplace(platform::UpperLocale(code), motconsuId);
+// The number a code of plain decimal digits writes, with no leading zero
+// (so that no two codes give one number), within 18 digits; none otherwise.
+std::optional<int64_t> NumberOf(std::string_view code) {
+  if (code.empty() || code.size() > 18 || (code[0] == '0' && code.size() > 1)) return std::nullopt;
+  int64_t number = 0;
+  for (char c : code) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
 }
 
-std::optional<int64_t> ConsultationMap::Find(std::string_view code) const {
-  const auto found = firstIdByUpperCode_.find(platform::UpperLocale(code));
-  if (found == firstIdByUpperCode_.end()) return std::nullopt;
+template <typename Map, typename Key>
+std::optional<int64_t> Lookup(const Map& map, const Key& key) {
+  const auto found = map.find(key);
+  if (found == map.end()) return std::nullopt;
   return found->second;
 }
 
+}  // namespace
+
+void ConsultationMap::Add(std::string_view code, int64_t motconsuId) {
+  ++size_;
+  if (const auto number = NumberOf(code)) {
+    firstIdByNumber_.emplace(*number, motconsuId);
+  } else {
+    firstIdByUpperCode_.emplace(platform::UpperLocale(code), motconsuId);
+  }
+}
+
+std::optional<int64_t> ConsultationMap::Find(std::string_view code) const {
+  if (const auto number = NumberOf(code)) return Lookup(firstIdByNumber_, *number);
+  return Lookup(firstIdByUpperCode_, platform::UpperLocale(code));
+}
+
+std::optional<int64_t> ConsultationMap::Find(int64_t number) const {
+  if (number >= 0) return Lookup(firstIdByNumber_, number);
+  return Find(std::to_string(number));
+}
+
 void ConsultationMap::Clear() {
-  std::vector<std::string>().swap(codes_);
-  std::vector<std::string>().swap(ids_);
+  size_ = 0;
+  std::unordered_map<int64_t, int64_t>().swap(firstIdByNumber_);
   std::unordered_map<std::string, int64_t>().swap(firstIdByUpperCode_);
 }
 

@@ -1,10 +1,11 @@
 // The run's consultation map: for every source consultation written or
 // merged into MOTCONSU, its source code (CODETITRE) and the MOTCONSU_ID of
-// the row that holds it, in the order the pairs were added.
+// the row that holds it.
 //
-// A lookup answers what a walk of the codes from the first would: the first
-// entry whose code equals the one asked without regard to letter case. An
-// index keeps it to one hash lookup.
+// A lookup answers what a walk of the pairs in the order they were added
+// would: the first entry whose code equals the one asked without regard to
+// letter case. An index keeps it to one hash lookup; codes written in plain
+// decimal digits (the export's own) are kept as numbers.
 #pragma once
 
 #include <cstdint>
@@ -12,26 +13,23 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace stages {
 
 class ConsultationMap {
  public:
-  void Add(const std::string& code, int64_t motconsuId);
+  void Add(std::string_view code, int64_t motconsuId);
   // The MOTCONSU_ID of the first entry for `code`, or nothing.
   std::optional<int64_t> Find(std::string_view code) const;
+  // The same for the code written as `number` in decimal.
+  std::optional<int64_t> Find(int64_t number) const;
 
-  // ConsultationCodes and ConsultationIds: the two parallel lists, the
-  // identifiers in decimal.
-  const std::vector<std::string>& Codes() const { return codes_; }
-  const std::vector<std::string>& Ids() const { return ids_; }
-  size_t Size() const { return codes_.size(); }
+  size_t Size() const { return size_; }
   void Clear();
 
  private:
-  std::vector<std::string> codes_;
-  std::vector<std::string> ids_;
+  size_t size_ = 0;
+  std::unordered_map<int64_t, int64_t> firstIdByNumber_;
   std::unordered_map<std::string, int64_t> firstIdByUpperCode_;
 };
 

@@ -293,7 +293,7 @@ void ImportPrescriptions(RunContext& run) {
     const std::optional<int64_t> motconsuId =
         item.consultationCode < 1
             ? std::nullopt
-            : run.Consultations.Find(std::to_string(item.consultationCode));
+            : run.Consultations.Find(int64_t{item.consultationCode});
     if (!motconsuId) {
       // No link, or a consultation that was not imported: nothing to file.
       --records;
