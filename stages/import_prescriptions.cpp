@@ -13,7 +13,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -91,10 +91,24 @@ class PrescriptionWriter {
   }
 
  private:
-  using RowKey = std::pair<int64_t, int64_t>;  // patient, date in ms
+  // A patient and a date-time as its fields give it (the day and the
+  // milliseconds into it, as the base compares them), without the time
+  // zone's rules, which a conversion to an instant reads each time.
+  struct RowKey {
+    int64_t patient;
+    int64_t julianDay;
+    int msecs;
+    bool operator==(const RowKey&) const = default;
+  };
+  struct RowKeyHash {
+    size_t operator()(const RowKey& key) const {
+      return std::hash<int64_t>()((key.patient * 1000003 + key.julianDay) * 1000003 + key.msecs);
+    }
+  };
 
   static RowKey KeyOf(int64_t patientCode, const engine::Value& day) {
-    return {patientCode, day.dateTime().toMSecsSinceEpoch()};
+    const QDateTime dateTime = day.dateTime();
+    return {patientCode, dateTime.date().toJulianDay(), dateTime.time().msecsSinceStartOfDay()};
   }
 
   void LoadStoredRows() {
@@ -191,7 +205,7 @@ class PrescriptionWriter {
 
   RunContext& run_;
   const std::string table_;
-  std::map<RowKey, StoredRow> storedRows_;
+  std::unordered_map<RowKey, StoredRow, RowKeyHash> storedRows_;
 };
 
 class PrescriptionReader {

@@ -55,11 +55,20 @@ sqlite3_stmt* StatementOf(const QSqlQuery& query) {
 }
 
 // Room for the UTF-8 bytes of a statement's texts, filled from the start;
-// the bytes written stay where they are while it lives.
+// the bytes written stay where they are until the next Reset. Kept from one
+// statement to the next: a buffer of a statement's size, taken and given
+// back for each, made the allocator gather its free blocks each time.
 class Utf8Texts {
  public:
-  // Room for texts of `length` UTF-16 characters in all.
-  explicit Utf8Texts(size_t length) : bytes_(new char[3 * length + 1]) {}
+  // Empties the room and makes it hold texts of `length` UTF-16
+  // characters in all.
+  void Reset(size_t length) {
+    used_ = 0;
+    if (3 * length + 1 > capacity_) {
+      capacity_ = 3 * length + 1;
+      bytes_.reset(new char[capacity_]);
+    }
+  }
 
   // The text's UTF-8 bytes, as SQLite would convert the UTF-16 text
   // itself: their start, with `length` set; null (nothing written) for a
@@ -91,6 +100,7 @@ class Utf8Texts {
 
  private:
   std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
   size_t used_ = 0;
 };
 
@@ -126,17 +136,17 @@ bool BindAsQtSql(sqlite3_stmt* statement, int position, const QVariant& value, U
   }
 }
 
-// Binds `binds` to the prepared `statement` and runs it; true when SQLite
-// accepted it. A refused statement is undone by SQLite alone: the group
+// Binds `binds` to the prepared `statement` and runs it, its texts written
+// into `utf8`; true when SQLite accepted it. A refused statement is undone by SQLite alone: the group
 // it belongs to goes on.
-bool RunBound(sqlite3_stmt* statement, const std::vector<QVariant>& binds) {
+bool RunBound(sqlite3_stmt* statement, const std::vector<QVariant>& binds, Utf8Texts& utf8) {
   if (sqlite3_bind_parameter_count(statement) != static_cast<int>(binds.size())) return false;
   sqlite3_reset(statement);
   size_t textLength = 0;
   for (const QVariant& value : binds) {
     if (value.typeId() == QMetaType::QString) textLength += static_cast<const QString*>(value.constData())->size();
   }
-  Utf8Texts utf8(textLength);
+  utf8.Reset(textLength);
   bool bound = true;
   for (size_t i = 0; i < binds.size() && bound; ++i) {
     bound = BindAsQtSql(statement, static_cast<int>(i + 1), binds[i], utf8);
@@ -156,7 +166,7 @@ class SqliteGroupedWriter : public GroupedWriter {
 
   bool Run(const std::string& sql, const std::vector<QVariant>& binds) override {
     sqlite3_stmt* statement = Prepared(sql);
-    return statement != nullptr && RunBound(statement, binds);
+    return statement != nullptr && RunBound(statement, binds, utf8_);
   }
 
  private:
@@ -186,6 +196,7 @@ class SqliteGroupedWriter : public GroupedWriter {
 
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  Utf8Texts utf8_;
 };
 
 class SqliteDialect : public SqlDialect {
@@ -388,7 +399,8 @@ class SqliteDialect : public SqlDialect {
 
   bool RunPreparedWrite(QSqlQuery& query, const std::vector<QVariant>& binds) const override {
     sqlite3_stmt* statement = StatementOf(query);
-    return statement != nullptr && RunBound(statement, binds);
+    Utf8Texts utf8;
+    return statement != nullptr && RunBound(statement, binds, utf8);
   }
 
   std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& db) const override {
