@@ -256,21 +256,19 @@ std::string AnsiToStoredText(std::string_view ansi, int codePage, size_t maxByte
   const HighHalf* table = HighHalfOf(codePage);
   if (table == nullptr || table == &kCp1252) return std::string(ansi.substr(0, maxBytes));
   const ByteMap& map = FromAnsiMap(*table);
-  // Most texts have every character in the code page: one byte for one.
+  // Most texts have every character in the code page: one byte for one,
+  // up to the first that the code page lacks.
   std::string out(std::min(ansi.size(), maxBytes), '\0');
-  bool oneForOne = true;
-  for (size_t i = 0; i < out.size(); ++i) {
+  size_t i = 0;
+  for (; i < out.size(); ++i) {
     const auto byte = static_cast<uint8_t>(ansi[i]);
     const uint8_t stored = map[byte];
-    if (stored == '?' && byte != '?') {
-      oneForOne = false;
-      break;
-    }
+    if (stored == '?' && byte != '?') break;
     out[i] = static_cast<char>(stored);
   }
-  if (oneForOne) return out;
-  out.clear();
-  for (size_t i = 0; i < ansi.size() && out.size() < maxBytes;) {
+  if (i == out.size()) return out;
+  out.resize(i);
+  while (i < ansi.size() && out.size() < maxBytes) {
     const size_t run = std::min(AsciiRun(ansi.substr(i)), maxBytes - out.size());
     out.append(ansi.substr(i, run));
     i += run;

@@ -217,6 +217,21 @@ TEST_F(DatasetOnParadox, TheCurrentRowReadsAsItWasWhenItBecameCurrent) {
     expectRowTwo(writer, "cancelled");
     t_.Close();
     db.Execute("DELETE FROM MOTCONSU", {});
+
+    // Made current again by the cancel of a refused edit.
+    db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID, MOTIF_DE_CONSULTATION) VALUES (2, 'Toux')", {});
+    db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID) VALUES (3)", {});
+    t_.Open();
+    ASSERT_TRUE(t_.FindKey({I(2)}));
+    t_.Edit();
+    t_.FieldByName("MOTCONSU_ID").SetInteger(3);
+    t_.FieldByName("MOTIF_DE_CONSULTATION").SetString("Fievre");
+    EXPECT_THROW(t_.Post(), engine::EngineError);
+    write();
+    t_.Cancel();
+    expectRowTwo(writer, "edit cancelled");
+    t_.Close();
+    db.Execute("DELETE FROM MOTCONSU", {});
   }
 }
 
