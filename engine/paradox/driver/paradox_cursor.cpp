@@ -104,7 +104,7 @@ bool ParadoxCursor::Seek(const std::vector<int>& fieldIndexes, const std::vector
     fields.push_back(field);
     values.push_back(std::move(*value));
   }
-  const std::vector<int64_t> rows = table_->FindRows(fields, values);
+  const std::vector<int64_t>& rows = table_->FindRows(fields, values);
   if (rows.empty()) return false;
   DropHeldRow();
   onRow_ = true;
