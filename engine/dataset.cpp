@@ -31,6 +31,7 @@ void Dataset::Open() {
     fieldIndexByUpperName_.emplace(platform::UpperAscii(defs_[i].name), i);
   }
   cursor_ = std::move(cursor);
+  ++openings_;
   state_ = State::Browse;
   modified_ = false;
   First();
@@ -153,9 +154,12 @@ void Dataset::Edit() {
     return;
   }
   RequireUpdatable();
+  // A row the cursor holds stays held until it moves or writes, which
+  // Cancel would undo anyway: no copy of it is kept here.
+  const bool held = rowHeld_;
   LoadRow();
-  savedRow_ = row_;
-  savedRowHeld_ = false;
+  savedRowHeld_ = held;
+  if (!held) savedRow_ = row_;
   savedEof_ = eof_;
   savedHasRow_ = hasRow_;
   state_ = State::Edit;
@@ -207,7 +211,12 @@ void Dataset::Delete() {
 }
 
 Field* Dataset::FindField(std::string_view name) {
-  auto it = fieldIndexByUpperName_.find(platform::UpperAscii(name));
+  // Upper-cased into a buffer kept from one call to the next.
+  upperName_.assign(name);
+  for (char& c : upperName_) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  auto it = fieldIndexByUpperName_.find(upperName_);
   if (it == fieldIndexByUpperName_.end()) return nullptr;
   return &fields_[it->second];
 }
@@ -226,7 +235,7 @@ void Dataset::SetFieldValue(int index, Value value) {
     throw EngineError(Ansi("L'ensemble de données n'est pas en mode édition ou insertion"),
                       EngineErrorCode::NotEditing);
   }
-  row_.at(index) = ConvertToFieldType(value, defs_.at(index));
+  row_.at(index) = ConvertToFieldType(std::move(value), defs_.at(index));
   modified_ = true;
 }
 

@@ -20,6 +20,7 @@
 // The Field references of FieldByName and FieldAt stay valid until Close.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ class Dataset {
   // value of the row is used.
   void SetCurrentRow(bool onRow, bool eof);
   Database& RequireDatabase() const;
+  // How many times the dataset was opened: what depends on its fields is
+  // found again after each opening.
+  uint64_t Openings() const { return openings_; }
 
  private:
   friend class Field;
@@ -104,6 +108,7 @@ class Dataset {
   void RequireUpdatable();
 
   Database* database_ = nullptr;
+  uint64_t openings_ = 0;
   std::unique_ptr<Cursor> cursor_;
   State state_ = State::Inactive;
   bool eof_ = true;
@@ -112,6 +117,7 @@ class Dataset {
   std::vector<FieldDef> defs_;
   std::vector<Field> fields_;
   std::unordered_map<std::string, int> fieldIndexByUpperName_;
+  std::string upperName_;  // FindField's name, upper-cased
   std::vector<Value> row_;
   bool rowHeld_ = false;  // row_ is not read yet: the cursor holds the row
   // What Cancel restores: the row current before Append or Edit (or the

@@ -23,8 +23,9 @@ void Table::EmptyTable() {
   if (wasActive) Open();
 }
 
-bool Table::FindKey(const std::vector<Value>& key) {
-  CheckBrowseMode();
+const std::vector<int>& Table::IndexFieldPositions() {
+  if (indexPositionsValid_ && indexPositionsOpening_ == Openings() && indexPositionsNames_ == indexFieldNames_)
+    return indexPositions_;
   std::vector<int> indexes;
   size_t start = 0;
   while (start <= indexFieldNames_.size()) {
@@ -34,13 +35,24 @@ bool Table::FindKey(const std::vector<Value>& key) {
     if (!name.empty()) indexes.push_back(FieldByName(name).Index());
     start = end + 1;
   }
-  if (key.empty() || key.size() > indexes.size()) {
+  indexPositions_ = std::move(indexes);
+  indexPositionsNames_ = indexFieldNames_;
+  indexPositionsOpening_ = Openings();
+  indexPositionsValid_ = true;
+  return indexPositions_;
+}
+
+bool Table::FindKey(const std::vector<Value>& key) {
+  CheckBrowseMode();
+  const std::vector<int>& positions = IndexFieldPositions();
+  if (key.empty() || key.size() > positions.size()) {
     throw EngineError(Ansi("La recherche sur la table ") + tableName_ +
                       Ansi(" demande une valeur par champ de l'index (") + indexFieldNames_ + ")");
   }
-  indexes.resize(key.size());
-  std::vector<Value> typedKey;
-  typedKey.reserve(key.size());
+  std::vector<int>& indexes = seekFields_;
+  indexes.assign(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(key.size()));
+  std::vector<Value>& typedKey = seekKey_;
+  typedKey.clear();
   for (size_t i = 0; i < key.size(); ++i) {
     typedKey.push_back(ConvertToFieldType(key[i], FieldDefs()[indexes[i]]));
   }

@@ -1,6 +1,7 @@
 // A dataset on one table of the database.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,18 @@ class Table : public Dataset {
   std::unique_ptr<Cursor> OpenCursor() override;
 
  private:
+  // The positions of the index fields, found once per opening and names.
+  const std::vector<int>& IndexFieldPositions();
+
   std::string tableName_;
   std::string indexFieldNames_;
+  std::vector<int> indexPositions_;
+  std::string indexPositionsNames_;
+  uint64_t indexPositionsOpening_ = 0;
+  bool indexPositionsValid_ = false;
+  // FindKey's buffers, kept from one search to the next.
+  std::vector<int> seekFields_;
+  std::vector<Value> seekKey_;
 };
 
 }  // namespace engine

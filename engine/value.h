@@ -44,6 +44,8 @@ class Value {
   const QTime& time() const { return std::get<QTime>(data_); }
   const QDateTime& dateTime() const { return std::get<QDateTime>(data_); }
   const std::string& text() const { return std::get<std::string>(data_); }
+  // The text, moved out; the value keeps an unspecified text.
+  std::string TakeText() { return std::move(std::get<std::string>(data_)); }
 
   friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 

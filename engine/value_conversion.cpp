@@ -182,16 +182,22 @@ std::optional<QTime> TryTextToTime(std::string_view text) {
   return time;
 }
 
-Value TextToFieldValue(std::string_view text, const FieldDef& def) {
+namespace {
+
+// The text given to a field of `def`, `owned` holding it when the caller
+// gives its text up (the text then moves into the value rather than being
+// copied). The message of a refusal quotes the text, built only then.
+Value TextToFieldValueOf(std::string_view text, std::string* owned, const FieldDef& def) {
   if (text.empty()) return Value();
-  const std::string quoted = platform::QuotedValue(text);
+  auto quoted = [&] { return platform::QuotedValue(text); };
+  auto take = [&] { return owned != nullptr ? std::move(*owned) : std::string(text); };
   switch (def.type) {
     case FieldType::Alpha:
     case FieldType::Bytes:
-      return CutToSize(std::string(text), def);
+      return CutToSize(take(), def);
     case FieldType::Memo:
     case FieldType::Blob:
-      return Value::Text(std::string(text));
+      return Value::Text(take());
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc:
@@ -200,28 +206,38 @@ Value TextToFieldValue(std::string_view text, const FieldDef& def) {
     case FieldType::Currency:
     case FieldType::Bcd: {
       auto v = TryTextToFloat(text);
-      if (!v) throw ConversionError(quoted + Ansi(" n'est pas une valeur à virgule flottante correcte"));
+      if (!v) throw ConversionError(quoted() + Ansi(" n'est pas une valeur à virgule flottante correcte"));
       return Value::Float(*v);
     }
     case FieldType::Logical: {
       bool v = false;
-      if (!TryTextToBoolean(text, v)) throw ConversionError(quoted + Ansi(" n'est pas une valeur booléenne correcte"));
+      if (!TryTextToBoolean(text, v)) throw ConversionError(quoted() + Ansi(" n'est pas une valeur booléenne correcte"));
       return Value::Logical(v);
     }
     case FieldType::Date:
       return Value::Date(platform::TextToDate(text));
     case FieldType::Time: {
       auto v = TryTextToTime(platform::Trim(text));
-      if (!v) throw ConversionError(quoted + Ansi(" n'est pas une heure correcte"));
+      if (!v) throw ConversionError(quoted() + Ansi(" n'est pas une heure correcte"));
       return Value::Time(*v);
     }
     case FieldType::Timestamp: {
       auto v = TryTextToDateTime(text);
-      if (!v) throw ConversionError(quoted + Ansi(" n'est pas une date et heure correcte"));
+      if (!v) throw ConversionError(quoted() + Ansi(" n'est pas une date et heure correcte"));
       return Value::DateTime(*v);
     }
   }
   return Value();
+}
+
+}  // namespace
+
+Value TextToFieldValue(std::string_view text, const FieldDef& def) { return TextToFieldValueOf(text, nullptr, def); }
+
+Value ConvertToFieldType(Value&& value, const FieldDef& def) {
+  if (value.kind() != Value::Kind::Text) return ConvertToFieldType(static_cast<const Value&>(value), def);
+  std::string text = value.TakeText();
+  return TextToFieldValueOf(text, &text, def);
 }
 
 Value ConvertToFieldType(const Value& value, const FieldDef& def) {

@@ -22,6 +22,8 @@ namespace engine {
 // takes the date of a date and time, a timestamp field takes a date at
 // midnight.
 Value ConvertToFieldType(const Value& value, const FieldDef& def);
+// The same, the text of a text value moving into the result.
+Value ConvertToFieldType(Value&& value, const FieldDef& def);
 
 // A text read as a value of the field: a whole number for an integer field,
 // a date under the process-wide short date format for a date field, a date

@@ -233,6 +233,54 @@ TEST_P(DatasetTest, FindKeyMovesOnlyWhenItFinds) {
   EXPECT_EQ(table_.FieldByName("ID").AsInteger(), 4);
 }
 
+TEST_P(DatasetTest, FindKeyFollowsTheIndexFieldsAndTheTableOpenNow) {
+  AddPeople({{1, "A"}, {2, "B"}});
+  table_.SetIndexFieldNames("NAME");
+  ASSERT_TRUE(table_.FindKey({Value::Text("B")}));
+  EXPECT_EQ(table_.FieldByName("ID").AsInteger(), 2);
+  table_.SetIndexFieldNames("ID");
+  ASSERT_TRUE(table_.FindKey({Value::Integer(1)}));
+  EXPECT_EQ(table_.FieldByName("NAME").AsString(), "A");
+
+  // The same index name, at another place in another table.
+  base_->CreateTable({"PLACES", {{"NAME", FieldType::Alpha, 10}, {"ID", FieldType::Long}}, 1, {}});
+  table_.Close();
+  table_.SetTableName("PLACES");
+  table_.Open();
+  table_.Append();
+  table_.FieldByName("NAME").SetString("Lyon");
+  table_.FieldByName("ID").SetInteger(7);
+  table_.Post();
+  ASSERT_TRUE(table_.FindKey({Value::Integer(7)}));
+  EXPECT_EQ(table_.FieldByName("NAME").AsString(), "Lyon");
+}
+
+TEST_P(DatasetTest, CancelAfterARefusedEditGivesTheRowAsItWasBeforeTheEdit) {
+  AddPeople({{1, "A"}, {2, "B"}});
+  table_.First();
+  table_.Edit();
+  table_.FieldByName("ID").SetInteger(2);  // the key of B
+  table_.FieldByName("NAME").SetString("X");
+  EXPECT_THROW(table_.Post(), EngineError);
+  EXPECT_EQ(table_.state(), State::Edit);
+
+  // Another dataset changes the row meanwhile: Cancel still gives the row
+  // as it was when the edit began.
+  Table other;
+  other.SetDatabase(&base_->Database());
+  other.SetTableName("PEOPLE");
+  other.Open();
+  other.Edit();
+  other.FieldByName("NAME").SetString("Autre");
+  other.Post();
+  other.Close();
+
+  table_.Cancel();
+  EXPECT_EQ(table_.FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(table_.FieldByName("NAME").AsString(), "A");
+  EXPECT_EQ(NamesInBase(), (std::vector<std::string>{"Autre", "B"}));
+}
+
 TEST_P(DatasetTest, EmptyTableOnAnOpenTableAndEditOnAnEmptyOne) {
   AddPeople({{1, "A"}, {2, "B"}});
   table_.EmptyTable();

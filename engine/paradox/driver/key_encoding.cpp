@@ -93,6 +93,12 @@ std::string EncodeKey(const std::vector<Value>& values) {
 
 std::vector<Value> DecodeKey(const std::string& encoded) {
   std::vector<Value> values;
+  DecodeKeyInto(encoded, values);
+  return values;
+}
+
+void DecodeKeyInto(const std::string& encoded, std::vector<Value>& values) {
+  values.clear();
   size_t pos = 0;
   while (pos < encoded.size()) {
     const char tag = encoded[pos++];
@@ -119,7 +125,6 @@ std::vector<Value> DecodeKey(const std::string& encoded) {
       default: values.emplace_back(); break;
     }
   }
-  return values;
 }
 
 }  // namespace engine::paradox

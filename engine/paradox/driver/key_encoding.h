@@ -19,5 +19,7 @@ void AppendEncodedValue(std::string& out, const Value& value);
 std::string EncodeKey(const std::vector<Value>& values);
 // The values of an encoded key. Only for strings made by EncodeKey.
 std::vector<Value> DecodeKey(const std::string& encoded);
+// The same into `values`, whose room serves again.
+void DecodeKeyInto(const std::string& encoded, std::vector<Value>& values);
 
 }  // namespace engine::paradox

@@ -89,8 +89,10 @@ bool ParadoxCursor::Remove() {
 }
 
 bool ParadoxCursor::Seek(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) {
-  std::vector<int> fields;
-  std::vector<Value> values;
+  std::vector<int>& fields = seekFields_;
+  std::vector<Value>& values = seekValues_;
+  fields.clear();
+  values.clear();
   for (size_t i = 0; i < fieldIndexes.size() && i < key.size(); ++i) {
     const int field = fieldIndexes[i];
     if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
@@ -102,7 +104,7 @@ bool ParadoxCursor::Seek(const std::vector<int>& fieldIndexes, const std::vector
     fields.push_back(field);
     values.push_back(std::move(*value));
   }
-  const std::vector<int64_t> rows = table_->FindRows(fields, values);
+  const std::vector<int64_t>& rows = table_->FindRows(fields, values);
   if (rows.empty()) return false;
   DropHeldRow();
   onRow_ = true;
@@ -153,15 +155,18 @@ void ParadoxCursor::RequireUpdatable() const {
   }
 }
 
-std::vector<Value> ParadoxCursor::TableRow(const std::vector<Value>& row,
-                                           const std::vector<Value>* current) const {
+const std::vector<Value>& ParadoxCursor::TableRow(const std::vector<Value>& row,
+                                                  const std::vector<Value>* current) {
   const std::vector<FieldDef>& tableFields = table_->Fields();
-  std::vector<Value> full(tableFields.size());
+  std::vector<Value>& full = tableRow_;
+  full.resize(tableFields.size());
   for (size_t i = 0; i < tableFields.size(); ++i) {
-    if (i < fields_.size()) {
-      if (i < row.size()) full[i] = CoerceForWriting(row[i], tableFields[i]);
-    } else if (current != nullptr && i < current->size()) {
+    if (i < fields_.size() && i < row.size()) {
+      full[i] = CoerceForWriting(row[i], tableFields[i]);
+    } else if (i >= fields_.size() && current != nullptr && i < current->size()) {
       full[i] = (*current)[i];
+    } else {
+      full[i] = Value();
     }
   }
   return full;

@@ -52,7 +52,8 @@ class ParadoxCursor : public Cursor, private TableObserver {
   void RequireUpdatable() const;
   // A whole row of the table from the cursor's values, each of its field's
   // type; fields the cursor does not know come from `current` (or null).
-  std::vector<Value> TableRow(const std::vector<Value>& row, const std::vector<Value>* current) const;
+  // Valid until the next call.
+  const std::vector<Value>& TableRow(const std::vector<Value>& row, const std::vector<Value>* current);
 
   std::shared_ptr<SharedTable> table_;
   std::vector<FieldDef> fields_;
@@ -62,6 +63,10 @@ class ParadoxCursor : public Cursor, private TableObserver {
   bool holding_ = false;   // a row is held: the one at position_, unless read
   bool heldRead_ = false;  // and it was read into heldRow_ before a write
   std::vector<Value> heldRow_;
+  // Buffers kept from one write or search to the next.
+  std::vector<Value> tableRow_;
+  std::vector<int> seekFields_;
+  std::vector<Value> seekValues_;
 };
 
 }  // namespace engine::paradox

@@ -1,5 +1,7 @@
 #include "engine/paradox/driver/row_index.h"
 
+#include <iterator>
+
 #include "engine/paradox/driver/key_encoding.h"
 
 namespace engine::paradox {
@@ -20,11 +22,11 @@ void RowIndex::Remove(const std::string& key, const std::string& ref) {
   }
 }
 
-std::vector<std::string> RowIndex::Find(const std::string& key) const {
-  std::vector<std::string> refs;
+void RowIndex::Find(const std::string& key, std::vector<std::string>& refs) const {
   auto [first, last] = entries_.equal_range(key);
-  for (auto it = first; it != last; ++it) refs.push_back(it->second);
-  return refs;
+  refs.resize(static_cast<size_t>(std::distance(first, last)));
+  size_t i = 0;
+  for (auto it = first; it != last; ++it) refs[i++] = it->second;
 }
 
 }  // namespace engine::paradox

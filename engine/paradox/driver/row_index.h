@@ -25,8 +25,9 @@ class RowIndex {
   void Add(std::string key, std::string ref) { entries_.emplace(std::move(key), std::move(ref)); }
   // Removes one entry of that key and reference, if there is one.
   void Remove(const std::string& key, const std::string& ref);
-  // The references stored under the key, in no particular order.
-  std::vector<std::string> Find(const std::string& key) const;
+  // The references stored under the key, in no particular order, into
+  // `refs` (its room serves again).
+  void Find(const std::string& key, std::vector<std::string>& refs) const;
   void Clear() { entries_.clear(); }
 
   // A stale index no longer matches the table and must be rebuilt before use.

@@ -97,25 +97,30 @@ void SharedTable::AddField(const FieldDef& field) {
   for (auto& index : indexes_) index->SetStale(true);
 }
 
-std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
-                                           const std::vector<Value>& key) {
+const std::vector<int64_t>& SharedTable::FindRows(const std::vector<int>& fieldIndexes,
+                                                  const std::vector<Value>& key) {
+  std::vector<int64_t>& found = foundRows_;
+  found.clear();
   if (IsWholePrimaryKey(fieldIndexes, key)) {
-    const auto position = table_->FindPrimaryKey(key);
-    if (!position) return {};
-    return {*position};
+    if (const auto position = table_->FindPrimaryKey(key)) found.push_back(*position);
+    return found;
   }
-  std::vector<std::pair<int, std::string>> pairs;
-  for (size_t i = 0; i < fieldIndexes.size() && i < key.size(); ++i) {
-    std::string encoded;
-    AppendEncodedValue(encoded, key[i]);
-    pairs.emplace_back(fieldIndexes[i], std::move(encoded));
+  std::vector<std::pair<int, std::string>>& pairs = searched_;
+  const size_t count = std::min(fieldIndexes.size(), key.size());
+  pairs.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    pairs[i].first = fieldIndexes[i];
+    pairs[i].second.clear();
+    AppendEncodedValue(pairs[i].second, key[i]);
   }
   std::sort(pairs.begin(), pairs.end());
-  std::vector<int> fields;
-  std::string encodedKey;
+  std::vector<int>& fields = searchedFields_;
+  std::string& encodedKey = searchedKey_;
+  fields.clear();
+  encodedKey.clear();
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (i > 0 && pairs[i].first == pairs[i - 1].first) {
-      if (pairs[i].second != pairs[i - 1].second) return {};  // one field, two values
+      if (pairs[i].second != pairs[i - 1].second) return found;  // one field, two values: none
       continue;
     }
     fields.push_back(pairs[i].first);
@@ -126,11 +131,13 @@ std::vector<int64_t> SharedTable::FindRows(const std::vector<int>& fieldIndexes,
   bool isPrimaryKey = keyFields > 0 && fields.size() == static_cast<size_t>(keyFields);
   for (size_t i = 0; isPrimaryKey && i < fields.size(); ++i) isPrimaryKey = fields[i] == static_cast<int>(i);
   if (isPrimaryKey) {
-    const auto position = table_->FindPrimaryKey(DecodeKey(encodedKey));
-    if (!position) return {};
-    return {*position};
+    DecodeKeyInto(encodedKey, refKey_);
+    if (const auto position = table_->FindPrimaryKey(refKey_)) found.push_back(*position);
+    return found;
   }
-  return Resolve(IndexOn(fields).Find(encodedKey));
+  IndexOn(fields).Find(encodedKey, refs_);
+  Resolve(refs_);
+  return found;
 }
 
 bool SharedTable::IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const {
@@ -160,18 +167,18 @@ std::string SharedTable::RefOfRow(const std::vector<Value>& row, int64_t positio
   return ref;
 }
 
-std::vector<int64_t> SharedTable::Resolve(const std::vector<std::string>& refs) const {
-  std::vector<int64_t> positions;
-  positions.reserve(refs.size());
+void SharedTable::Resolve(const std::vector<std::string>& refs) {
+  std::vector<int64_t>& positions = foundRows_;
+  positions.clear();
   for (const std::string& ref : refs) {
     if (!Keyed()) {
       positions.push_back(RefPosition(ref));
-    } else if (const auto position = table_->FindPrimaryKey(DecodeKey(ref))) {
-      positions.push_back(*position);
+      continue;
     }
+    DecodeKeyInto(ref, refKey_);
+    if (const auto position = table_->FindPrimaryKey(refKey_)) positions.push_back(*position);
   }
   std::sort(positions.begin(), positions.end());
-  return positions;
 }
 
 RowIndex& SharedTable::IndexOn(const std::vector<int>& sortedFields) {
@@ -215,8 +222,9 @@ bool SharedTable::HasLiveIndex() const {
   return std::any_of(indexes_.begin(), indexes_.end(), [](const auto& index) { return !index->Stale(); });
 }
 
-std::vector<int> SharedTable::IndexedFields() const {
-  std::vector<int> fields;
+const std::vector<int>& SharedTable::IndexedFields() {
+  std::vector<int>& fields = indexedFields_;
+  fields.clear();
   for (int i = 0; i < KeyFieldCount(); ++i) fields.push_back(i);
   for (const auto& index : indexes_) {
     if (!index->Stale()) fields.insert(fields.end(), index->FieldIndexes().begin(), index->FieldIndexes().end());

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/paradox/driver/row_index.h"
@@ -58,8 +59,9 @@ class SharedTable {
   // The positions, ascending, of the rows whose fields at `fieldIndexes`
   // equal `key` (one value per field, of the field's type; null equals
   // null). Uses the primary key when the fields are exactly the key's,
-  // otherwise the index on those fields, built on first use.
-  std::vector<int64_t> FindRows(const std::vector<int>& fieldIndexes, const std::vector<Value>& key);
+  // otherwise the index on those fields, built on first use. Valid until
+  // the next call.
+  const std::vector<int64_t>& FindRows(const std::vector<int>& fieldIndexes, const std::vector<Value>& key);
 
   void AddObserver(TableObserver* observer);
   void RemoveObserver(TableObserver* observer);
@@ -70,7 +72,8 @@ class SharedTable {
   // the table can look up as given (the general path encodes them).
   bool IsWholePrimaryKey(const std::vector<int>& fieldIndexes, const std::vector<Value>& key) const;
   std::string RefOfRow(const std::vector<Value>& row, int64_t position) const;
-  std::vector<int64_t> Resolve(const std::vector<std::string>& refs) const;
+  // The positions of the rows that `refs` name, ascending, into foundRows_.
+  void Resolve(const std::vector<std::string>& refs);
   RowIndex& IndexOn(const std::vector<int>& sortedFields);
   // Whether some index is kept up to date by writes (a stale one waits for
   // its rebuild).
@@ -80,7 +83,8 @@ class SharedTable {
   // that index keys and references use, so that they must be read back.
   bool IndexKeysMayChangeWhenStored() const;
   // The fields that the primary key and the live indexes use, ascending.
-  std::vector<int> IndexedFields() const;
+  // Valid until the next call.
+  const std::vector<int>& IndexedFields();
   // The values the indexes take from the row now at `position`, written
   // from `given`: `given` itself, or those fields read back.
   const std::vector<Value>& StoredIndexValues(int64_t position, const std::vector<Value>& given);
@@ -101,6 +105,14 @@ class SharedTable {
   std::vector<TableObserver*> observers_;
   std::vector<Value> oldRow_;     // Update's row before the write
   std::vector<Value> storedRow_;  // a written row's indexed values, read back
+  // Buffers kept from one search or write to the next.
+  std::vector<int> indexedFields_;
+  std::vector<std::pair<int, std::string>> searched_;  // field, encoded value
+  std::vector<int> searchedFields_;
+  std::string searchedKey_;
+  std::vector<std::string> refs_;
+  std::vector<Value> refKey_;
+  std::vector<int64_t> foundRows_;
 };
 
 }  // namespace engine::paradox

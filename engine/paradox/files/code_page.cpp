@@ -118,10 +118,13 @@ size_t AsciiRun(std::string_view text) {
   return n;
 }
 
+// Maps the bytes above 0x7F, skipping the runs of the others.
 void RemapInPlace(std::string& text, const ByteMap& map) {
-  for (size_t i = AsciiRun(text); i < text.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    if (byte >= 0x80) text[i] = static_cast<char>(map[byte]);
+  size_t i = AsciiRun(text);
+  while (i < text.size()) {
+    text[i] = static_cast<char>(map[static_cast<uint8_t>(text[i])]);
+    ++i;
+    i += AsciiRun(std::string_view(text).substr(i));
   }
 }
 
@@ -256,9 +259,21 @@ std::string AnsiToStoredText(std::string_view ansi, int codePage, size_t maxByte
   const HighHalf* table = HighHalfOf(codePage);
   if (table == nullptr || table == &kCp1252) return std::string(ansi.substr(0, maxBytes));
   const ByteMap& map = FromAnsiMap(*table);
-  std::string out;
-  out.reserve(std::min(ansi.size(), maxBytes));
-  for (size_t i = 0; i < ansi.size() && out.size() < maxBytes;) {
+  // Most texts have every character in the code page: one byte for one,
+  // up to the first that the code page lacks ('?' stands only for those
+  // among the bytes above 0x7F).
+  std::string out(ansi.substr(0, maxBytes));
+  size_t i = AsciiRun(out);
+  while (i < out.size()) {
+    const uint8_t stored = map[static_cast<uint8_t>(out[i])];
+    if (stored == '?') break;
+    out[i] = static_cast<char>(stored);
+    ++i;
+    i += AsciiRun(std::string_view(out).substr(i));
+  }
+  if (i == out.size()) return out;
+  out.resize(i);
+  while (i < ansi.size() && out.size() < maxBytes) {
     const size_t run = std::min(AsciiRun(ansi.substr(i)), maxBytes - out.size());
     out.append(ansi.substr(i, run));
     i += run;

@@ -1,5 +1,7 @@
 #include "engine/paradox/files/data_blocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,16 @@ constexpr int kMaxBlocks = 0xFFFF;
 int CompareKeys(const uint8_t* a, const uint8_t* b, int length) { return std::memcmp(a, b, length); }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// Gives the memory its pages at once, in one call rather than one fault
+// per page as the blocks are filled. Best effort: older systems do not
+// know the advice.
+void ProvideMemory(uint8_t* memory, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(memory) + kPage - 1) / kPage * kPage;
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(memory) + bytes) / kPage * kPage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
 
 }  // namespace
 
@@ -81,8 +93,10 @@ uint8_t* DataBlocks::Block(uint16_t number) const {
     if (slabFree_ == 0) {
       // Slabs grow with the cache, from one block to kSlabBlocks.
       slabFree_ = std::clamp<size_t>(cachedBlocks_, 1, kSlabBlocks);
-      slabs_.emplace_back(new uint8_t[slabFree_ * static_cast<size_t>(blockSize_)]);
+      const size_t bytes = slabFree_ * static_cast<size_t>(blockSize_);
+      slabs_.emplace_back(new uint8_t[bytes]);
       slabNext_ = slabs_.back().get();
+      ProvideMemory(slabNext_, bytes);
     }
     cache_[number] = slabNext_;
     slabNext_ += blockSize_;

@@ -141,7 +141,7 @@ class DataBlocks {
   mutable std::vector<int64_t> starts_;  // first row of each chain entry
   mutable size_t startsValid_ = 0;
 
-  static constexpr size_t kSlabBlocks = 16;
+  static constexpr size_t kSlabBlocks = 64;
   mutable std::vector<uint8_t*> cache_;  // by block number, into slabs_
   mutable std::vector<std::unique_ptr<uint8_t[]>> slabs_;
   mutable uint8_t* slabNext_ = nullptr;  // the last slab's first block not handed out

@@ -478,10 +478,11 @@ void TableImpl::WriteAutoIncrement() {
   db_.StoreWord(header_offset::kAutoIncrement, header_.raw.data() + header_offset::kAutoIncrement, 4);
 }
 
-std::vector<uint8_t> TableImpl::KeyOfValues(const std::vector<Value>& key) const {
+const std::vector<uint8_t>& TableImpl::KeyOfValues(const std::vector<Value>& key) const {
   if (key.size() != static_cast<size_t>(header_.keyFields))
     ThrowGeneral(FileName(), "la clé primaire a " + std::to_string(header_.keyFields) + " champs");
-  std::vector<uint8_t> record(header_.recordSize, 0);
+  std::vector<uint8_t>& record = keyRecord_;
+  record.assign(header_.recordSize, 0);
   for (size_t i = 0; i < key.size(); ++i)
     EncodeScalar(header_.fields[i], key[i], record.data(), header_.codePage, FileName());
   return record;
@@ -489,7 +490,7 @@ std::vector<uint8_t> TableImpl::KeyOfValues(const std::vector<Value>& key) const
 
 std::optional<int64_t> TableImpl::FindPrimaryKey(const std::vector<Value>& key) const {
   if (header_.keyFields == 0) return std::nullopt;
-  const std::vector<uint8_t> record = KeyOfValues(key);
+  const std::vector<uint8_t>& record = KeyOfValues(key);
   bool found = false;
   const RecordLocation location = blocks_->Seek(record.data(), found);
   if (!found) return std::nullopt;

@@ -144,7 +144,8 @@ void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
     // on the next writes. Best effort: older systems do not know the advice.
     const int64_t page = 4096;
     const int64_t first = offset / page * page;
-    const int64_t last = std::min<int64_t>((end + page - 1) / page * page, size_ / page * page);
+    // The page where the file ends is mapped too: later writes fill it.
+    const int64_t last = std::min<int64_t>((end + page - 1) / page * page, (size_ + page - 1) / page * page);
     if (last > first) ::madvise(map_ + first, static_cast<size_t>(last - first), MADV_POPULATE_WRITE);
   }
 }

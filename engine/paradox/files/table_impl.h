@@ -88,7 +88,8 @@ class TableImpl : public ParadoxTable {
   void BeginWrite();
   void SyncIndex();
   BlobFile& Blobs();
-  std::vector<uint8_t> KeyOfValues(const std::vector<Value>& key) const;
+  // A record holding the key's fields; valid until the next call.
+  const std::vector<uint8_t>& KeyOfValues(const std::vector<Value>& key) const;
   void CheckRowSize(const std::vector<Value>& row) const;
   // The table rewritten with one more field (table_restructure.cpp).
   void RewriteWithField(const FieldDescriptor& field);
@@ -109,6 +110,7 @@ class TableImpl : public ParadoxTable {
   std::vector<uint8_t> record_;       // the record being built
   std::vector<uint8_t> old_;          // the record it replaces or removes
   std::vector<PendingBlob> pending_;  // values for the .MB
+  mutable std::vector<uint8_t> keyRecord_;  // the key searched for
 };
 
 }  // namespace engine::paradox

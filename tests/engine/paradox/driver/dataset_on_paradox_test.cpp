@@ -179,6 +179,15 @@ TEST_F(DatasetOnParadox, TheCurrentRowReadsAsItWasWhenItBecameCurrent) {
     EXPECT_EQ(t_.FieldByName("MOTCONSU_ID").AsInteger(), 2) << writer << ", " << how;
     EXPECT_EQ(t_.FieldByName("MOTIF_DE_CONSULTATION").AsString(), "Toux") << writer << ", " << how;
   };
+  // A post refused, another writer at work, then the cancel.
+  auto refuseWriteAndCancel = [&](const char* writer, const std::function<void()>& write, const char* how) {
+    EXPECT_THROW(t_.Post(), engine::EngineError);
+    write();
+    t_.Cancel();
+    expectRowTwo(writer, how);
+    t_.Close();
+    db.Execute("DELETE FROM MOTCONSU", {});
+  };
   t_.SetTableName("MOTCONSU");
   t_.SetIndexFieldNames("MOTCONSU_ID");
   for (const auto& [writer, write] : writers) {
@@ -211,12 +220,17 @@ TEST_F(DatasetOnParadox, TheCurrentRowReadsAsItWasWhenItBecameCurrent) {
     t_.Post();
     t_.Append();
     t_.FieldByName("MOTCONSU_ID").SetInteger(2);
-    EXPECT_THROW(t_.Post(), engine::EngineError);
-    write();
-    t_.Cancel();
-    expectRowTwo(writer, "cancelled");
-    t_.Close();
-    db.Execute("DELETE FROM MOTCONSU", {});
+    refuseWriteAndCancel(writer, write, "cancelled");
+
+    // Made current again by the cancel of a refused edit.
+    db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID, MOTIF_DE_CONSULTATION) VALUES (2, 'Toux')", {});
+    db.Execute("INSERT INTO MOTCONSU (MOTCONSU_ID) VALUES (3)", {});
+    t_.Open();
+    ASSERT_TRUE(t_.FindKey({I(2)}));
+    t_.Edit();
+    t_.FieldByName("MOTCONSU_ID").SetInteger(3);
+    t_.FieldByName("MOTIF_DE_CONSULTATION").SetString("Fievre");
+    refuseWriteAndCancel(writer, write, "edit cancelled");
   }
 }
 

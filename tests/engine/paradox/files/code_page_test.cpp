@@ -50,6 +50,9 @@ TEST(CodePage, StoredTextTakesTheNearestFormCutAtTheFieldSize) {
       {"\x92\x93\x94\x85\x96\x97\x99\x8C", 437, 20, "'\"\"...--TMOE", 8},
       {"\xC0 \xC8\xCA\xD4\xDD\xFD\xE3\xF5\xF0\xFE", 437, 20, "A EEOYyaodth", 10},
       {"\xC9t\xE9", 437, 10, "\x90t\x82", 0},  // É and é are in 437
+      {"\xC9t\xE9", 437, 2, "\x90t", 0},
+      {"Quoi ?", 850, 10, "Quoi ?", 0},          // a '?' of the text is no replacement
+      {"\xE9t\xE9 \x9C", 437, 10, "\x82t\x82 oe", 1},  // é is in 437, œ is not
       {"\x81?", 437, 10, "??", 1},                // unassigned in 1252
       {"\xC0\x80", 850, 10, "\xB7" "EUR", 1},   // 850 has À, not €
       {"C\x9Cur\x80", 1252, 10, "C\x9Cur\x80", 0},
