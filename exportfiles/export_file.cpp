@@ -25,6 +25,18 @@ void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t
   ReadLine();
   recordLine_ = linesRead_;
   joiner_.Start(line_, recordValues);
+  JoinRecord(headerCount);
+}
+
+size_t ExportFile::SkipExportRecord(size_t headerCount) {
+  ReadLine();
+  recordLine_ = linesRead_;
+  joiner_.StartCounting(line_);
+  JoinRecord(headerCount);
+  return joiner_.FinishedCount();
+}
+
+void ExportFile::JoinRecord(size_t headerCount) {
   while (NeedsAnotherLine(headerCount) && ReadLine()) {
     joiner_.AppendLine(line_);
   }

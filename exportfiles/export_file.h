@@ -46,6 +46,9 @@ class ExportFile {
   // next record's line. Joining stops at the end of the file, and the record
   // is then handed over with the values it has.
   void ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount);
+  // Reads the next record as ReadExportRecord does, keeping none of its
+  // values: their number.
+  size_t SkipExportRecord(size_t headerCount);
 
   // Reads exactly one line as a record, joining nothing; it may hold fewer
   // values than the header. A line ending in ";" counts an empty last value
@@ -66,6 +69,8 @@ class ExportFile {
 
  private:
   bool NeedsAnotherLine(size_t headerCount) const;
+  // The lines that follow the record's first, joined to it as needed.
+  void JoinRecord(size_t headerCount);
   bool ReadLine();
 
   platform::TextFileReader reader_;

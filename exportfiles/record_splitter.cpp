@@ -23,11 +23,19 @@ void RecordSplitter::Start(std::string_view line, std::vector<std::string>& valu
   Scan(line.data(), line.data() + line.size());
 }
 
+void RecordSplitter::StartCounting(std::string_view line) {
+  values_ = nullptr;
+  count_ = 0;
+  state_ = State::BeforeField;
+  afterSeparator_ = false;
+  Scan(line.data(), line.data() + line.size());
+}
+
 void RecordSplitter::AppendLine(std::string_view line) {
   // The carriage return between the lines: kept inside quotes, skipped
   // elsewhere, and it would end an unquoted field, which the end of the
   // previous line has already done.
-  if (state_ == State::InQuotes) (*values_)[count_] += '\r';
+  if (state_ == State::InQuotes && values_ != nullptr) (*values_)[count_] += '\r';
   Scan(line.data(), line.data() + line.size());
 }
 
@@ -44,14 +52,14 @@ void RecordSplitter::Finish() {
   if (state_ == State::InQuotes) {
     // A quote never closed: the value is the rest of the text without its
     // last character.
-    std::string& value = (*values_)[count_++];
-    if (!value.empty()) value.pop_back();
+    if (values_ != nullptr && !(*values_)[count_].empty()) (*values_)[count_].pop_back();
+    ++count_;
   } else if (ValueCount() > count_) {
-    NextValue().clear();
+    if (values_ != nullptr) NextValue().clear();
     ++count_;
   }
   state_ = State::AfterValue;
-  values_->resize(count_);
+  if (values_ != nullptr) values_->resize(count_);
 }
 
 std::string& RecordSplitter::NextValue() {
@@ -68,13 +76,13 @@ void RecordSplitter::Scan(const char* p, const char* end) {
         afterSeparator_ = false;
         if (*p == '"') {
           ++p;
-          NextValue().clear();
+          if (values_ != nullptr) NextValue().clear();
           state_ = State::InQuotes;
           break;
         }
         const char* start = p;
         while (p < end && !EndsUnquoted(*p)) ++p;
-        NextValue().assign(start, p);
+        if (values_ != nullptr) NextValue().assign(start, p);
         ++count_;
         state_ = State::AfterValue;
         break;
@@ -89,16 +97,16 @@ void RecordSplitter::Scan(const char* p, const char* end) {
         state_ = State::BeforeField;
         break;
       case State::InQuotes: {
-        std::string& value = (*values_)[count_];
+        std::string* value = values_ != nullptr ? &(*values_)[count_] : nullptr;
         const char* quote = static_cast<const char*>(std::memchr(p, '"', end - p));
         if (!quote) {
-          value.append(p, end);
+          if (value != nullptr) value->append(p, end);
           return;
         }
-        value.append(p, quote);
+        if (value != nullptr) value->append(p, quote);
         p = quote + 1;
         if (p < end && *p == '"') {  // a doubled quote stands for one
-          value += '"';
+          if (value != nullptr) *value += '"';
           ++p;
           break;
         }

@@ -32,6 +32,8 @@ class RecordSplitter {
   // Starts a record text made of `line`. The values go to `values`, whose
   // strings are reused; until Finish() its content is unspecified.
   void Start(std::string_view line, std::vector<std::string>& values);
+  // The same, the values only counted: none is kept.
+  void StartCounting(std::string_view line);
   // Appends a carriage return and `line` to the record text.
   void AppendLine(std::string_view line);
   // The number of values of the record text so far, a value whose quote is
@@ -42,6 +44,8 @@ class RecordSplitter {
   bool InsideQuotes() const { return state_ == State::InQuotes; }
   // Leaves exactly the record's values in the list given to Start().
   void Finish();
+  // After Finish(): the number of the record's values.
+  size_t FinishedCount() const { return count_; }
 
  private:
   enum class State {
@@ -54,7 +58,7 @@ class RecordSplitter {
   std::string& NextValue();
 
   TrailingSeparator rule_;
-  std::vector<std::string>* values_ = nullptr;
+  std::vector<std::string>* values_ = nullptr;  // none: counting only
   size_t count_ = 0;  // values complete
   State state_ = State::BeforeField;
   bool afterSeparator_ = false;  // BeforeField was entered by stepping over a ";"

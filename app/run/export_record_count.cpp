@@ -11,12 +11,10 @@ std::optional<int64_t> CountExportRecords(const std::string& path) {
   try {
     exportfiles::ExportFile file(path);
     std::vector<std::string> header;
-    std::vector<std::string> record;
     file.ReadHeader(header);
     int64_t count = 0;
     while (!file.AtEnd()) {
-      file.ReadExportRecord(record, header.size());
-      if (record.empty() && file.AtEnd()) break;
+      if (file.SkipExportRecord(header.size()) == 0 && file.AtEnd()) break;
       ++count;
     }
     return count;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "exportfiles/record_values.h"
 #include "platform/ansi_text.h"
@@ -31,6 +33,32 @@ Records ReadJoined(const std::string& path,
   while (!file.AtEnd()) {
     file.ReadExportRecord(values, records.front().size());
     records.push_back(values);
+  }
+  return records;
+}
+
+// The number of values of each record, and the line it began on, as
+// SkipExportRecord gives them.
+std::vector<std::pair<size_t, int64_t>> SkippedRecords(const std::string& path, size_t bufferSize) {
+  ExportFile file(path, bufferSize);
+  Values header;
+  file.ReadHeader(header);
+  std::vector<std::pair<size_t, int64_t>> records;
+  while (!file.AtEnd()) {
+    const size_t count = file.SkipExportRecord(header.size());
+    records.emplace_back(count, file.RecordLine());
+  }
+  return records;
+}
+
+std::vector<std::pair<size_t, int64_t>> ReadRecordSizes(const std::string& path, size_t bufferSize) {
+  ExportFile file(path, bufferSize);
+  Values header, values;
+  file.ReadHeader(header);
+  std::vector<std::pair<size_t, int64_t>> records;
+  while (!file.AtEnd()) {
+    file.ReadExportRecord(values, header.size());
+    records.emplace_back(values.size(), file.RecordLine());
   }
   return records;
 }
@@ -152,7 +180,8 @@ TEST(ExportFile, OpensAFileOfAnotherLetterCaseAndReportsAMissingOne) {
 
 // Random files of short lines rich in quotes, separators, blanks, line ends
 // and Ctrl-Z: joining line by line must give exactly what splitting the whole
-// record text again after every line gives.
+// record text again after every line gives; skipping the records (as the
+// run counts them) must join the same lines and count the same values.
 TEST(ExportFile, JoiningAgreesWithSplittingTheWholeRecordAgain) {
   static const char kAlphabet[] = {'a', 'b', ' ', ';', ';', ';', '"', '"', '"', '\r', '\n', '\n', '\t', '\x1A', '\0'};
   std::mt19937 random(7);
@@ -166,6 +195,8 @@ TEST(ExportFile, JoiningAgreesWithSplittingTheWholeRecordAgain) {
     WriteBytes(path, bytes);
     const size_t bufferSize = 1 + round % 8;  // line ends on the buffer's edges
     ASSERT_EQ(ReadJoined(path, bufferSize), reference::ReadJoined(path))
+        << testing::PrintToString(bytes);
+    ASSERT_EQ(SkippedRecords(path, bufferSize), ReadRecordSizes(path, bufferSize))
         << testing::PrintToString(bytes);
   }
 }

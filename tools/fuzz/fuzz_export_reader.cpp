@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the export reader as a whole export file and
 // checks that it holds: no crash, no read beyond a record's values, and
 // records identical to those of the plain model that splits each record's
-// whole text again after every joined line.
+// whole text again after every joined line, and counted alike when skipped.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -74,6 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(i >= values.size());
       }
     }
+  }
+  Check(record == expected.size());
+
+  // Records skipped, as the run counts them: the same lines joined, the same
+  // number of values.
+  exportfiles::ExportFile skipped(InputPath(), bufferSize);
+  skipped.ReadHeader(header);
+  record = 1;
+  while (!skipped.AtEnd()) {
+    Check(record < expected.size() && skipped.SkipExportRecord(header.size()) == expected[record].size());
+    ++record;
   }
   Check(record == expected.size());
 
