@@ -138,16 +138,6 @@ class SqlDialect {
                                              size_t /*rows*/) const {
     return "";
   }
-  // Runs the prepared write `query` with `binds` through the server's own
-  // interface, each value bound as QtSql binds it, when the dialect has
-  // one: a statement of the write queue binds thousands of values, which
-  // QtSql copies and files by name one by one. True: the server accepted
-  // it. False: it did nothing, or the server refused it and undid the
-  // statement; the caller then runs it through QtSql, which reports the
-  // refusal as it does for any statement.
-  virtual bool RunPreparedWrite(QSqlQuery& /*query*/, const std::vector<QVariant>& /*binds*/) const {
-    return false;
-  }
   // A writer that prepares and runs the write queue's statements on the
   // connection `db` through the server's own interface, QtSql left out
   // (see GroupedWriter); null when the dialect has none.

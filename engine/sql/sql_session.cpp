@@ -268,10 +268,6 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     return;
   }
   QSqlQuery& query = Prepared(sql);
-  if (dialect_->RunPreparedWrite(query, binds)) {
-    WriteDone(sql, std::move(binds));
-    return;
-  }
   const QSqlError error = Run(query, binds);
   if (!error.isValid()) {
     query.finish();

@@ -137,8 +137,8 @@ bool BindAsQtSql(sqlite3_stmt* statement, int position, const QVariant& value, U
 }
 
 // Binds `binds` to the prepared `statement` and runs it, its texts written
-// into `utf8`; true when SQLite accepted it. A refused statement is undone by SQLite alone: the group
-// it belongs to goes on.
+// into `utf8`; true when SQLite accepted it. A refused statement is undone
+// by SQLite alone: the group it belongs to goes on.
 bool RunBound(sqlite3_stmt* statement, const std::vector<QVariant>& binds, Utf8Texts& utf8) {
   if (sqlite3_bind_parameter_count(statement) != static_cast<int>(binds.size())) return false;
   sqlite3_reset(statement);
@@ -395,12 +395,6 @@ class SqliteDialect : public SqlDialect {
     // SQLite names the columns of a VALUES list column1, column2...
     return GroupedUpdate(table, setColumns, keyColumns, row + ")", rows, "",
                          [](size_t i) { return "column" + std::to_string(i + 1); });
-  }
-
-  bool RunPreparedWrite(QSqlQuery& query, const std::vector<QVariant>& binds) const override {
-    sqlite3_stmt* statement = StatementOf(query);
-    Utf8Texts utf8;
-    return statement != nullptr && RunBound(statement, binds, utf8);
   }
 
   std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& db) const override {

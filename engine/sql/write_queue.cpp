@@ -16,10 +16,12 @@ namespace {
 
 // Rows per statement, and values per statement (servers cap the
 // parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
-// QtSql names each '?' of a statement it prepares, and SQLite looks each
-// name up among those before it: the cost of preparing grows with the
-// square of the values, so that statements of a thousand values cost less
-// to prepare than the few more statements they make cost to run.
+// A statement prepared through QtSql has each '?' named, and the server
+// may look each name up among those before it (SQLite did, before it
+// prepared the queue's statements itself: see GroupedWriter): the cost of
+// preparing can grow with the square of the values, so that statements of
+// a thousand values cost less to prepare than the few more statements they
+// make cost to run.
 constexpr size_t kRowsPerStatement = 500;
 constexpr size_t kValuesPerStatement = 1000;
 // Statement texts whose shape is kept.
