@@ -15,16 +15,12 @@ inline bool EndsUnquoted(char c) { return c == ';' || static_cast<unsigned char>
 
 }  // namespace
 
-void RecordSplitter::Start(std::string_view line, std::vector<std::string>& values) {
-  values_ = &values;
-  count_ = 0;
-  state_ = State::BeforeField;
-  afterSeparator_ = false;
-  Scan(line.data(), line.data() + line.size());
-}
+void RecordSplitter::Start(std::string_view line, std::vector<std::string>& values) { Begin(line, &values); }
 
-void RecordSplitter::StartCounting(std::string_view line) {
-  values_ = nullptr;
+void RecordSplitter::StartCounting(std::string_view line) { Begin(line, nullptr); }
+
+void RecordSplitter::Begin(std::string_view line, std::vector<std::string>* values) {
+  values_ = values;
   count_ = 0;
   state_ = State::BeforeField;
   afterSeparator_ = false;

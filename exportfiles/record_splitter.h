@@ -54,6 +54,9 @@ class RecordSplitter {
     InQuotes,     // inside a quoted field, the value so far at values_[count_]
   };
 
+  // Starts a record text made of `line`, its values kept in `values` (none:
+  // counted only).
+  void Begin(std::string_view line, std::vector<std::string>* values);
   void Scan(const char* p, const char* end);
   std::string& NextValue();
 

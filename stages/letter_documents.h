@@ -42,7 +42,7 @@ DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::s
 // the same number.
 //
 // Raises platform::FileError when the copy or the rename fails (the copy's
-// own messages, see platform::CopyFileToFolder); nothing of the failed copy
+// own messages, see platform::CopyFile); nothing of the failed copy
 // stays in the folder.
 class PlacedDocument {
  public:
