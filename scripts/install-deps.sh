@@ -10,6 +10,7 @@ packages=(
   unixodbc tdsodbc odbc-postgresql
   libgtest-dev
   pxlib-dev
+  libmimalloc-dev  # the program's allocator
   sqlite3 libsqlite3-dev
   postgresql
   xvfb xauth
