@@ -36,20 +36,36 @@ int CopyBytes(EnvFile& input, EnvFile& output, bool& atSource) {
 
 }  // namespace
 
-void CopyFile(const std::string& source, const std::string& target) {
+CopyOutcome TryCopyFile(const std::string& source, const std::string& target) {
+  using Failed = CopyOutcome::Failed;
   Env& env = Env::Current();
   int error = 0;
   const std::unique_ptr<EnvFile> input = env.Open(source, OpenMode::Read, error);
-  if (!input) Fail("Impossible d'ouvrir le fichier ", source, error);
+  if (!input) return {Failed::OpeningSource, error};
   std::unique_ptr<EnvFile> output = env.Open(target, OpenMode::CreateOrTruncate, error);
-  if (!output) Fail("Impossible de créer le fichier ", target, error);
+  if (!output) return {Failed::CreatingTarget, error};
   bool atSource = false;
   error = CopyBytes(*input, *output, atSource);
-  if (error == 0) return;
+  if (error == 0) return {};
   output.reset();
   env.Remove(target);
-  if (atSource) Fail("Erreur de lecture du fichier ", source, error);
-  Fail("Erreur d'écriture dans le fichier ", target, error);
+  return {atSource ? Failed::ReadingSource : Failed::WritingTarget, error};
+}
+
+void RaiseCopyFailure(const CopyOutcome& outcome, const std::string& source, const std::string& targetName) {
+  switch (outcome.failed) {
+    case CopyOutcome::Failed::OpeningSource: Fail("Impossible d'ouvrir le fichier ", source, outcome.error);
+    case CopyOutcome::Failed::CreatingTarget: Fail("Impossible de créer le fichier ", targetName, outcome.error);
+    case CopyOutcome::Failed::ReadingSource: Fail("Erreur de lecture du fichier ", source, outcome.error);
+    case CopyOutcome::Failed::WritingTarget:
+    case CopyOutcome::Failed::Nothing: break;
+  }
+  Fail("Erreur d'écriture dans le fichier ", targetName, outcome.error);
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+  const CopyOutcome outcome = TryCopyFile(source, target);
+  if (!outcome.Done()) RaiseCopyFailure(outcome, source, target);
 }
 
 std::string CopyFileToFolder(const std::string& source, const std::string& folder) {

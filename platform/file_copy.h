@@ -16,6 +16,22 @@ namespace platform {
 // A copy that fails once created is removed: no short copy stays.
 void CopyFile(const std::string& source, const std::string& target);
 
+// How a copy ended: done, or the step that failed with its error (errno).
+struct CopyOutcome {
+  enum class Failed { Nothing, OpeningSource, CreatingTarget, ReadingSource, WritingTarget };
+  Failed failed = Failed::Nothing;
+  int error = 0;
+  bool Done() const { return failed == Failed::Nothing; }
+};
+
+// CopyFile without raising: what it met. No short copy stays.
+CopyOutcome TryCopyFile(const std::string& source, const std::string& target);
+
+// Raises the FileError of CopyFile for `outcome` (not done), naming the
+// copy `targetName`.
+[[noreturn]] void RaiseCopyFailure(const CopyOutcome& outcome, const std::string& source,
+                                   const std::string& targetName);
+
 // Copies `source` into `folder` under its own file name (the last part of
 // its path), as CopyFile does, and returns the copy's path. A source that
 // is already that file is left as it is.

@@ -69,6 +69,20 @@ PlacedDocument::PlacedDocument(const std::string& source, const std::string& doc
   // the document folder would be renamed away instead of copied.
   const std::string copy = platform::AddBackslash(documentFolder) + platform::FileNameOf(source);
   if (platform::IsSameFile(source, copy)) throw platform::FileError(AlreadyInDocumentFolderMessage(source));
+  // Copied under its final name at once, the rename spared (a directory
+  // entry made, then moved, for each letter), with the long way's outcome:
+  // no file is left under the source's own name, which the long way
+  // renames away. Failures are told as the long way's, naming that copy;
+  // one that cannot be created under its final name (a folder there, no
+  // document folder) takes the long way, which meets it on its own terms.
+  const platform::CopyOutcome straight = platform::TryCopyFile(source, path_);
+  if (straight.Done()) {
+    platform::Env::Current().Remove(copy);
+    return;
+  }
+  if (straight.failed != platform::CopyOutcome::Failed::CreatingTarget) {
+    platform::RaiseCopyFailure(straight, source, copy);
+  }
   platform::CopyFile(source, copy);
   // A file of that name is an earlier run's document: never to be kept.
   // (Removing a file that is not there, or a folder, does nothing.)

@@ -36,14 +36,15 @@ struct DocumentSearch {
 DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::string& name);
 
 // A letter's document copied into the document folder and renamed there to
-// `fileName`, replacing a file of that name (an earlier run's). Unless
+// `fileName`, replacing a file of that name (an earlier run's); the copy is
+// made under `fileName` at once when it can be created there. Unless
 // Keep() is called, the destructor removes it again: a letter whose row is
 // not written leaves no document behind for the next letter, which takes
 // the same number.
 //
-// Raises platform::FileError when the copy or the rename fails (the copy's
-// own messages, see platform::CopyFile); nothing of the failed copy
-// stays in the folder.
+// Raises platform::FileError when the long way's copy or rename fails (the
+// copy's own messages, naming the copy under the source's own name, see
+// platform::CopyFile); nothing of the failed copy stays in the folder.
 class PlacedDocument {
  public:
   PlacedDocument(const std::string& source, const std::string& documentFolder,

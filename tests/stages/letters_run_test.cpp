@@ -199,7 +199,9 @@ TEST_P(LettersRun, ADateThatIsNoDate) {
 }
 
 // Rows refused by the database, and documents of an earlier run in the
-// document folder: every row's file holds that row's own letter.
+// document folder: every row's file holds that row's own letter. A file of
+// the folder named as a source document goes, as when the copy made under
+// that name is renamed.
 TEST_P(LettersRun, EachRowsFileHoldsItsOwnLetter) {
   // The Paradox table cannot hold the lowest 32-bit number (it marks an
   // empty field there); the SQL bases are made to refuse it too.
@@ -216,6 +218,7 @@ TEST_P(LettersRun, EachRowsFileHoldsItsOwnLetter) {
   for (int earlier = 1; earlier <= 3; ++earlier) {
     WriteFile(DocumentFolder() + "LET" + std::to_string(earlier) + ".HED", "earlier run");
   }
+  WriteFile(DocumentFolder() + "Doc C.RTF", "earlier copy");
   for (const char* name : {"A", "B", "C", "D"})
     WriteDocument(std::string("Doc ") + name + ".RTF", name);
   WriteLetters({"1;7;01/02/2004;A;Doc A", "2;-2147483648;01/02/2004;B;Doc B",
