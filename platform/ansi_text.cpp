@@ -132,10 +132,21 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 QString AnsiToQString(std::string_view ansi) {
-  if (IsAscii(ansi)) return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
-  QString out(static_cast<qsizetype>(ansi.size()), Qt::Uninitialized);
-  QChar* chars = out.data();
-  for (size_t i = 0; i < ansi.size(); ++i) chars[i] = QChar(ByteToCodePoint(static_cast<unsigned char>(ansi[i])));
+  // Windows-1252 is Latin-1 but for the bytes 0x80 to 0x9F: the text is
+  // widened as Latin-1 (Qt's vectorised loop), then those few put right,
+  // looked for a block of bytes at a time.
+  QString out = QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
+  constexpr size_t kBlock = 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(ansi.data());
+  QChar* chars = nullptr;
+  for (size_t start = 0; start < ansi.size(); start += kBlock) {
+    const size_t end = std::min(ansi.size(), start + kBlock);
+    bool anyHighControl = false;
+    for (size_t i = start; i < end; ++i) anyHighControl |= (bytes[i] & 0xE0) == 0x80;
+    if (!anyHighControl) continue;
+    if (chars == nullptr) chars = out.data();
+    for (size_t i = start; i < end; ++i) chars[i] = QChar(ByteToCodePoint(bytes[i]));
+  }
   return out;
 }
 
