@@ -137,10 +137,14 @@ void SqlSession::Close() {
   if (!open_) return;
   try {
     Flush();
-  } catch (const EngineError&) {
+  } catch (const platform::Error&) {
     // Closing cannot report it; Flush is called where a refusal can be told.
   }
-  ForgetStatements();
+  try {
+    ForgetStatements();
+  } catch (const platform::Error&) {
+    // A grouped write refused while closing: the server undid it.
+  }
   {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     db.close();
@@ -178,6 +182,8 @@ void SqlSession::RequireOpen() const {
 
 void SqlSession::ForgetStatements() {
   if (queue_) queue_->ForgetTables();
+  Settle();
+  background_.reset();
   groupedWriter_.reset();
   groupedWriterMade_ = false;
   statementByText_.clear();
@@ -261,12 +267,32 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
   BeginGroup();
   if (!groupedWriterMade_) {
     groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));
+    if (groupedWriter_) background_ = std::make_unique<BackgroundWrites>(*groupedWriter_);
     groupedWriterMade_ = true;
   }
-  if (groupedWriter_ && groupedWriter_->Run(sql, binds)) {
-    WriteDone(sql, std::move(binds));
+  if (background_) {
+    background_->Start(sql, std::move(binds));
     return;
   }
+  RunGroupedThroughQtSql(sql, std::move(binds));
+}
+
+void SqlSession::Settle() {
+  if (!background_) return;
+  for (BackgroundWrites::Write& write : background_->Finish()) {
+    using Outcome = BackgroundWrites::Write::Outcome;
+    // A write after a refused one, once that one went through QtSql after
+    // all, runs as it would have.
+    if (write.outcome == Outcome::Accepted ||
+        (write.outcome == Outcome::NotRun && groupedWriter_ && groupedWriter_->Run(write.sql, write.binds))) {
+      WriteDone(write.sql, std::move(write.binds));
+    } else {
+      RunGroupedThroughQtSql(write.sql, std::move(write.binds));
+    }
+  }
+}
+
+void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {
   QSqlQuery& query = Prepared(sql);
   const QSqlError error = Run(query, binds);
   if (!error.isValid()) {
@@ -283,6 +309,7 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
 
 QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
   if (queue_) queue_->Send();
+  Settle();
   // A full group is committed here rather than after its last write, whose
   // result rows the caller may still be reading.
   CommitFullGroup();
@@ -335,6 +362,7 @@ void SqlSession::Flush() {
 }
 
 void SqlSession::CommitGroup() {
+  Settle();
   if (!inGroup_) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   inGroup_ = false;
@@ -344,6 +372,7 @@ void SqlSession::CommitGroup() {
 }
 
 void SqlSession::RecoverGroup() {
+  Settle();
   if (!inGroup_) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   db.rollback();

@@ -34,6 +34,7 @@
 
 #include "engine/driver.h"
 #include "engine/engine_error.h"
+#include "engine/sql/background_write.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/write_queue.h"
 #include "platform/exclusive_file_lock.h"
@@ -116,6 +117,14 @@ class SqlSession {
   void CommitGroup();
   // Commits the group when it is full or old.
   void CommitFullGroup();
+  // Waits for the grouped writes running in the background and ends each
+  // as RunGroupedWrite would have: remembered, or, when the dialect's
+  // writer did not take it, run through QtSql. Every use of the connection
+  // other than the queue's grouped writes comes after it.
+  void Settle();
+  // A grouped write through a prepared QtSql statement; its refusal ends
+  // the run.
+  void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
   // After a successful write: remembers it.
   void WriteDone(const std::string& sql, std::vector<QVariant> binds);
   // After a failed statement inside a group: rolls the group back and runs
@@ -144,6 +153,8 @@ class SqlSession {
   // The dialect's own runner of grouped writes, made at the first one.
   std::unique_ptr<GroupedWriter> groupedWriter_;
   bool groupedWriterMade_ = false;
+  // Runs the writer's statements on a thread of its own, one at a time.
+  std::unique_ptr<BackgroundWrites> background_;
   // Statement texts as read for their parameters.
   struct ParsedText {
     std::string positional;

@@ -1,0 +1,55 @@
+#include "engine/sql/background_write.h"
+
+namespace engine::sql {
+
+BackgroundWrites::BackgroundWrites(GroupedWriter& writer) : writer_(writer), thread_([this] { Serve(); }) {}
+
+BackgroundWrites::~BackgroundWrites() {
+  Finish();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void BackgroundWrites::Start(std::string sql, std::vector<QVariant> binds) {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return refused_ || writes_.size() - run_ < kMaxWaiting; });
+    writes_.push_back(Write{std::move(sql), std::move(binds), Write::Outcome::Waiting});
+  }
+  changed_.notify_all();
+}
+
+std::vector<BackgroundWrites::Write> BackgroundWrites::Finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return refused_ || run_ == writes_.size(); });
+  std::vector<Write> finished(std::make_move_iterator(writes_.begin()), std::make_move_iterator(writes_.end()));
+  for (size_t i = run_; i < finished.size(); ++i) finished[i].outcome = Write::Outcome::NotRun;
+  writes_.clear();
+  run_ = 0;
+  refused_ = false;
+  return finished;
+}
+
+void BackgroundWrites::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || (!refused_ && run_ < writes_.size()); });
+    if (stopping_) return;
+    // The deque only grows at its end while the thread runs: the write
+    // stays where it is.
+    Write& write = writes_[run_];
+    lock.unlock();
+    const bool accepted = writer_.Run(write.sql, write.binds);
+    lock.lock();
+    write.outcome = accepted ? Write::Outcome::Accepted : Write::Outcome::Refused;
+    ++run_;
+    refused_ = !accepted;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace engine::sql
