@@ -34,6 +34,20 @@ std::vector<BackgroundWrites::Write> BackgroundWrites::Finish() {
   return finished;
 }
 
+std::vector<BackgroundWrites::Write> BackgroundWrites::TakeFinished() {
+  std::unique_lock lock(mutex_);
+  if (refused_) {
+    lock.unlock();
+    return Finish();
+  }
+  std::vector<Write> finished(std::make_move_iterator(writes_.begin()),
+                              std::make_move_iterator(writes_.begin() + static_cast<std::ptrdiff_t>(run_)));
+  // The write running, if any, stays where it is: only those before it go.
+  writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(run_));
+  run_ = 0;
+  return finished;
+}
+
 void BackgroundWrites::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {

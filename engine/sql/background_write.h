@@ -45,6 +45,9 @@ class BackgroundWrites {
   // Waits until every write started has run, or one was refused, and gives
   // the writes started since the last Finish, in order.
   std::vector<Write> Finish();
+  // The writes that have run already, without waiting; all of them, as
+  // Finish gives them, once one was refused.
+  std::vector<Write> TakeFinished();
 
  private:
   // Enough to keep the thread busy across the bursts of a stage (a table's

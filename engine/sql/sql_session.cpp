@@ -22,6 +22,11 @@ using platform::Ansi;
 constexpr size_t kMaxPreparedStatements = 64;
 constexpr size_t kMaxParsedTexts = 256;
 
+// The statements that open and commit a group, as QtSql runs them on
+// SQLite, for the grouped writer to run in the background.
+constexpr char kBeginStatement[] = "BEGIN";
+constexpr char kCommitStatement[] = "COMMIT";
+
 // The size and age at which a group of writes is committed.
 constexpr size_t kWritesPerTransaction = 2000;
 constexpr qint64 kTransactionMillis = 1000;
@@ -250,11 +255,13 @@ void SqlSession::Forget(const std::string& sql) {
   statementByText_.erase(found);
 }
 
+bool SqlSession::GroupFull() const {
+  return groupSize_ >= kWritesPerTransaction ||
+         groupAge_.elapsed() >= kTransactionMillis;
+}
+
 void SqlSession::CommitFullGroup() {
-  if (inGroup_ && (groupWrites_.size() >= kWritesPerTransaction ||
-                   groupAge_.elapsed() >= kTransactionMillis)) {
-    CommitGroup();
-  }
+  if (inGroup_ && GroupFull()) CommitGroup();
 }
 
 bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
@@ -263,28 +270,57 @@ bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& b
 }
 
 void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
-  CommitFullGroup();
-  BeginGroup();
   if (!groupedWriterMade_) {
     groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));
     if (groupedWriter_) background_ = std::make_unique<BackgroundWrites>(*groupedWriter_);
     groupedWriterMade_ = true;
   }
-  if (background_) {
-    background_->Start(sql, std::move(binds));
+  if (!background_) {
+    CommitFullGroup();
+    BeginGroup();
+    ++groupSize_;
+    RunGroupedThroughQtSql(sql, std::move(binds));
     return;
   }
-  RunGroupedThroughQtSql(sql, std::move(binds));
+  // The group's own statements go the same way, after its writes: a commit
+  // waits here for nothing.
+  if (inGroup_ && GroupFull()) {
+    background_->Start(kCommitStatement, {});
+    inGroup_ = false;
+  }
+  if (!inGroup_) {
+    RequireOpen();
+    background_->Start(kBeginStatement, {});
+    inGroup_ = true;
+    groupSize_ = 0;
+    groupAge_.start();
+  }
+  ++groupSize_;
+  background_->Start(sql, std::move(binds));
+  // What the writes that ran hold is given back as they go.
+  EndBackgroundWrites(background_->TakeFinished());
 }
 
 void SqlSession::Settle() {
-  if (!background_) return;
-  for (BackgroundWrites::Write& write : background_->Finish()) {
+  if (background_) EndBackgroundWrites(background_->Finish());
+}
+
+void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes) {
+  for (BackgroundWrites::Write& write : writes) {
     using Outcome = BackgroundWrites::Write::Outcome;
     // A write after a refused one, once that one went through QtSql after
     // all, runs as it would have.
-    if (write.outcome == Outcome::Accepted ||
-        (write.outcome == Outcome::NotRun && groupedWriter_ && groupedWriter_->Run(write.sql, write.binds))) {
+    const bool done =
+        write.outcome == Outcome::Accepted ||
+        (write.outcome == Outcome::NotRun && groupedWriter_ && groupedWriter_->Run(write.sql, write.binds));
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (write.sql == kBeginStatement) {
+      if (!done && !db.transaction()) throw ErrorOf(db.lastError());
+    } else if (write.sql == kCommitStatement) {
+      groupWrites_.clear();
+      // QtSql's commit tells the refusal as a commit of the session's own.
+      if (!done && !db.commit()) throw ErrorOf(db.lastError());
+    } else if (done) {
       WriteDone(write.sql, std::move(write.binds));
     } else {
       RunGroupedThroughQtSql(write.sql, std::move(write.binds));
@@ -314,7 +350,10 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
   // result rows the caller may still be reading.
   CommitFullGroup();
   const bool write = IsWrite(sql);
-  if (write) BeginGroup();
+  if (write) {
+    BeginGroup();
+    ++groupSize_;
+  }
   QSqlQuery* query = nullptr;
   try {
     query = &Prepared(sql);
@@ -349,6 +388,7 @@ void SqlSession::BeginGroup() {
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (!db.transaction()) throw ErrorOf(db.lastError());
   inGroup_ = true;
+  groupSize_ = 0;
   groupAge_.start();
 }
 
@@ -388,6 +428,7 @@ void SqlSession::RecoverGroup() {
     query.finish();
     groupWrites_.emplace_back(sql, binds);
   }
+  groupSize_ = groupWrites_.size();
 }
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,

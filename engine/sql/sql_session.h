@@ -115,6 +115,8 @@ class SqlSession {
   void BeginGroup();
   // Commits the open group, the queue aside.
   void CommitGroup();
+  // Whether the group is full or old.
+  bool GroupFull() const;
   // Commits the group when it is full or old.
   void CommitFullGroup();
   // Waits for the grouped writes running in the background and ends each
@@ -122,6 +124,8 @@ class SqlSession {
   // writer did not take it, run through QtSql. Every use of the connection
   // other than the queue's grouped writes comes after it.
   void Settle();
+  // Ends each of the writes that the background gave back, in order.
+  void EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes);
   // A grouped write through a prepared QtSql statement; its refusal ends
   // the run.
   void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
@@ -148,6 +152,7 @@ class SqlSession {
   // The writes of the open group, in order, with their values.
   bool inGroup_ = false;
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
+  size_t groupSize_ = 0;  // the writes given to the open group, in the background too
   QElapsedTimer groupAge_;
   std::unique_ptr<WriteQueue> queue_;
   // The dialect's own runner of grouped writes, made at the first one.
@@ -155,6 +160,7 @@ class SqlSession {
   bool groupedWriterMade_ = false;
   // Runs the writer's statements on a thread of its own, one at a time.
   std::unique_ptr<BackgroundWrites> background_;
+
   // Statement texts as read for their parameters.
   struct ParsedText {
     std::string positional;

@@ -77,6 +77,24 @@ TEST(BackgroundWrites, WritesRunInOrderOneAtATimeAndNoneAfterARefusal) {
   EXPECT_TRUE(background.Finish().empty());
 }
 
+TEST(BackgroundWrites, WritesThatRanAreTakenInOrderWithoutWaiting) {
+  using Outcome = BackgroundWrites::Write::Outcome;
+  ScriptedWriter writer({Name(25)});
+  BackgroundWrites background(writer);
+  std::vector<BackgroundWrites::Write> taken;
+  for (int i = 1; i <= 30; ++i) {
+    background.Start(Name(i), {});
+    for (BackgroundWrites::Write& write : background.TakeFinished()) taken.push_back(std::move(write));
+  }
+  for (BackgroundWrites::Write& write : background.Finish()) taken.push_back(std::move(write));
+
+  ASSERT_EQ(taken.size(), 30u);
+  for (int i = 1; i <= 30; ++i) {
+    EXPECT_EQ(taken[i - 1].sql, Name(i));
+    EXPECT_EQ(taken[i - 1].outcome, i < 25 ? Outcome::Accepted : i == 25 ? Outcome::Refused : Outcome::NotRun) << i;
+  }
+}
+
 TEST(BackgroundWrites, TheWritesStartedAreRunBeforeTheThreadEnds) {
   ScriptedWriter writer({});
   {
