@@ -275,11 +275,18 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     if (groupedWriter_) background_ = std::make_unique<BackgroundWrites>(*groupedWriter_);
     groupedWriterMade_ = true;
   }
-  if (!background_) {
+  if (!background_ || sendingForAStatement_) {
+    // Run here: a statement waits for it at once (the thread's hand-over
+    // would cost more than it spares), or there is no thread.
+    Settle();
     CommitFullGroup();
     BeginGroup();
     ++groupSize_;
-    RunGroupedThroughQtSql(sql, std::move(binds));
+    if (groupedWriter_ && groupedWriter_->Run(sql, binds)) {
+      WriteDone(sql, std::move(binds));
+    } else {
+      RunGroupedThroughQtSql(sql, std::move(binds));
+    }
     return;
   }
   // The group's own statements go the same way, after its writes: a commit
@@ -344,7 +351,16 @@ void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVar
 }
 
 QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
-  if (queue_) queue_->Send();
+  if (queue_) {
+    sendingForAStatement_ = true;
+    try {
+      queue_->Send();
+    } catch (...) {
+      sendingForAStatement_ = false;
+      throw;
+    }
+    sendingForAStatement_ = false;
+  }
   Settle();
   // A full group is committed here rather than after its last write, whose
   // result rows the caller may still be reading.

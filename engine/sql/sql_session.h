@@ -160,6 +160,8 @@ class SqlSession {
   bool groupedWriterMade_ = false;
   // Runs the writer's statements on a thread of its own, one at a time.
   std::unique_ptr<BackgroundWrites> background_;
+  // The queue is sending what a statement waits for: its writes run here.
+  bool sendingForAStatement_ = false;
 
   // Statement texts as read for their parameters.
   struct ParsedText {
