@@ -52,7 +52,7 @@ class BackgroundWrites {
  private:
   // Enough to keep the thread busy across the bursts of a stage (a table's
   // inserts, then its updates), few enough to hold little memory.
-  static constexpr size_t kMaxWaiting = 16;
+  static constexpr size_t kMaxWaiting = 64;
 
   void Serve();
 
