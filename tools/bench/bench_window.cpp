@@ -46,7 +46,14 @@ class Watcher : public QObject {
     const qint64 seconds = std::max<qint64>(1, (end_ - start_ + 999) / 1000);
     std::vector<int> perSecond(static_cast<std::size_t>(seconds), 0);
     for (qint64 at : repaints_) ++perSecond[static_cast<std::size_t>(std::min(at / 1000, seconds - 1))];
-    const int below = static_cast<int>(std::count_if(perSecond.begin(), perSecond.end(), [](int n) { return n < 10; }));
+    // The last second is cut short by the run's end: it is held to ten a
+    // second of its own length.
+    const qint64 lastLength = (end_ - start_) - (seconds - 1) * 1000;
+    int below = 0;
+    for (qint64 i = 0; i < seconds; ++i) {
+      const qint64 length = i == seconds - 1 ? lastLength : 1000;
+      if (perSecond[static_cast<std::size_t>(i)] * 1000 < 10 * length) ++below;
+    }
     std::printf("run: %.1f s, repaints: %zu (%.1f a second), seconds with fewer than 10: %d of %lld, "
                 "longest wait of the event loop: %lld ms\n",
                 (end_ - start_) / 1000.0, repaints_.size(), repaints_.size() * 1000.0 / (end_ - start_), below,
