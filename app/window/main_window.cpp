@@ -225,8 +225,21 @@ void MainWindow::Button1Click() {
   runInProgress_ = false;
 }
 
+// A stage sets the status for each record; setting the label costs a
+// conversion and a layout. A status set soon after the one shown waits for
+// the next repaint (or box, or change of the buttons), where the latest is
+// shown: what the window paints is the same.
 void MainWindow::SetStatus(const std::string& text) {
-  Label3->setText(platform::AnsiToQString(text));
+  pendingStatus_ = text;
+  statusPending_ = true;
+  if (!sinceStatusShown_.isValid() || sinceStatusShown_.elapsed() >= kYieldIntervalMs) ShowPendingStatus();
+}
+
+void MainWindow::ShowPendingStatus() {
+  if (!statusPending_) return;
+  Label3->setText(platform::AnsiToQString(pendingStatus_));
+  statusPending_ = false;
+  sinceStatusShown_.start();
 }
 
 // Appending to the memo costs a layout each time: lines added in a burst
@@ -237,6 +250,7 @@ void MainWindow::AddLogLine(const std::string& line) {
 }
 
 void MainWindow::FlushLog() {
+  ShowPendingStatus();
   if (!pendingLog_.isEmpty()) {
     Memo1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
     pendingLog_.clear();
@@ -277,6 +291,7 @@ void MainWindow::ClearLog() {
 }
 
 void MainWindow::SetButtonsEnabled(bool importEnabled, bool closeEnabled) {
+  FlushLog();
   BitBtn1->setEnabled(importEnabled);
   BitBtn2->setEnabled(closeEnabled);
 }
@@ -287,6 +302,7 @@ void MainWindow::ShowNoDatabase(const std::string& text) {
 }
 
 void MainWindow::SetBusy(bool busy) {
+  FlushLog();
   if (busy == busy_) return;
   busy_ = busy;
   Animate1->setVisible(busy);

@@ -88,6 +88,7 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   void FormShow();
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
   void FlushLog();
+  void ShowPendingStatus();
 
   std::unique_ptr<FileChooser> chooser_;
   database::EnvironmentPasswordSource passwords_{this};
@@ -96,6 +97,9 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   QElapsedTimer sinceLastYield_;
   QStringList pendingLog_;  // log lines not yet in Memo1
   QElapsedTimer sinceLogFlush_;
+  std::string pendingStatus_;  // the status not yet in Label3
+  bool statusPending_ = false;
+  QElapsedTimer sinceStatusShown_;
   bool shownOnce_ = false;
   bool busy_ = false;
   bool runInProgress_ = false;

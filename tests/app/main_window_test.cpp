@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "app/run/required_export_files.h"
 #include "engine/session.h"
@@ -207,6 +209,21 @@ TEST_F(MainWindowTest, TheUsageTextIsShownInAPlainBox) {
       "l'exportation d'Access.\n\n\"Courrier\" désigne")));
   EXPECT_TRUE(boxes.Boxes()[0].text.endsWith(
       QStringLiteral("répertoires.\n\n\nLancez ensuite l'importation des données.")));
+}
+
+// A stage sets the status for every record: the label takes the latest
+// by the next repaint, not each one as it comes.
+TEST_F(MainWindowTest, StatusesSetInABurstShowTheLatestByTheNextRepaint) {
+  window_->SetStatus("1 : consultation");
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("1 : consultation"));
+  window_->SetStatus("2 : consultation");
+  window_->SetStatus(platform::Ansi("3 : consultation complétée"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  window_->Yield();
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("3 : consultation complétée"));
+  window_->SetStatus("4 : consultation");
+  window_->SetBusy(false);
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("4 : consultation"));
 }
 
 TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
