@@ -12,6 +12,7 @@ packages=(
   pxlib-dev
   libmimalloc-dev  # the program's allocator
   sqlite3 libsqlite3-dev
+  libpq-dev  # the write queue's statements on PostgreSQL
   postgresql
   xvfb xauth
   clang libclang-rt-14-dev llvm  # sanitizer and fuzzer builds; llvm-symbolizer for their reports

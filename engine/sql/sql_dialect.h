@@ -35,19 +35,29 @@ class SqlSession;
 enum class SqlFlavour { MsSql, PostgreSql, Sqlite };
 
 // Runs the write queue's statements (thousands of values each) on one
-// connection without QtSql: QtSql renames each '?' of a statement it
-// prepares, which the server then looks up among the names before it, so
-// that preparing costs the square of the values. Statements are prepared
-// once per text and kept until the writer is destroyed, which must happen
-// before the connection closes.
+// connection through the server's own library, QtSql left out: the session
+// runs them on a thread of its own (background_write.h), which QtSql's
+// objects do not serve; on SQLite, QtSql would also rename each '?' of a
+// statement it prepares, which the server then looks up among the names
+// before it, so that preparing costs the square of the values. Statements
+// are prepared once per text and kept until the writer is destroyed, which
+// must happen before the connection closes. Run is called on one thread at
+// a time, while the session leaves the connection alone.
 class GroupedWriter {
  public:
   virtual ~GroupedWriter() = default;
-  // Runs `sql` ('?' placeholders) with `binds`, each bound as QtSql binds
-  // it. True: the server accepted it. False: it did nothing, or the server
-  // refused and undid the statement; the caller then runs it through QtSql,
-  // which reports the refusal as it does for any statement.
+  // Runs `sql` ('?' placeholders) with `binds`, the server reading each
+  // value as it reads it from QtSql. True: the server accepted it. False:
+  // it did nothing, or the server refused the statement; the caller then
+  // runs it through QtSql, which reports the refusal as it does for any
+  // statement.
   virtual bool Run(const std::string& sql, const std::vector<QVariant>& binds) = 0;
+  // Whether a group's BEGIN and COMMIT may go through Run too: a refused
+  // one then leaves the group as it was, to be tried again through QtSql.
+  virtual bool RunsGroupStatements() const { return false; }
+  // Whether a refused statement leaves the whole group aborted on the
+  // server, to be rolled back and run again before anything else.
+  virtual bool RefusalAbortsGroup() const { return false; }
 };
 
 class SqlDialect {

@@ -285,13 +285,16 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     if (groupedWriter_ && groupedWriter_->Run(sql, binds)) {
       WriteDone(sql, std::move(binds));
     } else {
-      RunGroupedThroughQtSql(sql, std::move(binds));
+      RetryThroughQtSql(sql, std::move(binds));
     }
     return;
   }
-  // The group's own statements go the same way, after its writes: a commit
-  // waits here for nothing.
-  if (inGroup_ && GroupFull()) {
+  if (!groupedWriter_->RunsGroupStatements()) {
+    CommitFullGroup();
+    BeginGroup();
+  } else if (inGroup_ && GroupFull()) {
+    // The group's own statements go the same way, after its writes: a
+    // commit waits here for nothing.
     background_->Start(kCommitStatement, {});
     inGroup_ = false;
   }
@@ -330,9 +333,14 @@ void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes
     } else if (done) {
       WriteDone(write.sql, std::move(write.binds));
     } else {
-      RunGroupedThroughQtSql(write.sql, std::move(write.binds));
+      RetryThroughQtSql(write.sql, std::move(write.binds));
     }
   }
+}
+
+void SqlSession::RetryThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {
+  if (groupedWriter_ && groupedWriter_->RefusalAbortsGroup()) RecoverGroup();
+  RunGroupedThroughQtSql(sql, std::move(binds));
 }
 
 void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {

@@ -129,6 +129,10 @@ class SqlSession {
   // A grouped write through a prepared QtSql statement; its refusal ends
   // the run.
   void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
+  // A grouped write that the dialect's writer did not take, through QtSql,
+  // once the group is as it was before it (rolled back and run again where
+  // the refusal aborted it).
+  void RetryThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
   // After a successful write: remembers it.
   void WriteDone(const std::string& sql, std::vector<QVariant> binds);
   // After a failed statement inside a group: rolls the group back and runs

@@ -168,6 +168,7 @@ class SqliteGroupedWriter : public GroupedWriter {
     sqlite3_stmt* statement = Prepared(sql);
     return statement != nullptr && RunBound(statement, binds, utf8_);
   }
+  bool RunsGroupStatements() const override { return true; }
 
  private:
   // The queue's statement texts are few (a shape per table, its rows in

@@ -1,14 +1,11 @@
 // Grouped writes run on a thread of their own: in order, one at a time,
 // none after a refusal until the session has dealt with it; and on a real
-// SQLite base, a group refused after all ends the run with the server's
+// SQL base, a group refused after all ends the run with the server's
 // message, the groups before it written, those after it not.
 #include "engine/sql/background_write.h"
 
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -16,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/database.h"
+#include "engine/driver.h"
 #include "engine/query.h"
 #include "platform/errors.h"
+#include "tests/support/flavour.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/test_base.h"
 
 namespace engine::sql {
@@ -104,8 +105,25 @@ TEST(BackgroundWrites, TheWritesStartedAreRunBeforeTheThreadEnds) {
   EXPECT_EQ(writer.ran().size(), 5u);
 }
 
-TEST(BackgroundWritesOnSqlite, AGroupRefusedAfterAllEndsWithTheServersMessage) {
-  testing_support::TestBase base(testing_support::Flavour::Sqlite);
+// What another program adds behind the queue's back: a trigger that
+// refuses the row numbered 590.
+std::vector<std::string> RefusingTrigger(testing_support::Flavour flavour) {
+  if (flavour == testing_support::Flavour::Sqlite) {
+    return {"CREATE TRIGGER refuse BEFORE INSERT ON ROWS_T WHEN NEW.ROW_ID = 590 "
+            "BEGIN SELECT RAISE(ABORT, 'ligne 590 refusee'); END"};
+  }
+  return {"CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+          "IF NEW.row_id = 590 THEN RAISE EXCEPTION 'ligne 590 refusee'; END IF; RETURN NEW; END $$",
+          "CREATE TRIGGER refuse BEFORE INSERT ON rows_t FOR EACH ROW EXECUTE FUNCTION refuse()"};
+}
+
+class RefusedGroup : public ::testing::TestWithParam<testing_support::Flavour> {};
+
+// The server refuses a group that the queue was sure of: the run ends with
+// the server's message, the groups before it written, those after it not.
+TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
+  QN_SKIP_WITHOUT_SERVER(GetParam());
+  testing_support::TestBase base(GetParam());
   base.CreateTable({"ROWS_T", {{"ROW_ID", FieldType::Long}, {"NOMBRE", FieldType::Long}}, 1, {}});
   Query insert;
   insert.SetDatabase(&base.Database());
@@ -117,24 +135,12 @@ TEST(BackgroundWritesOnSqlite, AGroupRefusedAfterAllEndsWithTheServersMessage) {
   };
   write(1);  // the queue reads the table's description: nothing refuses a new key
   base.Direct().Flush();
-
-  Query file;
-  file.SetDatabase(&base.Database());
-  file.SetSql("SELECT file FROM pragma_database_list WHERE name = 'main'");
-  file.Open();
-  const QString path = QString::fromStdString(file.FieldAt(0).AsString());
-  file.Close();
   {
-    // Another program adds what the description missed.
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
-    other.setDatabaseName(path);
-    ASSERT_TRUE(other.open());
-    QSqlQuery trigger(other);
-    ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ROWS_T WHEN NEW.ROW_ID = 590 "
-                                            "BEGIN SELECT RAISE(ABORT, 'ligne 590 refusee'); END")))
-        << trigger.lastError().text().toStdString();
+    Database other(base.session());
+    other.SetDatabaseName(base.Alias());
+    other.Connect();
+    for (const std::string& statement : RefusingTrigger(GetParam())) other.connection().Execute(statement, {});
   }
-  QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
 
   // 500 rows a statement: rows 2 to 501 go at once, the rest when flushed in
   // statements of 64 (502 to 565), 32 (566 to 597, refused), 2 and 1 rows.
@@ -149,6 +155,8 @@ TEST(BackgroundWritesOnSqlite, AGroupRefusedAfterAllEndsWithTheServersMessage) {
   }
   EXPECT_EQ(base.RowCount("ROWS_T"), 565);
 }
+
+INSTANTIATE_TEST_SUITE_P(SqlBases, RefusedGroup, QN_SQL_FLAVOURS);
 
 }  // namespace
 }  // namespace engine::sql
