@@ -105,6 +105,7 @@ class PostgreSqlGroupedWriter : public GroupedWriter {
       : connection_(connection), driver_(driver) {}
 
   bool Run(const std::string& sql, const std::vector<QVariant>& binds) override {
+    if (binds.empty()) return Succeeded(PQexec(connection_, platform::AnsiToQString(sql).toUtf8().constData()));
     const std::string* name = Prepared(sql);
     if (name == nullptr) return false;
     std::string execute = "EXECUTE " + *name;
@@ -383,6 +384,12 @@ class PostgreSqlDialect : public SqlDialect {
     if (odbc_) text = text.section(QStringLiteral(";\n"), 0, 0).trimmed();
     return text;
   }
+
+  // A table filled by this run has no statistics until autovacuum comes
+  // (a minute or more): the planner then takes each row of a grouped
+  // update's VALUES to match hundreds of rows and joins by scanning the
+  // whole table, a cost that grows with the square of the rows.
+  std::string StatisticsStatement(const std::string& table) const override { return "ANALYZE " + table; }
 
   std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& db) const override {
     if (odbc_ || db.driver() == nullptr) return nullptr;

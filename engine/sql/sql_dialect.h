@@ -139,6 +139,10 @@ class SqlDialect {
   virtual std::optional<QueueableTable> QueueableFacts(SqlSession&, const std::string& /*table*/) const {
     return std::nullopt;
   }
+  // A statement that refreshes the planner's statistics of `table`, run
+  // before grouped updates conditioned on other columns than its key as
+  // the table grows; "" when the server plans them well without.
+  virtual std::string StatisticsStatement(const std::string& /*table*/) const { return ""; }
   // One UPDATE of `rows` rows, each bound as its `setColumns` values then
   // its `keyColumns` values (`casts`: the type of each, in that order).
   virtual std::string GroupedUpdateStatement(const std::string& /*table*/,

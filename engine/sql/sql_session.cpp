@@ -282,11 +282,8 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     CommitFullGroup();
     BeginGroup();
     ++groupSize_;
-    if (groupedWriter_ && groupedWriter_->Run(sql, binds)) {
-      WriteDone(sql, std::move(binds));
-    } else {
-      RetryThroughQtSql(sql, std::move(binds));
-    }
+    const bool done = groupedWriter_ && groupedWriter_->Run(sql, binds);
+    EndGroupedWrite(sql, std::move(binds), done);
     return;
   }
   if (!groupedWriter_->RunsGroupStatements()) {
@@ -323,18 +320,26 @@ void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes
     const bool done =
         write.outcome == Outcome::Accepted ||
         (write.outcome == Outcome::NotRun && groupedWriter_ && groupedWriter_->Run(write.sql, write.binds));
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (write.sql == kBeginStatement) {
-      if (!done && !db.transaction()) throw ErrorOf(db.lastError());
-    } else if (write.sql == kCommitStatement) {
-      groupWrites_.clear();
-      // QtSql's commit tells the refusal as a commit of the session's own.
-      if (!done && !db.commit()) throw ErrorOf(db.lastError());
-    } else if (done) {
-      WriteDone(write.sql, std::move(write.binds));
-    } else {
-      RetryThroughQtSql(write.sql, std::move(write.binds));
-    }
+    EndGroupedWrite(write.sql, std::move(write.binds), done);
+  }
+}
+
+void SqlSession::EndGroupedWrite(const std::string& sql, std::vector<QVariant> binds, bool done) {
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  if (sql == kBeginStatement) {
+    if (!done && !db.transaction()) throw ErrorOf(db.lastError());
+  } else if (sql == kCommitStatement) {
+    groupWrites_.clear();
+    // QtSql's commit tells the refusal as a commit of the session's own.
+    if (!done && !db.commit()) throw ErrorOf(db.lastError());
+  } else if (!IsWrite(sql)) {
+    // The queue's statistics change no row: nothing to run again, and one
+    // refused only leaves the group to be made as it was.
+    if (!done && groupedWriter_ && groupedWriter_->RefusalAbortsGroup()) RecoverGroup();
+  } else if (done) {
+    WriteDone(sql, std::move(binds));
+  } else {
+    RetryThroughQtSql(sql, std::move(binds));
   }
 }
 

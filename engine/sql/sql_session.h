@@ -77,7 +77,8 @@ class SqlSession {
   // Queues the write (see write_queue.h) when its outcome is certain and
   // sets `changed` to the rows it changes; false: nothing was done.
   bool TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
-  // Runs a statement that carries writes of the queue. The server's
+  // Runs a statement that carries writes of the queue (or refreshes the
+  // statistics of one of its tables). The server's
   // refusal of it ends the run (platform::Error): the queue took only
   // writes it was sure of.
   void RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds);
@@ -126,6 +127,10 @@ class SqlSession {
   void Settle();
   // Ends each of the writes that the background gave back, in order.
   void EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes);
+  // Ends a grouped statement that the dialect's writer ran (`done`: it took
+  // it) or did not: a group's BEGIN or COMMIT, the queue's statistics, or a
+  // write, remembered or run again through QtSql.
+  void EndGroupedWrite(const std::string& sql, std::vector<QVariant> binds, bool done);
   // A grouped write through a prepared QtSql statement; its refusal ends
   // the run.
   void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);

@@ -487,9 +487,24 @@ void WriteQueue::Send() {
   }
 }
 
+void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& state, const Pending& update) {
+  // Below this many rows a scan costs little.
+  constexpr size_t kRowsWorthStatistics = 1000;
+  const std::string statement = session_.dialect().StatisticsStatement(tableName);
+  std::vector<int> key = state.table->key;
+  std::sort(key.begin(), key.end());
+  if (statement.empty() || update.conditionSet == key || !state.counts[0].known) return;
+  const size_t rows = state.counts[0].rows.size();
+  if (rows < kRowsWorthStatistics || rows < 2 * state.rowsAtStatistics) return;
+  state.rowsAtStatistics = rows;
+  session_.RunGroupedWrite(statement, {});
+}
+
 void WriteQueue::SendOne(Pending& pending) {
   if (pending.rows.empty()) return;
-  const QueueableTable& table = *tables_.at(pending.statement.table).table;
+  TableState& state = tables_.at(pending.statement.table);
+  const QueueableTable& table = *state.table;
+  if (pending.statement.kind == WriteStatement::Kind::Update) RefreshStatistics(pending.statement.table, state, pending);
   const size_t width = pending.columnOf.size();
   const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
   size_t count = 0;

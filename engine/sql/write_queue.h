@@ -67,6 +67,7 @@ class WriteQueue {
     std::optional<size_t> pendingInsert;  // its inserts kept, whatever columns they name
     std::optional<size_t> pendingUpdate;  // the one update shape kept for it
     std::vector<QVariant> nullRow;        // a NULL of each column's type
+    size_t rowsAtStatistics = 0;          // its rows when its statistics were last refreshed
   };
   // The writes of one shape (one statement text), in order.
   struct Pending {
@@ -125,6 +126,9 @@ class WriteQueue {
   // another.
   void SendTable(const std::string& table, bool withUpdate);
   void SendOne(Pending& pending);
+  // Before an update conditioned on other columns than the key: the
+  // table's statistics refreshed when it has doubled since they last were.
+  void RefreshStatistics(const std::string& tableName, TableState& state, const Pending& update);
 
   SqlSession& session_;
   bool enabled_;

@@ -158,5 +158,36 @@ TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(SqlBases, RefusedGroup, QN_SQL_FLAVOURS);
 
+// A table that this run fills and updates by other columns than its key
+// gets statistics as it grows, without which PostgreSQL joins each group of
+// updates by scanning the whole table.
+TEST(StatisticsOnPostgres, ATableUpdatedByOtherColumnsThanItsKeyIsAnalyzedAsItGrows) {
+  QN_SKIP_WITHOUT_SERVER(testing_support::Flavour::Postgres);
+  testing_support::TestBase base(testing_support::Flavour::Postgres);
+  base.CreateTable({"ROWS_T", {{"ROW_ID", FieldType::Long}, {"CODE", FieldType::Long}, {"NOTE", FieldType::Memo}},
+                    1, {{"CODE"}}});
+  Query write;
+  write.SetDatabase(&base.Database());
+  for (int id = 1; id <= 3000; ++id) {
+    write.SetSql("INSERT INTO ROWS_T (ROW_ID, CODE, NOTE) VALUES (:id, :code, :note)");
+    write.ParamByName("id") = Value::Integer(id);
+    write.ParamByName("code") = Value::Integer(id);
+    write.ParamByName("note") = Value::Text("");
+    write.ExecSql();
+    write.SetSql("UPDATE ROWS_T SET NOTE = :note WHERE CODE = :code");
+    write.ParamByName("note") = Value::Text("vu");
+    write.ParamByName("code") = Value::Integer(id);
+    write.ExecSql();
+  }
+  base.Direct().Flush();
+  Query statistics;
+  statistics.SetDatabase(&base.Database());
+  statistics.SetSql("SELECT reltuples FROM pg_class WHERE relname = 'rows_t'");
+  statistics.Open();
+  EXPECT_GE(statistics.FieldAt(0).AsFloat(), 1000.0);  // never analyzed: -1
+  statistics.Close();
+  EXPECT_EQ(base.RowCount("ROWS_T"), 3000);
+}
+
 }  // namespace
 }  // namespace engine::sql
