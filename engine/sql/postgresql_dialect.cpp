@@ -120,7 +120,7 @@ class PostgreSqlGroupedWriter : public GroupedWriter {
       execute += i == 0 ? " (" : ", ";
       execute += driver_->formatValue(field).toStdString();
     }
-    if (!binds.empty()) execute += ')';
+    execute += ')';
     return Succeeded(PQexec(connection_, execute.c_str()));
   }
 

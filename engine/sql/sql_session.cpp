@@ -325,12 +325,13 @@ void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes
 }
 
 void SqlSession::EndGroupedWrite(const std::string& sql, std::vector<QVariant> binds, bool done) {
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (sql == kBeginStatement) {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!done && !db.transaction()) throw ErrorOf(db.lastError());
   } else if (sql == kCommitStatement) {
     groupWrites_.clear();
     // QtSql's commit tells the refusal as a commit of the session's own.
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!done && !db.commit()) throw ErrorOf(db.lastError());
   } else if (!IsWrite(sql)) {
     // The queue's statistics change no row: nothing to run again, and one

@@ -490,12 +490,12 @@ void WriteQueue::Send() {
 void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& state, const Pending& update) {
   // Below this many rows a scan costs little.
   constexpr size_t kRowsWorthStatistics = 1000;
-  const std::string statement = session_.dialect().StatisticsStatement(tableName);
-  std::vector<int> key = state.table->key;
-  std::sort(key.begin(), key.end());
-  if (statement.empty() || update.conditionSet == key || !state.counts[0].known) return;
-  const size_t rows = state.counts[0].rows.size();
+  const ColumnCounts& keys = state.counts[0];  // its columns: the key, in table order
+  if (update.conditionSet == keys.columns || !keys.known) return;
+  const size_t rows = keys.rows.size();
   if (rows < kRowsWorthStatistics || rows < 2 * state.rowsAtStatistics) return;
+  const std::string statement = session_.dialect().StatisticsStatement(tableName);
+  if (statement.empty()) return;
   state.rowsAtStatistics = rows;
   session_.RunGroupedWrite(statement, {});
 }
