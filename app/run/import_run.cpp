@@ -6,12 +6,13 @@
 #include "app/run/failure_place.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
+#include "app/run/undo_notice.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
-#include "platform/exclusive_file_lock.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
@@ -79,18 +80,21 @@ RunResult ImportRun::Button1Click() {
   try {
     result = Run();
   } catch (const RunInterrupted&) {
-    KeepWrites();
+    if (UndoWrites()) view_.AddLogLine(platform::Ansi(kBaseRestored));
     result = {RunOutcome::Interrupted, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
-    // was written before the error stays in the base.
+    // was written to a SQL base since the purge is undone.
     std::string message = error.what();
     if (context_) failurePlace_ = FailurePlace(*context_, message);
     const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
     if (engineError != nullptr && engineError->code() == engine::EngineErrorCode::Timeout) {
       message = platform::Ansi("Étape « ") + step_ + platform::Ansi(" » : ") + message;
     }
-    if (std::string lost = KeepWrites(); !lost.empty()) message += "\r" + lost;
+    if (UndoWrites()) {
+      view_.AddLogLine(platform::Ansi(kBaseRestored));
+      message += "\r" + platform::Ansi(kBaseRestored);
+    }
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
@@ -198,6 +202,8 @@ RunResult ImportRun::Run() {
   purgeReached_ = true;
   step_ = platform::Ansi(kPurgeStep);
   view_.StepStarting(step_, {});
+  // From here on, all or nothing: committed at the end of the run.
+  run.DB1.connection().BeginRun();
   PurgeBase(run);
   for (const Stage& stage : stages_) {
     step_ = stage.label;
@@ -209,19 +215,14 @@ RunResult ImportRun::Run() {
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
 }
 
-std::string ImportRun::KeepWrites() {
-  if (!context_ || !context_->DB1.Connected()) return {};
-  try {
-    context_->DB1.connection().Flush();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
+bool ImportRun::UndoWrites() {
+  if (!context_ || !context_->DB1.Connected()) return false;
+  return context_->DB1.connection().RollbackRun();
 }
 
 void ImportRun::EndSequence(stages::RunContext& run) {
   step_ = platform::Ansi(kMemoryCleanUp);
-  run.DB1.connection().Flush();
+  run.DB1.connection().CommitRun();
   view_.StepStarting(platform::Ansi(kMemoryCleanUp), {});
   view_.SetStatus(platform::Ansi(kMemoryCleanUp));
   view_.Yield();

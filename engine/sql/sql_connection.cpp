@@ -163,6 +163,12 @@ std::vector<FieldDef> SqlConnection::TableFields(const std::string& table) {
 
 void SqlConnection::Flush() { session_->Flush(); }
 
+void SqlConnection::BeginRun() { session_->BeginRun(); }
+
+void SqlConnection::CommitRun() { session_->CommitRun(); }
+
+bool SqlConnection::RollbackRun() { return session_->RollbackRun(); }
+
 bool SqlConnection::TryHoldBase() { return session_->TryHoldBase(); }
 
 void SqlConnection::ReleaseBase() { session_->ReleaseBase(); }

@@ -32,6 +32,9 @@ class SqlConnection : public Connection {
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
   void Flush() override;
+  void BeginRun() override;
+  void CommitRun() override;
+  bool RollbackRun() override;
   bool TryHoldBase() override;
   void ReleaseBase() override;
 

@@ -300,7 +300,12 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
                  "1;DUPONT;Jean;10;", c.failing, "3;APRES;Eve;;"});
     const app::RunResult result = Run();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), Ansi(c.message));
+    EXPECT_EQ(ErrorBoxText(), FailureText(Ansi(c.message)));
+    EXPECT_FALSE(LogHas(Ansi("1 patients importés")));
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      continue;
+    }
     std::vector<int64_t> patients;
     for (const auto& [id, row] : Rows("PATIENTS", "PATIENTS_ID")) patients.push_back(id);
     EXPECT_EQ(patients, c.patients);

@@ -309,7 +309,8 @@ TEST_P(PrescriptionsRun, CodesThatAreNoNumbersEndTheRun) {
     WriteExport(kPrescriptions, {kItemsHeader, c.item});
     const app::RunResult result = Run();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), c.message + Ansi(" n'est pas une valeur entière correcte"));
+    EXPECT_EQ(ErrorBoxText(), FailureText(c.message + Ansi(" n'est pas une valeur entière correcte")));
+    if (UndoneOnFailure()) ExpectUndone();
     EXPECT_FALSE(LogHas("Fin"));
   }
 }

@@ -92,6 +92,10 @@ class TestBase {
   // order; the connection is released afterwards.
   std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField);
   std::vector<std::vector<engine::Value>> TableRows(const std::string& table);
+  // Every row of every table as text, sorted within its table: two
+  // snapshots are equal when the base holds the same rows.
+  using Snapshot = std::map<std::string, std::vector<std::string>>;
+  Snapshot TakeSnapshot();
 
  private:
   // The folder, the alias and the database of the flavour.
