@@ -187,7 +187,7 @@ std::vector<int64_t> TestBase::IntegerColumn(const std::string& table, const std
 }
 
 std::vector<std::vector<engine::Value>> TestBase::ReadTable(const std::string& table,
-                                                            std::vector<std::string>& fieldNames) {
+                                                            std::vector<std::string>& fieldNames, bool release) {
   std::vector<std::vector<engine::Value>> rows;
   std::unique_ptr<engine::Cursor> cursor = Direct().OpenTable(table, "");
   fieldNames.clear();
@@ -198,7 +198,7 @@ std::vector<std::vector<engine::Value>> TestBase::ReadTable(const std::string& t
     rows.push_back(values);
   }
   cursor.reset();
-  CloseDirect();
+  if (release) CloseDirect();
   return rows;
 }
 
@@ -221,7 +221,8 @@ TestBase::Snapshot TestBase::TakeSnapshot() {
   std::vector<std::string> tables = Direct().TableNames();
   for (const std::string& table : tables) {
     std::vector<std::string>& rows = snapshot[table];
-    for (const std::vector<engine::Value>& values : TableRows(table)) {
+    std::vector<std::string> fieldNames;
+    for (const std::vector<engine::Value>& values : ReadTable(table, fieldNames, false)) {
       std::string row;
       for (const engine::Value& value : values) {
         row += std::to_string(static_cast<int>(value.kind())) + ":" + SnapshotText(value) + "|";

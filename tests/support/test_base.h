@@ -100,8 +100,10 @@ class TestBase {
  private:
   // The folder, the alias and the database of the flavour.
   void Create();
-  // Every row of `table` in table order, with the names of its fields.
-  std::vector<std::vector<engine::Value>> ReadTable(const std::string& table, std::vector<std::string>& fieldNames);
+  // Every row of `table` in table order, with the names of its fields;
+  // `release`: the connection is released afterwards.
+  std::vector<std::vector<engine::Value>> ReadTable(const std::string& table, std::vector<std::string>& fieldNames,
+                                                    bool release = true);
 
   std::unique_ptr<engine::Session> ownSession_;
   engine::Session* session_;
