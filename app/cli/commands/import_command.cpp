@@ -107,7 +107,7 @@ int RunImport(const TerminalSettings& settings, bool backup, bool strict) {
 
 QString ImportCommand::Summary() const { return QStringLiteral("importe sans fenêtre"); }
 
-QString ImportCommand::Help() const {
+CommandHelp ImportCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral(
@@ -151,7 +151,7 @@ QString ImportCommand::Help() const {
       "0 importation terminée, 1 importation arrêtée avant la fin\n"
       "(la raison est écrite sur la sortie d'erreur), 2 erreur d'utilisation, 3 avec\n"
       "--strict : importation terminée, mais des enregistrements écartés ou refusés.");
-  return FormatHelp(help);
+  return help;
 }
 
 int ImportCommand::Run(const QStringList& arguments) {
