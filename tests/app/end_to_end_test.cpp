@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -18,6 +19,7 @@
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
+#include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -386,19 +388,30 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
-// A code that is no number stops the run in the consultations: the summary
-// gives the four stages before it as a complete run would, and says where
-// the run stopped.
+// A code that is no number stops the run in the 150th consultation: the
+// summary gives the four stages before it as a complete run would, and the
+// consultations up to the record it stopped in, with what became of the
+// records before it.
 TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   const std::string path = exportFolder_ + "CON CONSULTATION.txt";
+  constexpr int64_t kStopRecord = 150;
+  int64_t stopLine = 0;
+  {
+    exportfiles::ExportFile records(path);
+    std::vector<std::string> header, values;
+    records.ReadHeader(header);
+    for (int64_t i = 0; i < kStopRecord; ++i) records.ReadExportRecord(values, header.size());
+    stopLine = records.RecordLine();
+  }
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
   file.close();
-  const qsizetype firstRecord = bytes.indexOf('\n') + 1;
-  const qsizetype secondField = bytes.indexOf(';', firstRecord) + 1;
-  ASSERT_GT(secondField, firstRecord);
-  bytes.insert(secondField, "X");  // CODE PATIENT of the first record
+  qsizetype lineStart = 0;
+  for (int64_t line = 1; line < stopLine; ++line) lineStart = bytes.indexOf("\r\n", lineStart) + 2;
+  const qsizetype secondField = bytes.indexOf(';', lineStart) + 1;
+  ASSERT_GT(secondField, lineStart);
+  bytes.insert(secondField, "X");  // CODE PATIENT of the record
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
   file.close();
@@ -409,13 +422,20 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);
   EXPECT_EQ(stages.count("Consultations"), 0u) << programErr_.toStdString();
   EXPECT_EQ(stages.count("Courriers"), 0u) << programErr_.toStdString();
-  // The stage that stopped gives no figure of records imported.
-  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("  Consultations : %1 lus, étape arrêtée avant sa fin")
-                                       .arg(manifest_.records.at("CON CONSULTATION.txt"))))
-      << programErr_.toStdString();
+  const QRegularExpression stopped(
+      QString::fromUtf8(
+          "  Consultations : %1 lus sur %2, étape arrêtée pendant l'enregistrement %1 : ([0-9]+) importés \\+ ([0-9]+) "
+          "fusionnés \\+ 0 écartés \\+ 0 refusés")
+          .arg(kStopRecord)
+          .arg(manifest_.records.at("CON CONSULTATION.txt")));
+  const QRegularExpressionMatch match = stopped.match(programErr_);
+  ASSERT_TRUE(match.hasMatch()) << programErr_.toStdString();
+  EXPECT_EQ(match.captured(1).toLongLong() + match.captured(2).toLongLong(), kStopRecord - 1);
+  EXPECT_GT(match.captured(1).toLongLong(), 0);
   EXPECT_TRUE(programErr_.contains(QString::fromUtf8("Importation arrêtée avant la fin : ")))
       << programErr_.toStdString();
-  EXPECT_TRUE(programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne 2, colonne 2 (CODE PATIENT)")))
+  EXPECT_TRUE(
+      programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne %1, colonne 2 (CODE PATIENT)").arg(stopLine)))
       << programErr_.toStdString();
 }
 
