@@ -235,9 +235,10 @@ std::string ImportRun::Flavour(stages::RunContext& run) const {
 void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
   const std::optional<int64_t> letters = account_.stages().back().read;
   if (letters.value_or(0) == 0 || platform::DirectoryExists(run.LettersFolder())) return;
-  account_.AddRemark(platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
-                     platform::Ansi(" n'existe pas : aucun des ") + std::to_string(*letters) +
-                     platform::Ansi(" courriers n'a été importé"));
+  account_.AddRemark("letters_folder_missing", platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
+                                                   platform::Ansi(" n'existe pas : aucun des ") +
+                                                   std::to_string(*letters) +
+                                                   platform::Ansi(" courriers n'a été importé"));
 }
 
 std::string ImportRun::KeepWrites() {

@@ -204,7 +204,7 @@ std::vector<std::string> RunAccount::Summary() const {
     lines.push_back(StageLine(stage));
     for (const ReasonAccount& reason : stage.reasons) lines.push_back(ReasonLine(reason));
   }
-  for (const std::string& remark : remarks_) lines.push_back("Remarque : " + remark);
+  for (const RunRemark& remark : remarks_) lines.push_back("Remarque : " + remark.text);
   std::string nearest;
   for (const auto& [table, count] : nearestForms_) {
     nearest += (nearest.empty() ? " " : ", ") + table + " " + std::to_string(count);

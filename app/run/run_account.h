@@ -82,6 +82,11 @@ struct RunPlaces {
   std::string backupFolder;
 };
 
+struct RunRemark {
+  std::string key;   // "letters_folder_missing"
+  std::string text;  // "le dossier des courriers ... n'existe pas ..."
+};
+
 class RunAccount {
  public:
   void ClearLog();
@@ -95,8 +100,9 @@ class RunAccount {
   // The stage under way stopped after reading `read` records, the last of
   // them unfinished when `inRecord`.
   void StageStopped(int64_t read, bool inRecord);
-  // A remark on the run for the account only (the log's lines are fixed).
-  void AddRemark(const std::string& text) { remarks_.push_back(text); }
+  // A remark on the run for the account only (the log's lines are fixed):
+  // something a practice's export should not have. `key` is stable, English.
+  void AddRemark(const std::string& key, const std::string& text) { remarks_.push_back({key, text}); }
   // By table, as engine/paradox/files/code_page.h counts them.
   void SetNearestForms(std::map<std::string, int64_t> counts) { nearestForms_ = std::move(counts); }
   // Why the run stopped early; empty for a completed run.
@@ -110,7 +116,7 @@ class RunAccount {
 
   const std::vector<StageAccount>& stages() const { return stages_; }
   const std::vector<std::string>& log() const { return log_; }
-  const std::vector<std::string>& remarks() const { return remarks_; }
+  const std::vector<RunRemark>& remarks() const { return remarks_; }
   const std::map<std::string, int64_t>& nearestForms() const { return nearestForms_; }
   const std::string& stopReason() const { return stopReason_; }
   const RunPlaces& places() const { return places_; }
@@ -133,7 +139,7 @@ class RunAccount {
  private:
   std::vector<std::string> log_;
   std::vector<StageAccount> stages_;
-  std::vector<std::string> remarks_;
+  std::vector<RunRemark> remarks_;
   bool inStage_ = false;
   std::map<std::string, int64_t> nearestForms_;
   std::string stopReason_;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -61,12 +64,13 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   void TearDown() override { base_.reset(); }
 
   // `qnimport import` on the sample; returns its exit status.
-  int RunProgram(int expectedExitCode = 0) {
+  int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome outcome =
-        testing_support::RunProgram({"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
-                                     platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
-                                     platform::AnsiToQString(base_->Folder()), "--yes"},
+        testing_support::RunProgram(QStringList{"import", "--export", platform::AnsiToQString(exportFolder_),
+                                                "--letters", platform::AnsiToQString(exportFolder_ + "Courrier"),
+                                                "--base", platform::AnsiToQString(base_->Folder()), "--yes"} +
+                                        more,
                                     testing_support::ProgramEnvironment(dir_.path()));
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
@@ -377,8 +381,59 @@ void ExpectStageAsTheManifestSays(const std::map<std::string, StageFigures>& sta
   EXPECT_EQ(figures.refused, 0);
 }
 
+// The summary for scripts gives each stage's figures and reasons as the
+// sample planted them; --strict takes none of them for a fault.
+void ExpectJsonSummaryAsTheManifestSays(const QString& path, const sample::SampleManifest& manifest) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(summary["exit_status"].toInt(-1), 0);
+  EXPECT_EQ(summary["outcome"].toString(), "completed");
+  EXPECT_EQ(summary["exit_reasons"].toArray().size(), 0);
+  EXPECT_TRUE(QFile::exists(summary["account_file"].toString()));
+  EXPECT_TRUE(QFile::exists(summary["rejects_file"].toString()));
+  const auto expected = [&manifest](const char* key) { return static_cast<qint64>(manifest.expected.at(key)); };
+  struct Stage {
+    const char* key;
+    qint64 imported;
+    QJsonObject merged, skipped;
+  };
+  const std::vector<Stage> stages = {
+      {"users", expected("Users"), {}, {}},
+      {"correspondents", expected("Correspondents"), {}, {}},
+      {"patients", expected("Patients"), {}, {}},
+      {"antecedents", expected("Antecedents"), {}, {}},
+      {"consultations", expected("Consultations"), {{"same_day_consultation", expected("ConsultationsMerged")}}, {}},
+      {"consultation_details",
+       expected("ConsultationDetails"),
+       {},
+       {{"empty_detail", expected("ConsultationDetailsEmpty")},
+        {"detail_consultation_missing", expected("ConsultationDetailsMissingConsultation")}}},
+      {"letters", expected("Letters"), {}, {{"letter_document_missing", expected("LettersMissingDocument")}}},
+      {"prescriptions",
+       expected("PrescriptionItems"),
+       {},
+       {{"prescription_unlinked", expected("PrescriptionItemsUnlinked")},
+        {"prescription_consultation_missing", expected("PrescriptionItemsMissingConsultation")}}}};
+  const QJsonArray given = summary["stages"].toArray();
+  ASSERT_EQ(given.size(), static_cast<qsizetype>(stages.size()));
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const QJsonObject stage = given[static_cast<qsizetype>(i)].toObject();
+    SCOPED_TRACE(stages[i].key);
+    EXPECT_EQ(stage["key"].toString(), stages[i].key);
+    EXPECT_TRUE(stage["completed"].toBool());
+    EXPECT_EQ(stage["read"].toInteger(), manifest.records.at(stage["export_file"].toString().toStdString()));
+    EXPECT_EQ(stage["imported"].toInteger(), stages[i].imported);
+    EXPECT_EQ(stage["merged_by_reason"].toObject(), stages[i].merged);
+    EXPECT_EQ(stage["skipped_by_reason"].toObject(), stages[i].skipped);
+    EXPECT_EQ(stage["refused"].toInteger(-1), 0);
+  }
+}
+
 TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
-  ASSERT_EQ(RunProgram(), 0);
+  const QString json = dir_.filePath("summary.json");
+  ASSERT_EQ(RunProgram(0, {"--strict", "--summary", json}), 0);
+  ExpectJsonSummaryAsTheManifestSays(json, manifest_);
   const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
   ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
   for (const ExpectedStage& stage : ExpectedStages(manifest_)) {

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -205,6 +208,40 @@ TEST_P(RunAccount, TheRejectsFileNamesEachPlantedSetAsideWhereTheExportHoldsIt) 
         EXPECT_EQ(line[3], values[column]) << "record " << line[1];
       }
     }
+  }
+}
+
+// What a practice's export always has (an empty detail, a letter without
+// its document) leaves --strict at 0; a letters folder that is not there,
+// or more set aside than a script allows, gives 3 and says why, in the
+// summary for scripts and, for the folder, in one remark of the account.
+TEST_P(RunAccount, StrictAndTheSetAsideThresholdTellWhatAPracticeShouldNotHave) {
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  struct Case {
+    QStringList args;
+    int exitCode;
+    QStringList exitReasons;
+  };
+  const QString missing = dir_.filePath("nowhere");
+  for (const Case& c :
+       {Case{{"--strict"}, 0, {}}, Case{{"--strict", "--letters", missing}, 3, {"letters_folder_missing"}},
+        Case{{"--letters", missing}, 0, {}}, Case{{"--max-set-aside", "2"}, 3, {"set_aside_above_threshold"}},
+        Case{{"--max-set-aside", "5"}, 0, {}}}) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const QString json = dir_.filePath("summary.json");
+    const Outcome outcome = Import(c.args + QStringList{"--summary", json});
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err.toStdString();
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(summary["exit_status"].toInt(-1), c.exitCode);
+    EXPECT_EQ(summary["exit_reasons"].toVariant().toStringList(), c.exitReasons);
+    const bool folderMissing = c.args.contains(missing);
+    EXPECT_EQ(summary["remarks"].toArray().size(), folderMissing ? 1 : 0);
+    const std::string account = ReadAll(summary["account_file"].toString());
+    const std::string remark = Ansi("Remarque : le dossier des courriers ") + platform::QStringToAnsi(missing) +
+                               Ansi(" n'existe pas : aucun des ");
+    EXPECT_EQ(account.find(remark) != std::string::npos, folderMissing) << platform::AnsiToUtf8(account);
   }
 }
 
