@@ -16,7 +16,10 @@ QStringList Words(const QList<QCommandLineOption>& options, bool (*keep)(const Q
 
 bool Any(const QCommandLineOption&) { return true; }
 bool TakesFolder(const QCommandLineOption& option) { return option.valueName() == QLatin1String("DOSSIER"); }
-bool TakesOtherValue(const QCommandLineOption& option) { return !option.valueName().isEmpty() && !TakesFolder(option); }
+bool TakesFile(const QCommandLineOption& option) { return option.valueName().startsWith(QLatin1String("FICHIER")); }
+bool TakesOtherValue(const QCommandLineOption& option) {
+  return !option.valueName().isEmpty() && !TakesFolder(option) && !TakesFile(option);
+}
 
 // One branch of the case on the command's name.
 QString CommandCase(const CommandHelp& command) {

@@ -1,7 +1,8 @@
 // The bash completion of the program's commands and options, made from the
 // commands' own help: `qnimport help --bash-completion`, which the build runs
-// to install it. An option whose value is a DOSSIER completes folders, one of
-// another value nothing; the words after a command complete file names.
+// to install it. An option whose value is a DOSSIER completes folders, a
+// FICHIER file names, another value nothing; the words after a command
+// complete file names.
 #pragma once
 
 #include <QList>

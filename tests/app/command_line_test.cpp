@@ -127,6 +127,7 @@ TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFolders) {
       {{"sample", "--s"}, "--scale\n--seed\n"},
       {{"sample", "--out", d + "s"}, d + "sub\n"},  // folders only
       {{"sample", "--scale", ""}, ""},              // a number: nothing offered
+      {{"import", "--summary", d + "so"}, d + "some.db\n"},
       {{"dump", d + "so"}, d + "some.db\n"},
       {{"bogus", ""}, ""},
   };
