@@ -100,6 +100,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
                       Ansi(" est inaccessible"));
   }
   std::string failure;
+  std::string advice;
   bool timedOut = false;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect_->QtDriver(), connectionName_);
@@ -123,13 +124,13 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
     } else {
       failure = platform::QStringToAnsi(dialect_->ErrorText(db.lastError()));
       timedOut = dialect_->IsTimeout(db.lastError());
+      advice = dialect_->LoginFailureAdvice(db.lastError(), params);
     }
   }
   if (!open_) {
     QSqlDatabase::removeDatabase(connectionName_);
-    throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
-                             " (" + serverDescription_ + ") : " + failure +
-                             dialect_->LoginFailureAdvice()),
+    throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() + " (" +
+                             serverDescription_ + ") : " + failure + advice),
                       timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
@@ -493,6 +494,8 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
     // Statements that change the schema or the session run on their own.
     Flush();
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
+    // Forward-only: a plain batch, not a server cursor around DDL.
+    direct.setForwardOnly(true);
     if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
     return std::max<int64_t>(direct.numRowsAffected(), 0);
   }
