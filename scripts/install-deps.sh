@@ -13,6 +13,7 @@ packages=(
   pxlib-dev
   libmimalloc-dev  # the program's allocator
   sqlite3 libsqlite3-dev
+  unixodbc-dev  # statements run through the ODBC interface itself (engine/sql/odbc_statement.h)
   libpq-dev  # the write queue's statements on PostgreSQL
   postgresql
   xvfb xauth

@@ -276,6 +276,10 @@ class MsSqlDialect : public SqlDialect {
     return SqlDialect::Bind(value, target);
   }
 
+  // QODBC binds every value anew at each execution, which makes FreeTDS
+  // prepare the statement again each time.
+  bool PreparesThroughOdbc() const override { return true; }
+
   // An OUTPUT clause would fail on a table with triggers: the row is kept as
   // written instead.
   bool HasReturning() const override { return false; }

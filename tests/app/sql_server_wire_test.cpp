@@ -158,12 +158,39 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
     EXPECT_TRUE(sent.count(name)) << platform::AnsiToQString(name).toStdString() << " did not arrive as written";
   }
 
-  // No server cursor but QtSql's own, once per connection.
+  // Requests: no server cursor but QtSql's own, once per connection; each
+  // write prepared with one declaration, its texts at a fixed size, and
+  // run again through its handle. (Reads go through QtSql: a few per
+  // stage, each prepared again.)
+  std::map<QString, std::set<QString>> declarations;
+  std::map<QString, int> requests;
+  const QRegularExpression write(QStringLiteral(R"(^\s*(INSERT|UPDATE|DELETE)\b)"),
+                                 QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression textSize(QStringLiteral(R"(VARCHAR\((\d+|MAX)\))"),
+                                    QRegularExpression::CaseInsensitiveOption);
   for (const QJsonObject& entry : log) {
-    if (entry.value(QStringLiteral("proc")).toString() == QStringLiteral("sp_cursoropen")) {
-      EXPECT_EQ(testing_support::LoggedSql(entry), QStringLiteral("SET QUOTED_IDENTIFIER ON"));
+    const QString proc = entry.value(QStringLiteral("proc")).toString();
+    const QString sql = testing_support::LoggedSql(entry);
+    if (proc == QStringLiteral("sp_cursoropen")) {
+      EXPECT_EQ(sql, QStringLiteral("SET QUOTED_IDENTIFIER ON"));
+    }
+    if (!write.match(sql).hasMatch()) continue;
+    ++requests[proc];
+    if (proc == QStringLiteral("sp_prepexec") || proc == QStringLiteral("sp_prepare")) {
+      const QString declaration = entry.value(QStringLiteral("decl")).toString();
+      declarations[sql].insert(declaration);
+      for (auto match = textSize.globalMatch(declaration); match.hasNext();) {
+        const QString size = match.next().captured(1).toUpper();
+        EXPECT_TRUE(size == QStringLiteral("8000") || size == QStringLiteral("MAX")) << declaration.toStdString();
+      }
     }
   }
+  for (const auto& [sql, declared] : declarations) EXPECT_EQ(declared.size(), 1u) << sql.toStdString();
+  // A statement is prepared again only when a text outgrows its buffer.
+  const int prepares = requests[QStringLiteral("sp_prepexec")] + requests[QStringLiteral("sp_prepare")];
+  EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
+  EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
+  EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SqlServerWireTest, testing::Values("C", "C.UTF-8"),

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "tests/support/shared_dir.h"
+
 namespace testing_support {
 namespace {
 
@@ -55,23 +57,11 @@ bool Accepts(int port) {
   return connected;
 }
 
-// GTEST_SKIP returns from the function it is written in: this one.
-void Skip(const std::string& why) { GTEST_SKIP() << why; }
-
 }  // namespace
 
 TdsStandIn::TdsStandIn(TdsCertificate certificate, const QStringList& options) {
+  if (SharedDirOrSkip("tools/tds").empty()) return;
   const QString script = StandInFolder() + QStringLiteral("/fake_tds_server.py");
-  if (!QFile::exists(script)) {
-    const std::string why = "no stand-in SQL Server at " + script.toStdString() +
-                            ": set QNIMPORT_SHARED_DIR to the shared folder that holds tools/tds";
-    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
-      ADD_FAILURE() << why;
-    } else {
-      Skip(why);
-    }
-    return;
-  }
   const QString certificates = CertificateFolder();
   if (certificates.isEmpty()) {
     ADD_FAILURE() << "make_certs.sh failed";
