@@ -39,12 +39,19 @@ class AccountingView : public RunView {
   }
   void ShowNoDatabase(const std::string& text) override { view_.ShowNoDatabase(text); }
   void SetBusy(bool busy) override { view_.SetBusy(busy); }
-  // A stage's records are counted here, before it reads them.
+  // A stage's records are those the plan counted, else counted here,
+  // before it reads them.
   void StepStarting(const std::string& step, const std::string& exportFile) override;
+  void StagesPlanned(const std::vector<PlannedStage>& stages) override {
+    planned_ = stages;
+    view_.StagesPlanned(stages);
+  }
+  void Connecting() override { view_.Connecting(); }
 
  private:
   RunView& view_;
   RunAccount& account_;
+  std::vector<PlannedStage> planned_;
 };
 
 }  // namespace app
