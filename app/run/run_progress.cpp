@@ -11,8 +11,9 @@ namespace {
 // A stage's heading, shown once before its records.
 bool IsHeading(const std::string& status) { return status.rfind("Importation ", 0) == 0; }
 
-// Below this share the rate says too little to foretell the time left.
+// Below this share, or this time, the rate says too little to foretell the time left.
 constexpr double kShareForTimeLeft = 0.01;
+constexpr double kSecondsForTimeLeft = 1;
 
 }  // namespace
 
@@ -55,7 +56,8 @@ RunProgress::Figures RunProgress::At(double now) const {
   const int64_t current = figures.total ? std::min(done_, *figures.total) : 0;
   const double share = std::clamp(static_cast<double>(doneBefore_ + current) / plannedRecords_, 0.0, 1.0);
   figures.overall = share;
-  if (share >= kShareForTimeLeft) figures.remaining = figures.elapsed * (1 - share) / share;
+  if (share >= kShareForTimeLeft && figures.elapsed >= kSecondsForTimeLeft)
+    figures.remaining = figures.elapsed * (1 - share) / share;
   return figures;
 }
 
