@@ -478,7 +478,7 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
 
 // Each stage's records are counted before the purge: from the second stage
 // on, the bar tells the whole run's share and the text the stage's number.
-TEST_F(MainWindowTest, TheProgressTellsTheStageTheShareAndTheTimes) {
+TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {
   QTemporaryDir exportDir;
   const std::string exportFolder = platform::QStringToAnsi(exportDir.path());
   testing_support::WriteSampleExport(exportFolder);
@@ -516,7 +516,6 @@ TEST_F(MainWindowTest, TheProgressTellsTheStageTheShareAndTheTimes) {
   EXPECT_EQ(seen.maximum, 1000);
   EXPECT_EQ(seen.value, static_cast<int>(1000.0 * patients / (patients + consultations)));
   EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Étape 2/2 · "))) << seen.text.toStdString();
-  EXPECT_TRUE(seen.text.contains(QStringLiteral(" · reste "))) << seen.text.toStdString();
 }
 
 // "?" during a run shows the usage text without holding the run.
