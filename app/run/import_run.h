@@ -24,6 +24,7 @@
 // either held ends there, before it changed anything.
 #pragma once
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +112,10 @@ class ImportRun {
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
+  // Beside the account: the records skipped or refused (CSV), and the page
+  // that shows the run to a person (HTML); empty when not written.
+  const std::string& rejectsFile() const { return rejectsFile_; }
+  const std::string& reportFile() const { return reportFile_; }
 
  private:
   RunResult Run();
@@ -127,6 +132,9 @@ class ImportRun {
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   void SaveAccount(const RunResult& result);
+  // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
+  std::string Flavour(stages::RunContext& run) const;
+  void NoteMissingLettersFolder(stages::RunContext& run);
 
   engine::Session& session_;
   RunAccount account_;
@@ -145,6 +153,9 @@ class ImportRun {
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
   std::string accountFile_;
+  std::string rejectsFile_;
+  std::string reportFile_;
+  QDateTime startedAt_;
   bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;
