@@ -119,7 +119,9 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     ExpectCleanEnd(outcome.result, base, view);
     if (base.IsSql()) {
       ExpectSqlBaseReads(base);
-      if (outcome.result.outcome != app::RunOutcome::Completed) EXPECT_EQ(base.TakeSnapshot(), before);
+      if (outcome.result.outcome != app::RunOutcome::Completed) {
+        EXPECT_EQ(base.TakeSnapshot(), before);
+      }
       base.CloseDirect();
     } else {
       ExpectTablesRead(base.Folder());
