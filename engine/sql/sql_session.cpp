@@ -462,6 +462,7 @@ void SqlSession::RunStepHere(TransactionStep step) {
       const std::string statement = dialect_->TransactionStatement(step);
       if (statement.empty()) return;
       QSqlQuery query(db);
+      query.setForwardOnly(true);
       if (query.exec(QString::fromStdString(statement))) return;
       throw ErrorOf(query.lastError());
     }
