@@ -81,20 +81,20 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
     QProcess program;
     testing_support::StartProgram(program, ImportOf(killed), environment);
     ASSERT_TRUE(program.waitForStarted());
-    const bool ended = program.waitForFinished(static_cast<int>(at));
-    if (!ended) {
+    if (!program.waitForFinished(static_cast<int>(at))) {
       program.kill();
       program.waitForFinished();
-      ++struck;
     }
     const TestBase::Snapshot rows = base_->TakeSnapshot();
     base_->CloseDirect();
-    if (ended) {
-      // Done before its kill (a machine less busy than the timed run's).
-      EXPECT_EQ(rows, rowsAfter);
+    // Killed after its commit (while it wrote its account, say), or done
+    // before its kill on a machine less busy than the timed run's: the
+    // whole import, and the base made as before for the next kill.
+    if (rows == rowsAfter) {
       ASSERT_EQ(testing_support::RunProgram(ImportOf(before), environment).exitCode, 0);
       continue;
     }
+    ++struck;
     EXPECT_EQ(rows, rowsBefore);
     if (HasFailure()) break;
   }
