@@ -5,14 +5,17 @@
 #   (b) qnimport import into a fresh SQLite base
 #   (c) qnimport import into a fresh PostgreSQL base, on a server with its
 #       default, durable settings (fsync on)
+#   (c') the same through QODBC and psqlODBC
 #   (d) sqlite3 .import of the fifteen files in one transaction
 #   (e) PostgreSQL COPY of the fifteen files
-# Prints the median of each, the ratios a/d, b/d and c/e, the peak resident
+# Prints the median of each, the ratios a/d, b/d, c/e and c'/c, the peak resident
 # memory of each import and the records per second of each stage; then times
 # (a), (b) and (c) on a sample a quarter the size, for the ratio of the two
 # (4 when the cost is linear in the export's size).
 #
 #   tools/bench/bench_import.sh [SCALE] [RUNS] [BUILD_DIR]
+#
+# BENCH_FLAVOURS="pg pgodbc" times those imports only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scale=${1:-1}
@@ -56,6 +59,13 @@ HOST=127.0.0.1
 PORT=$port
 DATABASE NAME=bench
 USER NAME=qnimport
+[alias BENCH_PGODBC]
+DRIVER=POSTGRESQL
+HOST=127.0.0.1
+PORT=$port
+DATABASE NAME=benchodbc
+USER NAME=qnimport
+ODBC DRIVER=PostgreSQL Unicode
 EOF
 
 echo "Sample of scale $scale..."
@@ -86,6 +96,9 @@ fresh_base() {
     pg) rm -rf "$work/base-pg"
         psql_base postgres -c "DROP DATABASE IF EXISTS bench" -c "CREATE DATABASE bench" 2>/dev/null
         "$qnimport" init-base "$work/base-pg" --alias BENCH_PG >/dev/null ;;
+    pgodbc) rm -rf "$work/base-pgodbc"
+            psql_base postgres -c "DROP DATABASE IF EXISTS benchodbc" -c "CREATE DATABASE benchodbc" 2>/dev/null
+            "$qnimport" init-base "$work/base-pgodbc" --alias BENCH_PGODBC >/dev/null ;;
   esac
 }
 
@@ -104,7 +117,7 @@ stage_rates() {
 declare -A figure rss
 time_imports() {
   local prefix=$1 flavour times
-  for flavour in paradox sqlite pg; do
+  for flavour in ${BENCH_FLAVOURS:-paradox sqlite pg pgodbc}; do
     times=()
     for ((i = 0; i < runs; i++)); do
       fresh_base "$flavour"
@@ -158,11 +171,12 @@ done
 figure[copy]=$(printf '%s\n' "${times[@]}" | median)
 echo "PostgreSQL COPY: ${figure[copy]} s (runs: ${times[*]})"
 
-awk -v a="${figure[paradox]}" -v b="${figure[sqlite]}" -v c="${figure[pg]}" \
+awk -v a="${figure[paradox]:-0}" -v b="${figure[sqlite]:-0}" -v c="${figure[pg]:-0}" -v o="${figure[pgodbc]:-0}" \
     -v d="${figure[sqlite3]}" -v e="${figure[copy]}" 'BEGIN {
   printf "a/d (Paradox / sqlite3 .import)   %.1f\n", a / d
   printf "b/d (SQLite / sqlite3 .import)    %.1f\n", b / d
   printf "c/e (PostgreSQL / COPY)           %.1f\n", c / e
+  if (c > 0) printf "c\x27/c (PostgreSQL ODBC / native)  %.2f\n", o / c
 }'
 
 # Linearity: the same imports on a sample a quarter the size.
@@ -171,7 +185,7 @@ echo "Sample of scale $quarter..."
 "$qnimport" sample --out "$work/export-quarter" --scale "$quarter" >/dev/null
 export_dir=$work/export-quarter
 time_imports quarter-
-for flavour in paradox sqlite pg; do
+for flavour in ${BENCH_FLAVOURS:-paradox sqlite pg pgodbc}; do
   awk -v f="$flavour" -v a="${figure[$flavour]}" -v q="${figure[quarter-$flavour]}" \
     'BEGIN { printf "scale %s / scale %s, %-10s %.2f (linear: 4)\n", "'"$scale"'", "'"$quarter"'", f, a / q }'
 done
