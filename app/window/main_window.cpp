@@ -21,7 +21,6 @@
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
-#include "platform/files.h"
 
 namespace app {
 
@@ -66,12 +65,6 @@ QToolButton* SpeedButton(QWidget* parent, QStyle::StandardPixmap glyph, const ch
 }
 
 }  // namespace
-
-std::string AccountFileToOpen(const std::string& accountFile) {
-  const std::string stem = accountFile.size() > 4 ? accountFile.substr(0, accountFile.size() - 4) : accountFile;
-  const std::string report = stem + ".html";
-  return platform::FileExists(report) ? report : accountFile;
-}
 
 QString DesignFolder(const QString& relative) {
   return QDir::homePath() + QLatin1Char('/') + relative;
@@ -287,15 +280,21 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
     for (const std::string& line : run_->account().Summary()) lines << platform::AnsiToQString(line);
     if (!run_->accountFile().empty()) {
       lines << U("Compte rendu : ") + platform::AnsiToQString(run_->accountFile());
-      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen(run_->accountFile())));
+      if (!run_->reportFile().empty()) lines << U("Rapport : ") + platform::AnsiToQString(run_->reportFile());
+      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen()));
       AccountLink->show();
     }
   }
   if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
+// The page made for a person when the run wrote one, else the account.
+std::string MainWindow::AccountFileToOpen() const {
+  return run_->reportFile().empty() ? run_->accountFile() : run_->reportFile();
+}
+
 void MainWindow::OpenAccount() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen(run_->accountFile()))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen())));
 }
 
 // A stage sets the status for each record; setting the label costs a

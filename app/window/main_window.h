@@ -41,10 +41,6 @@ namespace app {
 // folder: "Halbrik/Bdd" gives /home/<user>/Halbrik/Bdd.
 QString DesignFolder(const QString& relative);
 
-// What the window opens for a run's account: the report beside it
-// (qnimport-...html) when there is one, else the account itself.
-std::string AccountFileToOpen(const std::string& accountFile);
-
 // The folder part of a file path, including its trailing separator.
 QString FolderPartOf(const QString& filePath);
 
@@ -110,6 +106,7 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   // and its account, below the run's own log.
   void ShowRunEnd(const RunResult& result);
   void OpenAccount();
+  std::string AccountFileToOpen() const;
 
   std::unique_ptr<FileChooser> chooser_;
   database::EnvironmentPasswordSource passwords_{this};
