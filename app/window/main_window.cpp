@@ -404,7 +404,8 @@ void MainWindow::Connecting() {
   pendingStatus_ = platform::Ansi(kConnecting);
   statusPending_ = true;
   ShowPendingStatus();
-  Label3->repaint();
+  // Painted now: the connection holds the event loop until the server answers.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::StagesPlanned(const std::vector<PlannedStage>& stages) {

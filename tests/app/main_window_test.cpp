@@ -278,6 +278,15 @@ TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
   window_->SetBusy(false);
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // From the connection on, before the run's own signs: the status and the
+  // hourglass, which the run's busy state then keeps and ends.
+  window_->Connecting();
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("Connexion à la base..."));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window_->SetBusy(true);
+  window_->SetBusy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   Find<QCheckBox>("CBDebug")->setChecked(true);
   EXPECT_TRUE(window_->DebugChecked());
   window_->UncheckDebug();
@@ -575,6 +584,29 @@ TEST_F(MainWindowTest, CancellingThePasswordEndsTheRunBeforeAnyConnection) {
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The connection's signs end with it; both buttons stay disabled, as
+// designed (the settings need mending and a new start).
+TEST_F(MainWindowTest, AFailedConnectionLeavesNoSignOfWork) {
+  QTemporaryDir exportDir, baseDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  session_->AddAlias("QNTEST_UNREACHABLE", "SQLITE",
+                     {"DATABASE NAME=" + platform::QStringToAnsi(baseDir.path()) + "/no/such/folder/base.sqlite"});
+  QFile settings(baseDir.filePath(QStringLiteral("GRAVOTIK.VER")));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("[DBKERNEL]\r\nDBType=0\r\nAlias=QNTEST_UNREACHABLE\r\n");
+  settings.close();
+  SetFolders(exportDir.path(), baseDir.path());
+
+  BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 2);
+  EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("Erreur : ")));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn2")->isEnabled());
 }
 
 // Qt's own dialogs in French once the program installed Qt's translation.
