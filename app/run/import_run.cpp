@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "app/check/export_check.h"
 #include "app/run/base_backup.h"
 #include "app/run/failure_place.h"
 #include "app/run/purge.h"
@@ -9,9 +10,9 @@
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
-#include "platform/exclusive_file_lock.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
@@ -30,6 +31,12 @@ const char kFinished[] =
     "L'importation des données est terminée, vous pouvez refermer ce programme.";
 const char kPurgeStep[] = "Purge des données";
 const char kConnectionStep[] = "Connexion à la base";
+const char kCheckFailed[] =
+    "L'importation n'a pas commencé, rien n'a été modifié dans la base : l'exportation contient %1 "
+    "erreur(s) sur lesquelles l'importation s'arrêterait après avoir vidé la base. Corrigez-les dans "
+    "l'exportation, puis relancez l'importation. Le journal les donne toutes";
+// The errors shown in the box itself; the log holds them all.
+constexpr size_t kErrorsInBox = 10;
 const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : attendez qu'elle se termine.";
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
@@ -153,9 +160,13 @@ RunResult ImportRun::Run() {
                         stages::ButtonYes | stages::ButtonNo) != MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
   }
-  if (const RequiredExportFile* missing = FirstMissingExportFile(view_.ExportFolder())) {
-    view_.ShowMessage(MessageKind::Error, missing->missingMessage, stages::ButtonOk);
-    return {RunOutcome::MissingExportFile, missing->missingMessage};
+  if (const std::vector<const RequiredExportFile*> missing = MissingExportFiles(view_.ExportFolder());
+      !missing.empty()) {
+    // All of them at once: the user exports them in one go.
+    std::string message;
+    for (const RequiredExportFile* file : missing) message += (message.empty() ? "" : "\r") + file->missingMessage;
+    view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+    return {RunOutcome::MissingExportFile, message};
   }
 
   started_ = true;
@@ -186,6 +197,7 @@ RunResult ImportRun::Run() {
   }
   database::ForgetPassword(run.DB1);
   if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
+  if (std::optional<RunResult> refused = CheckBeforePurge(run)) return *refused;
 
   view_.SetBusy(true);
   platform::SetDateSeparator(kRunDateSeparator);
@@ -207,6 +219,31 @@ RunResult ImportRun::Run() {
 
   EndSequence(run);
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
+  if (!checkBeforePurge_) return std::nullopt;
+  ExportCheckOptions options;
+  options.sqlBase = run.IsSqlBase;
+  options.baseFolder = run.BaseFolder();
+  std::vector<std::string> errors;
+  findings_.clear();
+  for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) {
+    std::string line = platform::QStringToAnsi(FormatProblem(problem));
+    if (problem.severity == ExportProblem::Severity::Error) errors.push_back(line);
+    findings_.push_back(std::move(line));
+  }
+  account_.SetCheckWarnings({findings_.begin(), findings_.end()});
+  if (errors.empty()) return std::nullopt;
+
+  view_.ClearLog();
+  for (const std::string& line : findings_) view_.AddLogLine(line);
+  std::string message = platform::QStringToAnsi(QString::fromUtf8(kCheckFailed).arg(errors.size())) +
+                        (errors.size() > kErrorsInBox ? platform::Ansi(", en voici les premières :") : " :");
+  for (size_t i = 0; i < errors.size() && i < kErrorsInBox; ++i) message += "\r" + errors[i];
+  view_.SetButtonsEnabled(false, true);
+  view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+  return RunResult{RunOutcome::CheckFailed, message};
 }
 
 std::string ImportRun::KeepWrites() {

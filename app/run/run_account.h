@@ -45,15 +45,20 @@ class RunAccount {
   void RecordSetAside(stages::RecordFate fate);
   // By table, as engine/paradox/files/code_page.h counts them.
   void SetNearestForms(std::map<std::string, int64_t> counts) { nearestForms_ = std::move(counts); }
+  // The check's warnings before the purge, one line each: the records the
+  // run was told it would set aside.
+  void SetCheckWarnings(std::vector<std::string> lines) { checkWarnings_ = std::move(lines); }
   // Why the run stopped early; empty for a completed run.
   void SetStopReason(const std::string& reason) { stopReason_ = reason; }
 
   const std::vector<StageAccount>& stages() const { return stages_; }
   // Whether a stage skipped or refused a record (it logged a line of its own).
   bool SkippedOrRefused() const;
-  // One line per stage, then the nearest forms, then the stop reason.
+  // One line per stage, then the nearest forms, the count of the check's
+  // warnings when there were any, then the stop reason.
   std::vector<std::string> Summary() const;
-  // The log, a blank line and the summary, every line ending in CR LF.
+  // The log, a blank line and the summary, then the check's warnings after
+  // a blank line, every line ending in CR LF.
   std::string FileText() const;
 
  private:
@@ -61,6 +66,7 @@ class RunAccount {
   std::vector<StageAccount> stages_;
   bool inStage_ = false;
   std::map<std::string, int64_t> nearestForms_;
+  std::vector<std::string> checkWarnings_;
   std::string stopReason_;
 };
 

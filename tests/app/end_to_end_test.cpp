@@ -6,6 +6,8 @@
 // the table files (pxlib) reads the same rows as the program's engine.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -389,34 +391,97 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
 // A code that is no number stops the run in the consultations: the summary
 // gives the four stages before it as a complete run would, and says where
 // the run stopped.
-TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
-  const std::string path = exportFolder_ + "CON CONSULTATION.txt";
-  QFile file(QString::fromStdString(path));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  QByteArray bytes = file.readAll();
-  file.close();
-  const qsizetype firstRecord = bytes.indexOf('\n') + 1;
-  const qsizetype secondField = bytes.indexOf(';', firstRecord) + 1;
-  ASSERT_GT(secondField, firstRecord);
-  bytes.insert(secondField, "X");  // CODE PATIENT of the first record
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-  file.close();
+// What a base holds: every file of its folder (a Paradox or SQLite base),
+// and on a server every row of the tables a run writes.
+std::map<std::string, QByteArray> BaseContent(TestBase& base) {
+  std::map<std::string, QByteArray> content;
+  QDirIterator it(platform::AnsiToQString(base.Folder()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
+  }
+  if (base.IsSql()) {
+    for (const engine::TableSchema& table : database::DestinationTables()) {
+      QByteArray rows;
+      for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+        for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
+        rows += '\n';
+      }
+      content["table " + table.name] = rows;
+    }
+    base.CloseDirect();
+  }
+  return content;
+}
 
-  ASSERT_EQ(RunProgram(1), 1);
-  const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
-  const std::vector<ExpectedStage> expected = ExpectedStages(manifest_);
-  for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);
-  EXPECT_EQ(stages.count("Consultations"), 0u) << programErr_.toStdString();
-  EXPECT_EQ(stages.count("Courriers"), 0u) << programErr_.toStdString();
-  // The stage that stopped gives no figure of records imported.
-  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("  Consultations : %1 lus, étape arrêtée avant sa fin")
-                                       .arg(manifest_.records.at("CON CONSULTATION.txt"))))
-      << programErr_.toStdString();
-  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("Importation arrêtée avant la fin : ")))
-      << programErr_.toStdString();
-  EXPECT_TRUE(programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne 2, colonne 2 (CODE PATIENT)")))
-      << programErr_.toStdString();
+// A copy of the sample with one fault planted that would stop the run after
+// its purge: `check` names the file and exits 1; `import` into the base of
+// an earlier import exits 1, naming the file, and the base stays as it was.
+TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::map<std::string, QByteArray> before = BaseContent(*base_);
+  const std::string originalExport = exportFolder_;
+  const auto first = [&](const char* file, bool joined) {
+    return ExportRecords(originalExport + file, joined).front();
+  };
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> record;  // the planted one, first of its file
+    bool paradoxOnly;
+  } faults[] = {
+      {"GLB PATIENT.txt", {{"CODE PATIENT", "12x"}, {"NOM", "PLANTE"}}, false},
+      {"LIN LIENS CONSULTATION.txt",
+       {{"CODE PATIENT", "1"}, {"CODE CONSULTATION", "x7"}, {"CODE ORDONNANCE", "1"}},
+       false},
+      {"ORD PRESCRIPTION.txt", {{"CODE ORDONNANCE", "4x"}}, false},
+      {"GLB MEDECIN.txt", first("GLB MEDECIN.txt", false), false},
+      {"ADR CARNET ADRESSE.txt",
+       {{"CODE CARNET ADRESSE", first("ADR CARNET ADRESSE.txt", true).at("CODE CARNET ADRESSE")}},
+       false},
+      // A Paradox table's date field refuses it; a SQL run dates the letter of the day.
+      {"COU COURRIER GENERE.txt",
+       {{"CODE COURRIER GENERE", "999999"},
+        {"CODE PATIENT", first("COU COURRIER GENERE.txt", true).at("CODE PATIENT")},
+        {"DATE", "31/02/2001 10:00:00"}},
+       true},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.file);
+    if (fault.paradoxOnly && base_->IsSql()) continue;
+    QTemporaryDir copy;
+    exportFolder_ = platform::QStringToAnsi(copy.path()) + "/";
+    for (const QString& name : QDir(platform::AnsiToQString(originalExport)).entryList(QDir::Files)) {
+      ASSERT_TRUE(QFile::copy(platform::AnsiToQString(originalExport) + name, copy.filePath(name)));
+    }
+    QFile file(copy.filePath(QString::fromLatin1(fault.file)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
+    QList<QByteArray> values;
+    for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
+      const auto value = fault.record.find(column.toStdString());
+      values.append(value == fault.record.end() ? QByteArray() : QByteArray::fromStdString(value->second));
+    }
+    bytes.insert(afterHeader, values.join(';') + "\r\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    const testing_support::ProgramOutcome check = testing_support::RunProgram(
+        {"check", "--export", copy.path(), "--base", platform::AnsiToQString(base_->Folder())},
+        testing_support::ProgramEnvironment(dir_.path()));
+    EXPECT_EQ(check.exitCode, 1) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << check.out.toStdString();
+
+    RunProgram(1);
+    EXPECT_TRUE(programErr_.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << programErr_.toStdString();
+    EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
+  }
+  exportFolder_ = originalExport;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,
