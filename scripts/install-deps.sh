@@ -8,10 +8,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc odbc-postgresql
+  python3 openssl  # the stand-in SQL Server of the shared folder (tools/tds) and its certificates
   libgtest-dev
   pxlib-dev
   libmimalloc-dev  # the program's allocator
   sqlite3 libsqlite3-dev
+  unixodbc-dev  # statements run through the ODBC interface itself (engine/sql/odbc_statement.h)
   libpq-dev  # the write queue's statements on PostgreSQL
   postgresql
   xvfb xauth

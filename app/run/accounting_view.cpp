@@ -1,6 +1,9 @@
 #include "app/run/accounting_view.h"
 
+#include <QFileInfo>
+
 #include "app/run/export_record_count.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 
 namespace app {
@@ -12,8 +15,28 @@ void AccountingView::StepStarting(const std::string& step, const std::string& ex
       records = CountExportRecords(*path);
     }
   }
-  account_.StepStarting(step, !exportFile.empty(), records);
+  stageFile_ = exportFile;
+  account_.StepStarting(step, exportFile, records);
   view_.StepStarting(step, exportFile);
+}
+
+void AccountingView::RecordSetAside(const stages::SetAside& setAside) {
+  const bool reading = file_ != nullptr && file_->has_value();
+  account_.RecordSetAside(setAside, reading ? (*file_)->RecordsRead() : 0, reading ? (*file_)->RecordLine() : 0);
+}
+
+void AccountingView::RunStopped() {
+  if (stageFile_.empty()) return;
+  // The file read is the stage's own, or the stage stopped before opening it.
+  const bool reading = file_ != nullptr && file_->has_value() &&
+                       QFileInfo(platform::AnsiToQString((*file_)->Path()))
+                               .fileName()
+                               .compare(platform::AnsiToQString(stageFile_), Qt::CaseInsensitive) == 0;
+  if (!reading) {
+    account_.StageStopped(0, false);
+    return;
+  }
+  account_.StageStopped((*file_)->RecordsRead(), (*file_)->IsOpen());
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
+#include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/exclusive_file_lock.h"
@@ -82,6 +83,7 @@ ImportRun::~ImportRun() = default;
 RunResult ImportRun::Button1Click() {
   if (!CanStart()) return {RunOutcome::Refused, {}};
   inProgress_ = true;
+  startedAt_ = QDateTime::currentDateTime();
   RunResult result;
   try {
     result = Run();
@@ -111,20 +113,29 @@ void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) 
 
 void ImportRun::BackUp(stages::RunContext& run) {
   const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
-  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime()));
+  const std::string folder = BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime());
+  account_.SetBackupFolder(folder);
+  backupMade_(folder);
 }
 
 void ImportRun::SaveAccount(const RunResult& result) {
   if (!purgeReached_) return;
   account_.SetNearestForms(engine::paradox::NearestFormCounts());
+  const QDateTime now = QDateTime::currentDateTime();
+  account_.SetTimes(startedAt_, now);
   if (result.outcome != RunOutcome::Completed) {
+    accountingView_.RunStopped();
     std::string reason = result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
                                                                    : result.message;
     if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
     account_.SetStopReason(reason);
   }
+  const RunFiles files = RunFilesIn(context_->BaseFolder(), now);
   try {
-    accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
+    SaveRunFile(files.account, account_.FileText(), platform::Ansi("le compte rendu de l'importation"));
+    accountFile_ = files.account;
+    SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
+    rejectsFile_ = files.rejects;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.
     view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
@@ -173,6 +184,7 @@ RunResult ImportRun::Run() {
   view_.SetButtonsEnabled(false, false);
   context_ = std::make_unique<stages::RunContext>(session_, view_);
   stages::RunContext& run = *context_;
+  accountingView_.ReadFrom(run.ExportFile);
 
   if (!HoldBaseFolder(run.BaseFolder())) return RefuseBaseInUse();
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
@@ -185,6 +197,7 @@ RunResult ImportRun::Run() {
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();
+  account_.SetPlaces({view_.ExportFolder(), view_.LettersFolder(), run.BaseFolder(), Flavour(run), {}});
   step_ = platform::Ansi(kConnectionStep);
   try {
     run.DB1.Connect();
@@ -214,6 +227,7 @@ RunResult ImportRun::Run() {
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
+    if (stage.exportFile == stages::export_files::kLetters) NoteMissingLettersFolder(run);
     stage.run(run);
   }
 
@@ -244,6 +258,24 @@ std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   view_.SetButtonsEnabled(false, true);
   view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
   return RunResult{RunOutcome::CheckFailed, message};
+}
+
+std::string ImportRun::Flavour(stages::RunContext& run) const {
+  if (!run.IsSqlBase) return "paradox";
+  const engine::Alias* alias = session_.FindAlias(run.DB1.AliasName());
+  if (alias == nullptr) return "sql";
+  return platform::QStringToAnsi(platform::AnsiToQString(alias->driver).toLower());
+}
+
+// Without its folder no letter has its document: one remark says it, where
+// the log gives one line per letter.
+void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
+  const std::optional<int64_t> letters = account_.stages().back().read;
+  if (letters.value_or(0) == 0 || platform::DirectoryExists(run.LettersFolder())) return;
+  account_.AddRemark("letters_folder_missing", platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
+                                                   platform::Ansi(" n'existe pas : aucun des ") +
+                                                   std::to_string(*letters) +
+                                                   platform::Ansi(" courriers n'a été importé"));
 }
 
 std::string ImportRun::KeepWrites() {

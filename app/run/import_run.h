@@ -26,6 +26,7 @@
 // either held ends there, before it changed anything.
 #pragma once
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,10 @@ class ImportRun {
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
+  // Beside the account: the records skipped or refused (CSV), and the page
+  // that shows the run to a person (HTML); empty when not written.
+  const std::string& rejectsFile() const { return rejectsFile_; }
+  const std::string& reportFile() const { return reportFile_; }
 
   // What the check before the purge found, once it ran, one line each
   // (Windows-1252): "Erreur : GLB PATIENT.txt, enregistrement 12, colonne
@@ -141,6 +146,9 @@ class ImportRun {
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   void SaveAccount(const RunResult& result);
+  // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
+  std::string Flavour(stages::RunContext& run) const;
+  void NoteMissingLettersFolder(stages::RunContext& run);
 
   engine::Session& session_;
   RunAccount account_;
@@ -161,6 +169,9 @@ class ImportRun {
   std::string accountFile_;
   std::vector<std::string> findings_;
   bool checkBeforePurge_ = true;
+  std::string rejectsFile_;
+  std::string reportFile_;
+  QDateTime startedAt_;
   bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;
