@@ -18,6 +18,9 @@ packages=(
   postgresql
   xvfb xauth
   clang libclang-rt-14-dev llvm  # sanitizer and fuzzer builds; llvm-symbolizer for their reports
+  librsvg2-bin groff-base  # the icon's PNG sizes; the man page's check
+  dpkg-dev desktop-file-utils appstream lintian  # the Debian package and its checks (scripts/package.sh)
+  git clang-format  # the format check of the lines a change touches
 )
 
 missing=()
