@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -486,6 +487,68 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
       << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(log.back().startsWith(QStringLiteral("Compte rendu : ")));
   EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
+}
+
+QMap<QString, QByteArray> FilesOf(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+    QFile file(info.filePath());
+    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
+  }
+  return files;
+}
+
+// A patient code that is no number would stop the run after its purge: the
+// check before it refuses the run, the log names the file, the base stays
+// as it was, and once the export is mended the next click runs.
+TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayBeMended) {
+  QTemporaryDir exportDir;
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
+  const QString patients = exportDir.filePath(QStringLiteral("GLB PATIENT.txt"));
+  QFile file(patients);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray sound = file.readAll();
+  file.close();
+  const qsizetype second = sound.indexOf("\r\n", sound.indexOf("\r\n") + 2) + 2;
+  const QByteArray faulty = sound.left(second) + "43O8" + sound.mid(sound.indexOf(';', second));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(faulty);
+  file.close();
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  const QString baseFolder = platform::AnsiToQString(base.Folder());
+  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
+  SetFolders(exportDir.path(), baseFolder);
+
+  {
+    BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+    Click("BitBtn1");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("L'importation n'a pas commencé")));
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("GLB PATIENT.txt")));
+  }
+  const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_EQ(
+      log.filter(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : '43O8'")).size(), 1)
+      << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FilesOf(baseFolder), before);
+  EXPECT_TRUE(app::BackupsOf(base.Folder()).empty());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
+
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(sound);
+  file.close();
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  ASSERT_FALSE(boxes.Boxes().isEmpty());
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);
+  EXPECT_EQ(app::BackupsOf(base.Folder()).size(), 1u);
 }
 
 // Each stage's records are counted before the purge: from the second stage
