@@ -273,8 +273,20 @@ class MsSqlDialect : public SqlDialect {
     return key;
   }
 
+  // A DATETIME column holds the years 1753 to 9999 and the server refuses
+  // the statement for any other: a date is refused here, naming it, unless
+  // it goes to a column known to be a DATE. The row is then refused like
+  // any row the server refuses.
   QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
-    if (value.kind() == Value::Kind::Date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
+    const bool date = value.kind() == Value::Kind::Date;
+    if ((date || value.kind() == Value::Kind::DateTime) && target != FieldType::Date) {
+      const QDate day = date ? value.date() : value.dateTime().date();
+      if (day < QDate(1753, 1, 1)) {
+        throw EngineError(Ansi("La date du ") + day.toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                          Ansi(" précède le 01/01/1753, première date d'une colonne DATETIME de SQL Server"));
+      }
+    }
+    if (date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
     return SqlDialect::Bind(value, target);
   }
 
