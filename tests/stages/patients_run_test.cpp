@@ -298,7 +298,8 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
     WriteExport("GLB PATIENT.txt",
                 {"CODE PATIENT;NOM;PRENOM;CODE CORRESPONDANT 1;CODE TYPE SITUATION",
                  "1;DUPONT;Jean;10;", c.failing, "3;APRES;Eve;;"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses("GLB PATIENT.txt");
+    const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(ErrorBoxText(), Ansi(c.message));
     std::vector<int64_t> patients;
