@@ -32,6 +32,7 @@ constexpr qint64 kYieldIntervalMs = 40;
 
 // On the status line while the base is being connected.
 const char kConnecting[] = "Connexion à la base...";
+const char kCheckingExport[] = "Vérification de l'exportation avant la purge...";
 
 const char kUsageText[] =
     "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
@@ -268,9 +269,11 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
     BitBtn2->setEnabled(true);
   }
   if (!busy_) SetWaitCursor(false);
-  if (Label3->text() == U(kConnecting)) Label3->clear();
+  if (Label3->text() == U(kConnecting) || Label3->text() == U(kCheckingExport)) Label3->clear();
 
   QStringList lines;
+  // The findings fill the log: what refused the run comes again below them.
+  if (result.outcome == RunOutcome::CheckFailed) lines << QString() << MessageTextForDisplay(result.message);
   if (!backupFolder_.empty()) {
     lines << U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_) +
                  U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)");
@@ -401,10 +404,15 @@ void MainWindow::SetWaitCursor(bool on) {
 // the program is at work before the run's own signs start.
 void MainWindow::Connecting() {
   SetWaitCursor(true);
-  pendingStatus_ = platform::Ansi(kConnecting);
+  ShowStatusNow(kConnecting);
+}
+
+void MainWindow::CheckingExport() { ShowStatusNow(kCheckingExport); }
+
+void MainWindow::ShowStatusNow(const char* text) {
+  pendingStatus_ = platform::Ansi(text);
   statusPending_ = true;
   ShowPendingStatus();
-  // Painted now: the connection holds the event loop until the server answers.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

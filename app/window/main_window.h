@@ -78,6 +78,7 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   void StepStarting(const std::string& step, const std::string& exportFile) override;
   void StagesPlanned(const std::vector<PlannedStage>& stages) override;
   void Connecting() override;
+  void CheckingExport() override;
 
   // PasswordSource: asked in a masked field unless QNIMPORT_SQL_PASSWORD is
   // set; its "Annuler" ends the run before any connection (RunCancelled).
@@ -100,6 +101,9 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
   void FlushLog();
   void ShowPendingStatus();
+  // A status of the window's own, painted at once: the run holds the event
+  // loop meanwhile.
+  void ShowStatusNow(const char* text);
   void SetWaitCursor(bool on);
   void ShowProgress();
   // After the run: the signs of work stopped, then its backup, its summary

@@ -533,6 +533,8 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   EXPECT_EQ(
       log.filter(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : '43O8'")).size(), 1)
       << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT")))
+      << log.back().toStdString();
   EXPECT_EQ(FilesOf(baseFolder), before);
   EXPECT_TRUE(app::BackupsOf(base.Folder()).empty());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
