@@ -15,6 +15,8 @@ namespace {
 int RunWindow(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qnimport"));
+  // The installed desktop entry (packaging/): its icon for the window.
+  QApplication::setDesktopFileName(QStringLiteral("fr.qnimport.qnimport"));
   std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
   app::MainWindow window(*session);
   window.show();

@@ -177,7 +177,7 @@ int RunImport(const TerminalSettings& settings, bool backup, const Thresholds& t
 
 QString ImportCommand::Summary() const { return QStringLiteral("importe sans fenêtre"); }
 
-QString ImportCommand::Help() const {
+CommandHelp ImportCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral(
@@ -227,7 +227,7 @@ QString ImportCommand::Help() const {
       "une étape qui a écarté ou refusé plus que ce pourcentage de son fichier. Les\n"
       "écarts habituels (détail vide, document de courrier manquant) ne comptent pas\n"
       "pour --strict.");
-  return FormatHelp(help);
+  return help;
 }
 
 int ImportCommand::Run(const QStringList& arguments) {

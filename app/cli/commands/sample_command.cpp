@@ -66,7 +66,7 @@ void PrintSummary(const sample::SampleManifest& manifest, const sample::SampleOp
 
 QString SampleCommand::Summary() const { return QStringLiteral("écrit l'export d'un cabinet d'exemple"); }
 
-QString SampleCommand::Help() const {
+CommandHelp SampleCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("--out DOSSIER [--scale X] [--seed N] [--letters DOSSIER]");
@@ -76,7 +76,7 @@ QString SampleCommand::Help() const {
   help.options = Options();
   help.exitCodes = QStringLiteral(
       "0 export écrit, 1 un fichier n'a pas pu être écrit, 2 erreur d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int SampleCommand::Run(const QStringList& arguments) {

@@ -12,7 +12,7 @@ class SampleCommand : public Command {
  public:
   QString Name() const override { return QStringLiteral("sample"); }
   QString Summary() const override;
-  QString Help() const override;
+  CommandHelp Help() const override;
   int Run(const QStringList& arguments) override;
 };
 
