@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
+  qt6-translations-l10n  # Qt's own texts in French (qtbase_fr): file dialog, context menus
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc odbc-postgresql
   python3 openssl  # the stand-in SQL Server of the shared folder (tools/tds) and its certificates

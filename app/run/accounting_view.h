@@ -43,8 +43,14 @@ class AccountingView : public RunView {
   }
   void ShowNoDatabase(const std::string& text) override { view_.ShowNoDatabase(text); }
   void SetBusy(bool busy) override { view_.SetBusy(busy); }
-  // A stage's records are counted here, before it reads them.
+  // A stage's records are those the plan counted, else counted here,
+  // before it reads them.
   void StepStarting(const std::string& step, const std::string& exportFile) override;
+  void StagesPlanned(const std::vector<PlannedStage>& stages) override {
+    planned_ = stages;
+    view_.StagesPlanned(stages);
+  }
+  void Connecting() override { view_.Connecting(); }
 
   // The export file that the stages read, one after the other.
   void ReadFrom(const std::optional<exportfiles::ExportFile>& file) { file_ = &file; }
@@ -54,6 +60,7 @@ class AccountingView : public RunView {
  private:
   RunView& view_;
   RunAccount& account_;
+  std::vector<PlannedStage> planned_;
   const std::optional<exportfiles::ExportFile>* file_ = nullptr;
   std::string stageFile_;
 };

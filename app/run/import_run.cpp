@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/run/base_backup.h"
+#include "app/run/export_record_count.h"
 #include "app/run/failure_place.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
@@ -85,6 +86,8 @@ RunResult ImportRun::Button1Click() {
   } catch (const RunInterrupted&) {
     KeepWrites();
     result = {RunOutcome::Interrupted, {}};
+  } catch (const RunCancelled&) {
+    result = {RunOutcome::NotConfirmed, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
     // was written before the error stays in the base.
@@ -101,7 +104,19 @@ RunResult ImportRun::Button1Click() {
   SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
+  if (MayStartAgain(result.outcome)) {
+    started_ = false;
+    view_.SetButtonsEnabled(true, true);
+  }
   return result;
+}
+
+// A run refused before it changed anything, for a reason that may pass (the
+// base held by another run, the password not given), leaves the window as
+// it found it: the operator may wait and start again.
+bool ImportRun::MayStartAgain(RunOutcome outcome) const {
+  if (purgeReached_) return false;
+  return outcome == RunOutcome::BaseInUse || (outcome == RunOutcome::NotConfirmed && started_);
 }
 
 void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
@@ -207,6 +222,7 @@ RunResult ImportRun::Run() {
   run.TargetDatabaseName = setup_.TargetDatabaseName();
   account_.SetPlaces({view_.ExportFolder(), view_.LettersFolder(), run.BaseFolder(), Flavour(run), {}});
   step_ = platform::Ansi(kConnectionStep);
+  view_.Connecting();
   try {
     run.DB1.Connect();
   } catch (const std::exception& error) {
@@ -225,6 +241,7 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
 
+  view_.StagesPlanned(PlanStages());
   if (backupMade_ && !run.IsSqlBase) BackUp(run);
   engine::paradox::ResetNearestFormCounts();
   purgeReached_ = true;
@@ -240,6 +257,19 @@ RunResult ImportRun::Run() {
 
   EndSequence(run);
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+std::vector<PlannedStage> ImportRun::PlanStages() {
+  std::vector<PlannedStage> plan;
+  const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
+  for (const Stage& stage : stages_) {
+    PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
+    const auto path =
+        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
+    if (path) planned.records = CountExportRecords(*path);
+    plan.push_back(std::move(planned));
+  }
+  return plan;
 }
 
 std::string ImportRun::Flavour(stages::RunContext& run) const {

@@ -12,7 +12,10 @@
 // once: no end sequence, both buttons disabled.
 //
 // One program start performs at most one run: once the export files have
-// been found, Button1Click refuses to start again.
+// been found, Button1Click refuses to start again, unless the run was
+// refused before it changed anything for a reason that may pass (the base
+// held by another run, the SQL password not given): the buttons are then
+// enabled again.
 //
 // One run at a time per base: a run holds its base folder (the lock file
 // QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server
@@ -124,6 +127,9 @@ class ImportRun {
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();
+  bool MayStartAgain(RunOutcome outcome) const;
+  // Every stage with the records of its export file, counted once.
+  std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   void SaveAccount(const RunResult& result);
