@@ -14,12 +14,12 @@
 #include "engine/engine_error.h"
 #include "engine/field.h"
 #include "engine/table.h"
-#include "exportfiles/value_format.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
 #include "stages/id_indexed.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -103,8 +103,7 @@ class ConsultationWriter {
     if (view.DebugChecked()) {
       view.ShowMessage(MessageKind::Plain, "Conversion de la date : " + record.dateText, ButtonOk);
     }
-    const QDate date = platform::TextToDate(
-        run_.IsSqlBase ? exportfiles::ConvertDate(record.dateText) : record.dateText);
+    const QDate date = platform::TextToDate(ConsultationDateText(record.dateText, run_.IsSqlBase));
     if (view.DebugChecked()) {
       view.ShowMessage(MessageKind::Plain,
                        "La conversion de la date : " + record.dateText +

@@ -369,7 +369,8 @@ TEST_P(ConsultationsRun, AValueThatDoesNotConvertEndsTheRunKeepingTheRowsBefore)
     SCOPED_TRACE(c.record);
     WriteExport(kConsultations, {kConsultationsHeader, "12;7;1;Toux;05/03/2001", c.record,
                                  "14;9;1;Jamais;07/03/2001"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses(kConsultations);
+    const app::RunResult result = RunPastTheCheck();
     ASSERT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(ErrorBoxText(), Ansi(c.error));
     const auto rows = MotConsu();
