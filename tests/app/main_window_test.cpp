@@ -385,7 +385,12 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(after[2], QStringLiteral("Bilan de l'importation, par étape :"));
   EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^  Patients : \\d+ lus = \\d+ importés \\+ "))).size(), 1)
       << after.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(after.back(), QStringLiteral("Compte rendu : ") + accountPath);
+  // The account, then the page written for a person, which the link opens.
+  const QString reportPath = platform::AnsiToQString(window_->run().reportFile());
+  ASSERT_FALSE(reportPath.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(reportPath));
+  EXPECT_EQ(after[after.size() - 2], QStringLiteral("Compte rendu : ") + accountPath);
+  EXPECT_EQ(after.back(), QStringLiteral("Rapport : ") + reportPath);
 
   QFile account(accountPath);
   ASSERT_TRUE(account.open(QIODevice::ReadOnly));
@@ -486,7 +491,7 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Importation arrêtée avant la fin : disque plein")))
       << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(log.back().startsWith(QStringLiteral("Compte rendu : ")));
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Compte rendu : .*qnimport-.*\\.log$"))).size(), 1);
   EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
 }
 
@@ -531,8 +536,9 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
     EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("GLB PATIENT.txt")));
   }
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+  // Among the findings, and again at the end, below the box's text.
   EXPECT_EQ(
-      log.filter(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : '43O8'")).size(), 1)
+      log.filter(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : '43O8'")).size(), 2)
       << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(log.back().startsWith(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT")))
       << log.back().toStdString();
