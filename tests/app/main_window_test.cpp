@@ -390,7 +390,8 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(link->text().contains(QStringLiteral("Ouvrir le compte rendu")), true);
   emit link->linkActivated(QStringLiteral("compte-rendu"));
   ASSERT_EQ(opened.urls.size(), 1);
-  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath));
+  // The run's page beside the account, when it was written.
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath.chopped(4) + QStringLiteral(".html")));
 }
 
 // The box's text is the same for every base: the log names the one it
