@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -125,6 +126,51 @@ std::set<std::string> AccentedPatientNames() {
   return names;
 }
 
+// The statement texts a log shows, one a line ("\\n" for a line break),
+// sorted: the column lists that a table's rows give their INSERT and
+// UPDATE (only the fields a row sets) shown as "...".
+std::vector<std::string> StatementTexts(const std::vector<QJsonObject>& log) {
+  static const QRegularExpression rowInsert(
+      QStringLiteral(R"(^(INSERT INTO \[\w+\]) \((\[\w+\](, )?)+\) VALUES \((@P\d+(, )?)+\)$)"));
+  static const QRegularExpression rowUpdate(
+      QStringLiteral(R"(^(UPDATE (TOP \(1\) )?\[\w+\] SET) (\[\w+\] = @P\d+(, )?)+ WHERE )"));
+  std::set<std::string> texts;
+  for (const QJsonObject& entry : log) {
+    QString sql = testing_support::LoggedSql(entry);
+    if (sql.isEmpty()) continue;
+    sql.replace(rowInsert, QStringLiteral("\\1 (...) VALUES (...)"));
+    sql.replace(rowUpdate, QStringLiteral("\\1 ... WHERE "));
+    sql.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
+    texts.insert(sql.toStdString());
+  }
+  return {texts.begin(), texts.end()};
+}
+
+// The reviewed list of what the flavour sends, tests/data/mssql-statements.txt.
+void ExpectReviewedStatements(const std::vector<std::string>& sent) {
+  const std::string reviewedPath = std::string(QN_TEST_DATA_DIR) + "/mssql-statements.txt";
+  std::vector<std::string> reviewed;
+  std::ifstream in(reviewedPath);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') reviewed.push_back(line);
+  }
+  if (reviewed == sent) return;
+  const std::string actualPath = QDir::temp().filePath(QStringLiteral("mssql-statements.actual.txt")).toStdString();
+  std::ofstream out(actualPath);
+  std::string differences;
+  for (const std::string& text : sent) {
+    out << text << "\n";
+    if (std::find(reviewed.begin(), reviewed.end(), text) == reviewed.end()) differences += "+ " + text + "\n";
+  }
+  for (const std::string& text : reviewed) {
+    if (std::find(sent.begin(), sent.end(), text) == sent.end()) differences += "- " + text + "\n";
+  }
+  ADD_FAILURE() << "the statements sent differ from " << reviewedPath << " (+ sent, - reviewed):\n"
+                << differences << "Review them; the whole list sent is in " << actualPath;
+}
+
 class SqlServerWireTest : public testing::TestWithParam<const char*> {
  protected:
   QTemporaryDir dir_;
@@ -191,6 +237,8 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
   EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
   EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
+
+  ExpectReviewedStatements(StatementTexts(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SqlServerWireTest, testing::Values("C", "C.UTF-8"),
@@ -220,6 +268,29 @@ TEST(SqlServerIdentityTest, AConfiguredCertificateIsEnforced) {
       EXPECT_TRUE(outcome.err.contains(QStringLiteral("certificat du serveur"))) << outcome.err.toStdString();
     }
   }
+}
+
+// The advice about encryption comes only with a failure that is about it:
+// a server that cannot encrypt, not a port where nothing listens.
+TEST(SqlServerIdentityTest, EncryptionAdviceOnlyWhenEncryptionFailed) {
+  int closedPort = 0;
+  {
+    TdsStandIn cannotEncrypt(TdsCertificate::SignedByTestCa, {QStringLiteral("--no-encrypt")});
+    if (!cannotEncrypt.Started()) return;
+    QTemporaryDir dir;
+    const ProgramOutcome refused = InitBase(dir.filePath(QStringLiteral("base")),
+                                            Configure(dir.path(), cannotEncrypt.ServerName(), kPassword, ""));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("exige le chiffrement"))) << refused.err.toStdString();
+    closedPort = std::stoi(cannotEncrypt.ServerName().substr(cannotEncrypt.ServerName().find(',') + 1));
+  }
+  // The stand-in is gone: nothing listens on its port any more.
+  QTemporaryDir dir;
+  const ProgramOutcome unreachable =
+      InitBase(dir.filePath(QStringLiteral("base")),
+               Configure(dir.path(), "127.0.0.1," + std::to_string(closedPort), kPassword, ""));
+  EXPECT_EQ(unreachable.exitCode, 1);
+  EXPECT_FALSE(unreachable.err.contains(QStringLiteral("chiffrement"))) << unreachable.err.toStdString();
 }
 
 // Without a certificate the run says the identity was not checked; the

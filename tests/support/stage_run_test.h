@@ -59,6 +59,12 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   // and then `answers` in order; the base is released afterwards.
   app::RunResult Run(const std::vector<stages::MessageAnswer>& answers = {},
                      bool debug = false);
+  // The same run with the check before the purge left out: what a stage
+  // does with a record that stops it.
+  app::RunResult RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers = {}, bool debug = false);
+  // A run refused by the check before the purge, for an error in
+  // `exportFile`: the error box and the log name it, the base's rows stay.
+  void ExpectTheCheckRefuses(const std::string& exportFile);
   ScriptedView& script() { return view_->script(); }
 
   // The rows of a table by their identifier.
@@ -93,6 +99,7 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
   TestBase::Snapshot before_;
+  bool checkBeforePurge_ = true;
 };
 
 }  // namespace testing_support
