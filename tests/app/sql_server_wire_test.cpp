@@ -270,6 +270,29 @@ TEST(SqlServerIdentityTest, AConfiguredCertificateIsEnforced) {
   }
 }
 
+// The advice about encryption comes only with a failure that is about it:
+// a server that cannot encrypt, not a port where nothing listens.
+TEST(SqlServerIdentityTest, EncryptionAdviceOnlyWhenEncryptionFailed) {
+  int closedPort = 0;
+  {
+    TdsStandIn cannotEncrypt(TdsCertificate::SignedByTestCa, {QStringLiteral("--no-encrypt")});
+    if (!cannotEncrypt.Started()) return;
+    QTemporaryDir dir;
+    const ProgramOutcome refused = InitBase(dir.filePath(QStringLiteral("base")),
+                                            Configure(dir.path(), cannotEncrypt.ServerName(), kPassword, ""));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("exige le chiffrement"))) << refused.err.toStdString();
+    closedPort = std::stoi(cannotEncrypt.ServerName().substr(cannotEncrypt.ServerName().find(',') + 1));
+  }
+  // The stand-in is gone: nothing listens on its port any more.
+  QTemporaryDir dir;
+  const ProgramOutcome unreachable =
+      InitBase(dir.filePath(QStringLiteral("base")),
+               Configure(dir.path(), "127.0.0.1," + std::to_string(closedPort), kPassword, ""));
+  EXPECT_EQ(unreachable.exitCode, 1);
+  EXPECT_FALSE(unreachable.err.contains(QStringLiteral("chiffrement"))) << unreachable.err.toStdString();
+}
+
 // Without a certificate the run says the identity was not checked; the
 // purge refused stops it right after.
 TEST(SqlServerIdentityTest, TheRunSaysSoWhenNoCertificateIsConfigured) {
