@@ -312,8 +312,8 @@ std::string RunReportHtml(const RunAccount& account, const YearCounts& years) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Importation du cabinet, " +
       Time(account.started()) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  html += Header(account) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) + CheckWarnings(account) +
-          Years(years) + NearestForms(account);
+  html += Header(account) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
+          CheckWarnings(account) + Years(years) + NearestForms(account);
   return html + "</body>\n</html>\n";
 }
 
