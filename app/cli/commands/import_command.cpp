@@ -89,6 +89,8 @@ int RunImport(const TerminalSettings& settings, bool backup, bool strict) {
   ImportRun run(*session, view, passwords);
   if (backup) {
     run.BackUpBeforePurge([&](const std::string& folder) { AnnounceBackup(folder, settings.baseFolder); });
+  } else {
+    run.DeclineBackup();
   }
 
   const RunResult result = run.Button1Click();
