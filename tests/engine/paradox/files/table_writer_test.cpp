@@ -5,7 +5,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
-#include "tests/support/paradox_samples.h"
+#include "tests/support/shared_dir.h"
 #include "tests/support/pxlib_reader.h"
 #include "tests/support/test_files.h"
 
@@ -317,8 +317,8 @@ TEST(TableWriter, OneWriterPerTable) {
 }
 
 TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
-  const std::string samples = testing_support::ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = testing_support::SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   TempFolder folder;
   for (const char* name : {"C.DB", "C.PX", "C.X02", "C.Y02", "C.X03", "C.Y03"})
     std::filesystem::copy_file(samples + "/joins/" + name, folder.File(name));
