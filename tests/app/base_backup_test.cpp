@@ -259,6 +259,9 @@ TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the run ended before its kill";
 
+    const Outcome checked = Run({"check", "--export", sample, "--base", base_});
+    EXPECT_TRUE(checked.out.contains(QString::fromUtf8("une importation a été interrompue sur cette base")))
+        << checked.out.toStdString();
     if (nextImportUndoes) {
       // The next run puts the base back before its own backup and purge:
       // restoring the backup it made gives the base before the killed run.

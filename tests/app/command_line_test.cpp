@@ -2,7 +2,9 @@
 // one layout, reached by `qnimport help COMMAND` and `COMMAND --help`; the
 // shared exit codes of usage errors and failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "tests/support/program.h"
@@ -40,6 +42,8 @@ TEST(CommandLine, EveryCommandHasOneHelpInTheSameLayout) {
 
 TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
   QTemporaryDir dir;
+  // A FIFO that nothing writes into: reading it would never end.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.db")).constData(), 0600), 0);
   const struct {
     QStringList args;
     int exitCode;
@@ -53,6 +57,8 @@ TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
       {{"restore"}, 2, "qnimport restore : "},
       {{"restore", "a", "b", "c"}, 2, "qnimport restore : "},
       {{"dump", dir.filePath("missing.db")}, 1, "missing.db"},
+      {{"dump", dir.filePath("fifo.db")}, 1, "fifo.db n'est pas un fichier ordinaire"},
+      {{"dump", dir.path()}, 1, "n'est pas un fichier ordinaire"},
       {{"restore", dir.filePath("nowhere")}, 1, "n'existe pas"},
   };
   for (const auto& c : cases) {

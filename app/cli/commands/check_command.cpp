@@ -7,8 +7,9 @@
 #include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/cli/commands/command_arguments.h"
-#include "app/cli/commands/folder_options.h"
 #include "app/cli/commands/command_help.h"
+#include "app/cli/commands/folder_options.h"
+#include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 
@@ -108,6 +109,18 @@ int CheckCommand::Run(const QStringList &arguments) {
     problems = std::move(base.problems);
     nearestForms.reset();
     if (base.dosCodePage) nearestForms.emplace(*base.dosCodePage, false);
+    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder))) {
+      problems.push_back({ExportProblem::Severity::Warning,
+                          QString::fromLatin1(kRunUnderWayFileName),
+                          ExportProblem::Place::File,
+                          0,
+                          {},
+                          QStringLiteral("une importation a été interrompue sur cette base avant sa fin : la base "
+                                         "est à moitié importée. La prochaine importation la remettra d'abord dans "
+                                         "son état d'avant depuis la sauvegarde %1 ; qnimport restore %2 le fait "
+                                         "tout de suite.")
+                              .arg(platform::AnsiToQString(*interrupted), baseFolder)});
+    }
   }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
   for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), nearestForms)) {
