@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/cli/command_line.h"
+#include "app/window/french_translation.h"
 #include "app/window/main_window.h"
 #include "engine/session.h"
 
@@ -15,6 +16,9 @@ namespace {
 int RunWindow(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qnimport"));
+  app::InstallFrenchTranslation();
+  // The installed desktop entry (packaging/): its icon for the window.
+  QApplication::setDesktopFileName(QStringLiteral("fr.qnimport.qnimport"));
   std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
   app::MainWindow window(*session);
   window.show();

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/connection_params.h"
 #include "engine/database.h"
+#include "engine/session.h"
+#include "engine/sql/odbc_connection_string.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 
@@ -65,6 +68,18 @@ std::string SqlCertificateFile(const std::string& settingsPath) {
 }
 
 std::string SqlCertificateFile() { return SqlCertificateFile(ProgramSettingsPath()); }
+
+bool ApplyServerCertificate(const engine::Alias& alias, engine::Database& db) {
+  if (!platform::EqualsIgnoreAsciiCase(alias.driver, "MSSQL")) return false;
+  std::vector<std::string> params = engine::MergeParams(alias.params, db.Params());
+  if (platform::Trim(engine::ParamOrEmpty(params, "CA FILE")).empty()) {
+    const std::string certificate = SqlCertificateFile();
+    if (certificate.empty()) return true;
+    db.Params().push_back("CA FILE=" + certificate);
+    params.push_back("CA FILE=" + certificate);
+  }
+  return !engine::sql::IsFreeTdsDriver(params);
+}
 
 void ForgetPassword(engine::Database& db) {
   std::vector<std::string>& params = db.Params();

@@ -24,6 +24,7 @@
 
 namespace engine {
 class Database;
+struct Alias;
 }
 
 namespace database {
@@ -67,6 +68,14 @@ std::string SqlLoginName(const std::string& settingsPath);
 // The certificate file to trust for the SQL server; "" when none is set.
 std::string SqlCertificateFile();
 std::string SqlCertificateFile(const std::string& settingsPath);
+
+// For a database reached through `alias`: when it is a SQL Server alias
+// without a CA FILE of its own, adds the program's certificate (if set) to
+// the database's parameters as CA FILE. Returns whether the connection
+// will leave the server's identity unchecked: a SQL Server base without a
+// certificate, or through an ODBC driver other than FreeTDS, which the
+// program does not set up to check it. False for the other drivers.
+bool ApplyServerCertificate(const engine::Alias& alias, engine::Database& db);
 
 // Overwrites and removes the PASSWORD parameter of a connection's
 // parameters; called once the connection is open, or has failed.

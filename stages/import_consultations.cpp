@@ -206,17 +206,17 @@ void ImportConsultations(RunContext& run) {
       --records;
       run.view.AddLogLine(platform::Ansi("La consultation n°") + record.code +
                           platform::Ansi(" n'a pas de date : elle n'est pas importée."));
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped, set_aside::kConsultationWithoutDate, record.code, {}});
       continue;
     }
     if (!record.existingRow) {
       if (!writer.WriteNew(record, records)) {
         --records;
-        run.view.RecordSetAside(RecordFate::Refused);
+        run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, record.code, {}});
       }
     } else {
       --records;
-      run.view.RecordSetAside(RecordFate::Merged);
+      run.view.RecordSetAside({RecordFate::Merged, set_aside::kSameDayConsultation, record.code, {}});
       writer.Merge(record);
     }
     static const std::string kForPatient = platform::Ansi(" pour le patient n° ");

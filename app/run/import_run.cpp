@@ -7,6 +7,7 @@
 
 #include "app/run/base_backup.h"
 #include "app/run/base_confinement.h"
+#include "app/run/export_record_count.h"
 #include "app/run/failure_place.h"
 #include "app/run/interrupted_run.h"
 #include "app/run/purge.h"
@@ -14,6 +15,7 @@
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
+#include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/exclusive_file_lock.h"
@@ -85,6 +87,7 @@ ImportRun::~ImportRun() = default;
 RunResult ImportRun::Button1Click() {
   if (!CanStart()) return {RunOutcome::Refused, {}};
   inProgress_ = true;
+  startedAt_ = QDateTime::currentDateTime();
   RunResult result;
   try {
     result = Run();
@@ -92,6 +95,8 @@ RunResult ImportRun::Button1Click() {
     KeepWrites();
     if (const std::string undo = UndoIfBackedUp(); !undo.empty()) view_.AddLogLine(undo);
     result = {RunOutcome::Interrupted, {}};
+  } catch (const RunCancelled&) {
+    result = {RunOutcome::NotConfirmed, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
     // was written before the error stays in the base, unless the backup
@@ -114,7 +119,19 @@ RunResult ImportRun::Button1Click() {
   SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
+  if (MayStartAgain(result.outcome)) {
+    started_ = false;
+    view_.SetButtonsEnabled(true, true);
+  }
   return result;
+}
+
+// A run refused before it changed anything, for a reason that may pass (the
+// base held by another run, the password not given), leaves the window as
+// it found it: the operator may wait and start again.
+bool ImportRun::MayStartAgain(RunOutcome outcome) const {
+  if (purgeReached_) return false;
+  return outcome == RunOutcome::BaseInUse || (outcome == RunOutcome::NotConfirmed && started_);
 }
 
 void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
@@ -128,10 +145,12 @@ void ImportRun::BackUp(stages::RunContext& run) {
   const std::string backup = BackUpBase(plan, QDateTime::currentDateTime());
   MarkRunUnderWay(run.BaseFolder(), backup);
   backupFolder_ = backup;
+  account_.SetBackupFolder(backup);
   backupMade_(backup);
 }
 
 std::string ImportRun::PrepareBaseFolder(const std::string& baseFolder) {
+  recoveredLine_.clear();
   if (!platform::DirectoryExists(baseFolder)) return {};
   try {
     CheckFolderStaysInside(baseFolder, "Letters");
@@ -188,14 +207,21 @@ void ImportRun::CloseBase() {
 void ImportRun::SaveAccount(const RunResult& result) {
   if (!purgeReached_) return;
   account_.SetNearestForms(engine::paradox::NearestFormCounts());
+  const QDateTime now = QDateTime::currentDateTime();
+  account_.SetTimes(startedAt_, now);
   if (result.outcome != RunOutcome::Completed) {
+    accountingView_.RunStopped();
     std::string reason = result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
                                                                    : result.message;
     if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
     account_.SetStopReason(reason);
   }
+  const RunFiles files = RunFilesIn(context_->BaseFolder(), now);
   try {
-    accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
+    SaveRunFile(files.account, account_.FileText(), platform::Ansi("le compte rendu de l'importation"));
+    accountFile_ = files.account;
+    SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
+    rejectsFile_ = files.rejects;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.
     view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
@@ -242,6 +268,7 @@ RunResult ImportRun::Run() {
   view_.SetButtonsEnabled(false, false);
   context_ = std::make_unique<stages::RunContext>(session_, view_);
   stages::RunContext& run = *context_;
+  accountingView_.ReadFrom(run.ExportFile);
 
   if (!HoldBaseFolder(run.BaseFolder())) return RefuseBaseInUse();
   if (const std::string refusal = PrepareBaseFolder(run.BaseFolder()); !refusal.empty()) {
@@ -258,7 +285,9 @@ RunResult ImportRun::Run() {
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();
+  account_.SetPlaces({view_.ExportFolder(), view_.LettersFolder(), run.BaseFolder(), Flavour(run), {}});
   step_ = platform::Ansi(kConnectionStep);
+  view_.Connecting();
   try {
     run.DB1.Connect();
   } catch (const std::exception& error) {
@@ -279,6 +308,7 @@ RunResult ImportRun::Run() {
   if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
   if (backupDeclined_) view_.AddLogLine(platform::Ansi(kNoUndo));
 
+  view_.StagesPlanned(PlanStages());
   if (backupMade_ && !run.DB1.connection().IsSqlServer()) BackUp(run);
   engine::paradox::ResetNearestFormCounts();
   purgeReached_ = true;
@@ -288,11 +318,43 @@ RunResult ImportRun::Run() {
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
+    if (stage.exportFile == stages::export_files::kLetters) NoteMissingLettersFolder(run);
     stage.run(run);
   }
 
   EndSequence(run);
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+std::vector<PlannedStage> ImportRun::PlanStages() {
+  std::vector<PlannedStage> plan;
+  const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
+  for (const Stage& stage : stages_) {
+    PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
+    const auto path =
+        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
+    if (path) planned.records = CountExportRecords(*path);
+    plan.push_back(std::move(planned));
+  }
+  return plan;
+}
+
+std::string ImportRun::Flavour(stages::RunContext& run) const {
+  if (!run.IsSqlBase) return "paradox";
+  const engine::Alias* alias = session_.FindAlias(run.DB1.AliasName());
+  if (alias == nullptr) return "sql";
+  return platform::QStringToAnsi(platform::AnsiToQString(alias->driver).toLower());
+}
+
+// Without its folder no letter has its document: one remark says it, where
+// the log gives one line per letter.
+void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
+  const std::optional<int64_t> letters = account_.stages().back().read;
+  if (letters.value_or(0) == 0 || platform::DirectoryExists(run.LettersFolder())) return;
+  account_.AddRemark("letters_folder_missing", platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
+                                                   platform::Ansi(" n'existe pas : aucun des ") +
+                                                   std::to_string(*letters) +
+                                                   platform::Ansi(" courriers n'a été importé"));
 }
 
 std::string ImportRun::KeepWrites() {

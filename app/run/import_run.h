@@ -12,7 +12,10 @@
 // once: no end sequence, both buttons disabled.
 //
 // One program start performs at most one run: once the export files have
-// been found, Button1Click refuses to start again.
+// been found, Button1Click refuses to start again, unless the run was
+// refused before it changed anything for a reason that may pass (the base
+// held by another run, the SQL password not given): the buttons are then
+// enabled again.
 //
 // One run at a time per base: a run holds its base folder (the lock file
 // QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server
@@ -21,6 +24,7 @@
 // either held ends there, before it changed anything.
 #pragma once
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +121,10 @@ class ImportRun {
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
+  // Beside the account: the records skipped or refused (CSV), and the page
+  // that shows the run to a person (HTML); empty when not written.
+  const std::string& rejectsFile() const { return rejectsFile_; }
+  const std::string& reportFile() const { return reportFile_; }
 
  private:
   RunResult Run();
@@ -127,6 +135,9 @@ class ImportRun {
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();
+  bool MayStartAgain(RunOutcome outcome) const;
+  // Every stage with the records of its export file, counted once.
+  std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   // Refuses a base reached through links, and puts back the base of a run
@@ -137,6 +148,9 @@ class ImportRun {
   std::string UndoIfBackedUp();
   void CloseBase();
   void SaveAccount(const RunResult& result);
+  // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
+  std::string Flavour(stages::RunContext& run) const;
+  void NoteMissingLettersFolder(stages::RunContext& run);
 
   engine::Session& session_;
   RunAccount account_;
@@ -160,6 +174,9 @@ class ImportRun {
   bool backupDeclined_ = false;
   bool undone_ = false;
   std::string accountFile_;
+  std::string rejectsFile_;
+  std::string reportFile_;
+  QDateTime startedAt_;
   bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;

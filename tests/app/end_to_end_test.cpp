@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -18,6 +22,7 @@
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
+#include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -59,12 +64,13 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   void TearDown() override { base_.reset(); }
 
   // `qnimport import` on the sample; returns its exit status.
-  int RunProgram(int expectedExitCode = 0) {
+  int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome outcome =
-        testing_support::RunProgram({"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
-                                     platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
-                                     platform::AnsiToQString(base_->Folder()), "--yes"},
+        testing_support::RunProgram(QStringList{"import", "--export", platform::AnsiToQString(exportFolder_),
+                                                "--letters", platform::AnsiToQString(exportFolder_ + "Courrier"),
+                                                "--base", platform::AnsiToQString(base_->Folder()), "--yes"} +
+                                        more,
                                     testing_support::ProgramEnvironment(dir_.path()));
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
@@ -375,8 +381,59 @@ void ExpectStageAsTheManifestSays(const std::map<std::string, StageFigures>& sta
   EXPECT_EQ(figures.refused, 0);
 }
 
+// The summary for scripts gives each stage's figures and reasons as the
+// sample planted them; --strict takes none of them for a fault.
+void ExpectJsonSummaryAsTheManifestSays(const QString& path, const sample::SampleManifest& manifest) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(summary["exit_status"].toInt(-1), 0);
+  EXPECT_EQ(summary["outcome"].toString(), "completed");
+  EXPECT_EQ(summary["exit_reasons"].toArray().size(), 0);
+  EXPECT_TRUE(QFile::exists(summary["account_file"].toString()));
+  EXPECT_TRUE(QFile::exists(summary["rejects_file"].toString()));
+  const auto expected = [&manifest](const char* key) { return static_cast<qint64>(manifest.expected.at(key)); };
+  struct Stage {
+    const char* key;
+    qint64 imported;
+    QJsonObject merged, skipped;
+  };
+  const std::vector<Stage> stages = {
+      {"users", expected("Users"), {}, {}},
+      {"correspondents", expected("Correspondents"), {}, {}},
+      {"patients", expected("Patients"), {}, {}},
+      {"antecedents", expected("Antecedents"), {}, {}},
+      {"consultations", expected("Consultations"), {{"same_day_consultation", expected("ConsultationsMerged")}}, {}},
+      {"consultation_details",
+       expected("ConsultationDetails"),
+       {},
+       {{"empty_detail", expected("ConsultationDetailsEmpty")},
+        {"detail_consultation_missing", expected("ConsultationDetailsMissingConsultation")}}},
+      {"letters", expected("Letters"), {}, {{"letter_document_missing", expected("LettersMissingDocument")}}},
+      {"prescriptions",
+       expected("PrescriptionItems"),
+       {},
+       {{"prescription_unlinked", expected("PrescriptionItemsUnlinked")},
+        {"prescription_consultation_missing", expected("PrescriptionItemsMissingConsultation")}}}};
+  const QJsonArray given = summary["stages"].toArray();
+  ASSERT_EQ(given.size(), static_cast<qsizetype>(stages.size()));
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const QJsonObject stage = given[static_cast<qsizetype>(i)].toObject();
+    SCOPED_TRACE(stages[i].key);
+    EXPECT_EQ(stage["key"].toString(), stages[i].key);
+    EXPECT_TRUE(stage["completed"].toBool());
+    EXPECT_EQ(stage["read"].toInteger(), manifest.records.at(stage["export_file"].toString().toStdString()));
+    EXPECT_EQ(stage["imported"].toInteger(), stages[i].imported);
+    EXPECT_EQ(stage["merged_by_reason"].toObject(), stages[i].merged);
+    EXPECT_EQ(stage["skipped_by_reason"].toObject(), stages[i].skipped);
+    EXPECT_EQ(stage["refused"].toInteger(-1), 0);
+  }
+}
+
 TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
-  ASSERT_EQ(RunProgram(), 0);
+  const QString json = dir_.filePath("summary.json");
+  ASSERT_EQ(RunProgram(0, {"--strict", "--summary", json}), 0);
+  ExpectJsonSummaryAsTheManifestSays(json, manifest_);
   const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
   ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
   for (const ExpectedStage& stage : ExpectedStages(manifest_)) {
@@ -386,19 +443,30 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
-// A code that is no number stops the run in the consultations: the summary
-// gives the four stages before it as a complete run would, and says where
-// the run stopped.
+// A code that is no number stops the run in the 150th consultation: the
+// summary gives the four stages before it as a complete run would, and the
+// consultations up to the record it stopped in, with what became of the
+// records before it.
 TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   const std::string path = exportFolder_ + "CON CONSULTATION.txt";
+  constexpr int64_t kStopRecord = 150;
+  int64_t stopLine = 0;
+  {
+    exportfiles::ExportFile records(path);
+    std::vector<std::string> header, values;
+    records.ReadHeader(header);
+    for (int64_t i = 0; i < kStopRecord; ++i) records.ReadExportRecord(values, header.size());
+    stopLine = records.RecordLine();
+  }
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
   file.close();
-  const qsizetype firstRecord = bytes.indexOf('\n') + 1;
-  const qsizetype secondField = bytes.indexOf(';', firstRecord) + 1;
-  ASSERT_GT(secondField, firstRecord);
-  bytes.insert(secondField, "X");  // CODE PATIENT of the first record
+  qsizetype lineStart = 0;
+  for (int64_t line = 1; line < stopLine; ++line) lineStart = bytes.indexOf("\r\n", lineStart) + 2;
+  const qsizetype secondField = bytes.indexOf(';', lineStart) + 1;
+  ASSERT_GT(secondField, lineStart);
+  bytes.insert(secondField, "X");  // CODE PATIENT of the record
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
   file.close();
@@ -409,13 +477,20 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);
   EXPECT_EQ(stages.count("Consultations"), 0u) << programErr_.toStdString();
   EXPECT_EQ(stages.count("Courriers"), 0u) << programErr_.toStdString();
-  // The stage that stopped gives no figure of records imported.
-  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("  Consultations : %1 lus, étape arrêtée avant sa fin")
-                                       .arg(manifest_.records.at("CON CONSULTATION.txt"))))
-      << programErr_.toStdString();
+  const QRegularExpression stopped(
+      QString::fromUtf8(
+          "  Consultations : %1 lus sur %2, étape arrêtée pendant l'enregistrement %1 : ([0-9]+) importés \\+ ([0-9]+) "
+          "fusionnés \\+ 0 écartés \\+ 0 refusés")
+          .arg(kStopRecord)
+          .arg(manifest_.records.at("CON CONSULTATION.txt")));
+  const QRegularExpressionMatch match = stopped.match(programErr_);
+  ASSERT_TRUE(match.hasMatch()) << programErr_.toStdString();
+  EXPECT_EQ(match.captured(1).toLongLong() + match.captured(2).toLongLong(), kStopRecord - 1);
+  EXPECT_GT(match.captured(1).toLongLong(), 0);
   EXPECT_TRUE(programErr_.contains(QString::fromUtf8("Importation arrêtée avant la fin : ")))
       << programErr_.toStdString();
-  EXPECT_TRUE(programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne 2, colonne 2 (CODE PATIENT)")))
+  EXPECT_TRUE(
+      programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne %1, colonne 2 (CODE PATIENT)").arg(stopLine)))
       << programErr_.toStdString();
 }
 

@@ -40,7 +40,7 @@ QString CheckCommand::Summary() const {
   return QStringLiteral("vérifie une exportation avant de l'importer");
 }
 
-QString CheckCommand::Help() const {
+CommandHelp CheckCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER] [--base DOSSIER]");
@@ -79,7 +79,7 @@ QString CheckCommand::Help() const {
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
       "d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int CheckCommand::Run(const QStringList &arguments) {
