@@ -71,9 +71,10 @@ std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
 using Snapshot = std::map<QString, QByteArray>;
 
-// Every file under the base folder, but the run's lock and its account.
+// Every file under the base folder, but the run's lock and its account (with
+// its rejects).
 Snapshot FilesOf(const std::string& folder) {
-  static const QRegularExpression own(QStringLiteral("^(qnimport-[0-9-]+\\.log|QNIMPORT\\.LCK)$"));
+  static const QRegularExpression own(QStringLiteral("^(qnimport-[0-9]{8}-.*|QNIMPORT\\.LCK)$"));
   const QString root = platform::AnsiToQString(folder);
   Snapshot files;
   QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
