@@ -403,6 +403,18 @@ TEST_F(BaseBackup, NothingOutsideTheBaseIsReachedThroughALink) {
       ASSERT_TRUE(QDir().rename(aside, inBase));
     }
   }
+
+  // A document that the letters stage would write over, linked elsewhere.
+  ASSERT_TRUE(QFile::remove(base_ + "/Letters/LET1.HED"));
+  ASSERT_TRUE(QFile::link(outside + "/LET1.HED", base_ + "/Letters/LET1.HED"));
+  const Snapshot documentLinked = Files(base_);
+  const Outcome run = Import();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(
+      run.err.contains(QString::fromUtf8("Letters/LET1.HED de la base est un lien qui mène hors de son dossier")))
+      << run.err.toStdString();
+  EXPECT_EQ(Files(outside), outsideBefore);
+  EXPECT_EQ(Files(base_), documentLinked);
 }
 
 // A restore that finds the disk of the base full stops before it changes
