@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "app/check/export_check.h"
 #include "app/run/base_backup.h"
 #include "app/run/base_confinement.h"
 #include "app/run/export_record_count.h"
@@ -12,6 +13,8 @@
 #include "app/run/interrupted_run.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
+#include "app/run/run_report.h"
+#include "app/run/years_in_run.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
@@ -37,6 +40,12 @@ const char kFinished[] =
     "L'importation des données est terminée, vous pouvez refermer ce programme.";
 const char kPurgeStep[] = "Purge des données";
 const char kConnectionStep[] = "Connexion à la base";
+const char kCheckFailed[] =
+    "L'importation n'a pas commencé, rien n'a été modifié dans la base : l'exportation contient %1 "
+    "erreur(s) sur lesquelles l'importation s'arrêterait après avoir vidé la base. Corrigez-les dans "
+    "l'exportation, puis relancez l'importation. Le journal les donne toutes";
+// The errors shown in the box itself; the log holds them all.
+constexpr size_t kErrorsInBox = 10;
 const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : attendez qu'elle se termine.";
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
@@ -127,11 +136,12 @@ RunResult ImportRun::Button1Click() {
 }
 
 // A run refused before it changed anything, for a reason that may pass (the
-// base held by another run, the password not given), leaves the window as
-// it found it: the operator may wait and start again.
+// base held by another run, the password not given, an export to correct),
+// leaves the window as it found it: the operator may wait and start again.
 bool ImportRun::MayStartAgain(RunOutcome outcome) const {
   if (purgeReached_) return false;
-  return outcome == RunOutcome::BaseInUse || (outcome == RunOutcome::NotConfirmed && started_);
+  return outcome == RunOutcome::BaseInUse || outcome == RunOutcome::CheckFailed ||
+         (outcome == RunOutcome::NotConfirmed && started_);
 }
 
 void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
@@ -222,10 +232,27 @@ void ImportRun::SaveAccount(const RunResult& result) {
     accountFile_ = files.account;
     SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
     rejectsFile_ = files.rejects;
+    SaveRunFile(files.report, RunReportHtml(account_, Years(result)), platform::Ansi("la page du compte rendu"));
+    reportFile_ = files.report;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.
     view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
   }
+}
+
+YearCounts ImportRun::Years(const RunResult& result) {
+  YearCounts years;
+  CountExportYears(context_->ExportFolder(), years);
+  // After a stop the base holds what the run wrote until then: its rows are
+  // not counted against the export's.
+  if (result.outcome != RunOutcome::Completed) return years;
+  try {
+    CountBaseYears(context_->Query1, years);
+  } catch (const std::exception&) {
+    // The page then gives the export's figures only.
+    years.baseRead = false;
+  }
+  return years;
 }
 
 bool ImportRun::HoldBaseFolder(const std::string& baseFolder) {
@@ -259,9 +286,13 @@ RunResult ImportRun::Run() {
       MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
   }
-  if (const RequiredExportFile* missing = FirstMissingExportFile(view_.ExportFolder())) {
-    view_.ShowMessage(MessageKind::Error, missing->missingMessage, stages::ButtonOk);
-    return {RunOutcome::MissingExportFile, missing->missingMessage};
+  if (const std::vector<const RequiredExportFile*> missing = MissingExportFiles(view_.ExportFolder());
+      !missing.empty()) {
+    // All of them at once: the user exports them in one go.
+    std::string message;
+    for (const RequiredExportFile* file : missing) message += (message.empty() ? "" : "\r") + file->missingMessage;
+    view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+    return {RunOutcome::MissingExportFile, message};
   }
 
   started_ = true;
@@ -299,6 +330,7 @@ RunResult ImportRun::Run() {
   }
   database::ForgetPassword(run.DB1);
   if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
+  if (std::optional<RunResult> refused = CheckBeforePurge(run)) return *refused;
 
   view_.SetBusy(true);
   platform::SetDateSeparator(kRunDateSeparator);
@@ -324,6 +356,30 @@ RunResult ImportRun::Run() {
 
   EndSequence(run);
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
+  if (!checkBeforePurge_) return std::nullopt;
+  ExportCheckOptions options;
+  options.sqlBase = run.IsSqlBase;
+  options.baseFolder = run.BaseFolder();
+  std::vector<std::string> errors;
+  findings_.clear();
+  for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) {
+    std::string line = platform::QStringToAnsi(FormatProblem(problem));
+    if (problem.severity == ExportProblem::Severity::Error) errors.push_back(line);
+    findings_.push_back(std::move(line));
+  }
+  account_.SetCheckWarnings({findings_.begin(), findings_.end()});
+  if (errors.empty()) return std::nullopt;
+
+  view_.ClearLog();
+  for (const std::string& line : findings_) view_.AddLogLine(line);
+  std::string message = platform::QStringToAnsi(QString::fromUtf8(kCheckFailed).arg(errors.size())) +
+                        (errors.size() > kErrorsInBox ? platform::Ansi(", en voici les premières :") : " :");
+  for (size_t i = 0; i < errors.size() && i < kErrorsInBox; ++i) message += "\r" + errors[i];
+  view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+  return RunResult{RunOutcome::CheckFailed, message};
 }
 
 std::vector<PlannedStage> ImportRun::PlanStages() {

@@ -5,8 +5,13 @@
 //   RunResult result = run.Button1Click();
 //
 // The run asks for confirmation, checks the fifteen export files, sets up
-// and connects the destination base, purges it, calls the eight stages in
-// order and ends with the end sequence. Before the purge every failure ends
+// and connects the destination base, checks the export against the stages'
+// rules for that base (app/check/export_check.h), purges it, calls the
+// eight stages in order and ends with the end sequence. The check refuses
+// a run that would stop part-way after its purge: it lists every error
+// found in the log, tells their count and the first ones in an error box,
+// and changes nothing; its warnings (records the run will set aside) go to
+// the run's account. Before the purge every failure ends
 // the run with a message and leaves the base untouched. A failure that no
 // stage catches shows the error's message in an error box and leaves at
 // once: no end sequence, both buttons disabled.
@@ -27,12 +32,14 @@
 #include <QDateTime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run/accounting_view.h"
 #include "app/run/run_account.h"
 #include "app/run/run_view.h"
+#include "app/run/years_in_run.h"
 #include "database/connection_setup.h"
 #include "stages/view_notifier.h"
 
@@ -64,6 +71,7 @@ enum class RunOutcome {
   Completed,
   Refused,            // a run was already made in this program start
   BaseInUse,          // another run holds the base: nothing happened
+  CheckFailed,        // the export holds what would stop the run: nothing happened
 };
 
 struct RunResult {
@@ -108,6 +116,11 @@ class ImportRun {
   // Whether the run that failed put its base back as it was before it.
   bool Undone() const { return undone_; }
 
+  // The check before the purge left out: only for the tests of what a stage
+  // does with a record that stops it, which the check would refuse first.
+  // Every front end runs the check.
+  void SkipCheckBeforePurge() { checkBeforePurge_ = false; }
+
   // Whether a click may start a run: no run has gone past its file check
   // and none is in progress.
   bool CanStart() const { return !started_ && !inProgress_; }
@@ -126,6 +139,12 @@ class ImportRun {
   const std::string& rejectsFile() const { return rejectsFile_; }
   const std::string& reportFile() const { return reportFile_; }
 
+  // What the check before the purge found, once it ran, one line each
+  // (Windows-1252): "Erreur : GLB PATIENT.txt, enregistrement 12, colonne
+  // CODE PATIENT : ..." for the errors that refused the run,
+  // "Avertissement : ..." for the records the run sets aside.
+  const std::vector<std::string>& findings() const { return findings_; }
+
  private:
   RunResult Run();
   void EndSequence(stages::RunContext& run);
@@ -135,6 +154,8 @@ class ImportRun {
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();
+  // The check before the purge; the refused run's result when it found errors.
+  std::optional<RunResult> CheckBeforePurge(stages::RunContext& run);
   bool MayStartAgain(RunOutcome outcome) const;
   // Every stage with the records of its export file, counted once.
   std::vector<PlannedStage> PlanStages();
@@ -148,6 +169,8 @@ class ImportRun {
   std::string UndoIfBackedUp();
   void CloseBase();
   void SaveAccount(const RunResult& result);
+  // Consultations and letters per year, for the report.
+  YearCounts Years(const RunResult& result);
   // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
   std::string Flavour(stages::RunContext& run) const;
   void NoteMissingLettersFolder(stages::RunContext& run);
@@ -174,6 +197,8 @@ class ImportRun {
   bool backupDeclined_ = false;
   bool undone_ = false;
   std::string accountFile_;
+  std::vector<std::string> findings_;
+  bool checkBeforePurge_ = true;
   std::string rejectsFile_;
   std::string reportFile_;
   QDateTime startedAt_;

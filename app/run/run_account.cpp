@@ -211,6 +211,10 @@ std::vector<std::string> RunAccount::Summary() const {
   }
   lines.push_back(Ansi("Caractères remplacés par leur forme la plus proche (page de code de la table) :") +
                   (nearest.empty() ? Ansi(" aucun") : nearest));
+  if (!checkWarnings_.empty()) {
+    lines.push_back(Ansi("Vérification avant la purge : ") + std::to_string(checkWarnings_.size()) +
+                    Ansi(" avertissement(s), à la fin du compte rendu"));
+  }
   if (!stopReason_.empty()) lines.push_back(Ansi("Importation arrêtée avant la fin : ") + stopReason_);
   return lines;
 }
@@ -220,6 +224,9 @@ std::string RunAccount::FileText() const {
   for (const std::string& line : log_) text += WithCrLf(line);
   text += "\r\n";
   for (const std::string& line : Summary()) text += WithCrLf(line);
+  if (checkWarnings_.empty()) return text;
+  text += "\r\n" + WithCrLf(Ansi("Avertissements de la vérification avant la purge :"));
+  for (const std::string& warning : checkWarnings_) text += WithCrLf(warning);
   return text;
 }
 

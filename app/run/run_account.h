@@ -105,6 +105,9 @@ class RunAccount {
   void AddRemark(const std::string& key, const std::string& text) { remarks_.push_back({key, text}); }
   // By table, as engine/paradox/files/code_page.h counts them.
   void SetNearestForms(std::map<std::string, int64_t> counts) { nearestForms_ = std::move(counts); }
+  // The check's warnings before the purge, one line each: the records the
+  // run was told it would set aside.
+  void SetCheckWarnings(std::vector<std::string> lines) { checkWarnings_ = std::move(lines); }
   // Why the run stopped early; empty for a completed run.
   void SetStopReason(const std::string& reason) { stopReason_ = reason; }
   void SetPlaces(RunPlaces places) { places_ = std::move(places); }
@@ -128,9 +131,11 @@ class RunAccount {
   // Rows that the base refused, in every stage.
   int64_t Refused() const;
   // One line per stage followed by its reasons, the remarks, the nearest
-  // forms, then the stop reason.
+  // forms, the count of the check's warnings when there were any, then the
+  // stop reason.
   std::vector<std::string> Summary() const;
-  // The log, a blank line and the summary, every line ending in CR LF.
+  // The log, a blank line and the summary, then the check's warnings after
+  // a blank line, every line ending in CR LF.
   std::string FileText() const;
   // The records skipped or refused, one line each: file; record; line;
   // code; reason (CR LF ends, Windows-1252, the export's quoting).
@@ -142,6 +147,7 @@ class RunAccount {
   std::vector<RunRemark> remarks_;
   bool inStage_ = false;
   std::map<std::string, int64_t> nearestForms_;
+  std::vector<std::string> checkWarnings_;
   std::string stopReason_;
   RunPlaces places_;
   QDateTime started_;

@@ -55,6 +55,7 @@ std::string OutcomeKey(RunOutcome outcome) {
     case RunOutcome::Completed: return "completed";
     case RunOutcome::Refused: return "already_run";
     case RunOutcome::BaseInUse: return "base_in_use";
+    case RunOutcome::CheckFailed: return "check_failed";
   }
   return "unknown";
 }

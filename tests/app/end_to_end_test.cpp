@@ -6,6 +6,8 @@
 // the table files (pxlib) reads the same rows as the program's engine.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,20 +20,24 @@
 #include <string>
 #include <vector>
 
+#include "app/run/import_run.h"
 #include "database/destination_schema.h"
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
 #include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
+#include "platform/date_settings.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
+#include "tests/support/passwords.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/program.h"
 #include "tests/support/pxlib_comparison.h"
 #include "tests/support/pxlib_reader.h"
+#include "tests/support/scripted_run_view.h"
 #include "tests/support/summary_figures.h"
 #include "tests/support/test_base.h"
 #include "tests/support/test_exports.h"
@@ -75,6 +81,28 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
     return outcome.exitCode;
+  }
+
+  // The run of `qnimport import` in the test's process, the check before
+  // the purge left out; returns the account's summary as the program
+  // writes it at the end.
+  QString RunPastTheCheck() {
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
+    const std::string dateFormat = platform::ShortDateFormat();
+    testing_support::ScriptedRunView view;
+    view.script().SetFolders(exportFolder_, exportFolder_ + "Courrier", base_->Folder());
+    view.script().Answer(stages::MessageAnswer::Yes);
+    testing_support::NoPassword passwords;
+    QString summary;
+    {
+      app::ImportRun run(*session_, view, passwords);
+      run.SkipCheckBeforePurge();
+      EXPECT_EQ(run.Button1Click().outcome, app::RunOutcome::Failed);
+      for (const std::string& line : run.account().Summary()) summary += platform::AnsiToQString(line) + '\n';
+    }
+    platform::SetShortDateFormat(dateFormat);
+    return summary;
   }
 
   // The rows of a table by identifier, read through the test's connection.
@@ -443,10 +471,105 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
+// What a base holds: every file of its folder (a Paradox or SQLite base),
+// and on a server every row of the tables a run writes.
+std::map<std::string, QByteArray> BaseContent(TestBase& base) {
+  std::map<std::string, QByteArray> content;
+  QDirIterator it(platform::AnsiToQString(base.Folder()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
+  }
+  if (base.IsSql()) {
+    for (const engine::TableSchema& table : database::DestinationTables()) {
+      QByteArray rows;
+      for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+        for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
+        rows += '\n';
+      }
+      content["table " + table.name] = rows;
+    }
+    base.CloseDirect();
+  }
+  return content;
+}
+
+// A copy of the sample with one fault planted that would stop the run after
+// its purge: `check` names the file and exits 1; `import` into the base of
+// an earlier import exits 1, naming the file, and the base stays as it was.
+TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::map<std::string, QByteArray> before = BaseContent(*base_);
+  const std::string originalExport = exportFolder_;
+  const auto first = [&](const char* file, bool joined) {
+    return ExportRecords(originalExport + file, joined).front();
+  };
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> record;  // the planted one, first of its file
+    bool paradoxOnly;
+  } faults[] = {
+      {"GLB PATIENT.txt", {{"CODE PATIENT", "12x"}, {"NOM", "PLANTE"}}, false},
+      {"LIN LIENS CONSULTATION.txt",
+       {{"CODE PATIENT", "1"}, {"CODE CONSULTATION", "x7"}, {"CODE ORDONNANCE", "1"}},
+       false},
+      {"ORD PRESCRIPTION.txt", {{"CODE ORDONNANCE", "4x"}}, false},
+      {"GLB MEDECIN.txt", first("GLB MEDECIN.txt", false), false},
+      {"ADR CARNET ADRESSE.txt",
+       {{"CODE CARNET ADRESSE", first("ADR CARNET ADRESSE.txt", true).at("CODE CARNET ADRESSE")}},
+       false},
+      // A Paradox table's date field refuses it; a SQL run dates the letter of the day.
+      {"COU COURRIER GENERE.txt",
+       {{"CODE COURRIER GENERE", "999999"},
+        {"CODE PATIENT", first("COU COURRIER GENERE.txt", true).at("CODE PATIENT")},
+        {"DATE", "31/02/2001 10:00:00"}},
+       true},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.file);
+    if (fault.paradoxOnly && base_->IsSql()) continue;
+    QTemporaryDir copy;
+    exportFolder_ = platform::QStringToAnsi(copy.path()) + "/";
+    for (const QString& name : QDir(platform::AnsiToQString(originalExport)).entryList(QDir::Files)) {
+      ASSERT_TRUE(QFile::copy(platform::AnsiToQString(originalExport) + name, copy.filePath(name)));
+    }
+    QFile file(copy.filePath(QString::fromLatin1(fault.file)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
+    QList<QByteArray> values;
+    for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
+      const auto value = fault.record.find(column.toStdString());
+      values.append(value == fault.record.end() ? QByteArray() : QByteArray::fromStdString(value->second));
+    }
+    bytes.insert(afterHeader, values.join(';') + "\r\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    const testing_support::ProgramOutcome check = testing_support::RunProgram(
+        {"check", "--export", copy.path(), "--base", platform::AnsiToQString(base_->Folder())},
+        testing_support::ProgramEnvironment(dir_.path()));
+    EXPECT_EQ(check.exitCode, 1) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << check.out.toStdString();
+
+    RunProgram(1);
+    EXPECT_TRUE(programErr_.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << programErr_.toStdString();
+    EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
+  }
+  exportFolder_ = originalExport;
+}
+
 // A code that is no number stops the run in the 150th consultation: the
 // summary gives the four stages before it as a complete run would, and the
 // consultations up to the record it stopped in, with what became of the
-// records before it.
+// records before it. The check before the purge refuses such a run: this
+// one goes past it, in the test's own process, as a run stopped by what no
+// check foresees.
 TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   const std::string path = exportFolder_ + "CON CONSULTATION.txt";
   constexpr int64_t kStopRecord = 150;
@@ -471,7 +594,7 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   file.write(bytes);
   file.close();
 
-  ASSERT_EQ(RunProgram(1), 1);
+  programErr_ = RunPastTheCheck();
   const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
   const std::vector<ExpectedStage> expected = ExpectedStages(manifest_);
   for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);

@@ -297,9 +297,12 @@ TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes.Boxes()[1].text,
-            QStringLiteral("Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez "
-                           "l'exporter de la base V4 de Quintaro"));
+  // Both named in one box, in the order of the check.
+  const QStringList lines = boxes.Boxes()[1].text.split(QRegularExpression(QStringLiteral("[\r\n]")));
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez "
+                                               "l'exporter de la base V4 de Quintaro"),
+                                QStringLiteral("Le fichier \"ORD PRESCRIPTION.txt\" n'existe pas. Vous devez "
+                                               "l'exporter de la base Ordo de Quintaro")}));
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
 }
@@ -387,7 +390,8 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(link->text().contains(QStringLiteral("Ouvrir le compte rendu")), true);
   emit link->linkActivated(QStringLiteral("compte-rendu"));
   ASSERT_EQ(opened.urls.size(), 1);
-  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath));
+  // The run's page beside the account, when it was written.
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath.chopped(4) + QStringLiteral(".html")));
 }
 
 // The box's text is the same for every base: the log names the one it

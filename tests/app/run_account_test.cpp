@@ -109,7 +109,10 @@ TEST_P(RunAccount, TheAccountFileHoldsTheLogAndTheSummaryAndStrictTellsARefusal)
   }
 }
 
-TEST_P(RunAccount, AStopIsPlacedInTheExportAndALongValueIsCutInItsMessage) {
+// A code that would stop the run is found before the purge: the run is
+// refused, saying where, with a long value cut in its message, and leaves
+// no account, having changed nothing.
+TEST_P(RunAccount, ARefusedRunPlacesTheFaultAndCutsALongValue) {
   struct Case {
     std::string badCode;
     std::string message;  // as the log and the message box give it
@@ -127,12 +130,11 @@ TEST_P(RunAccount, AStopIsPlacedInTheExportAndALongValueIsCutInItsMessage) {
     const Outcome outcome = Import({});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_LT(outcome.err.size(), 2000) << "a value is quoted whole";
-    const QString stop = QString::fromUtf8("Importation arrêtée avant la fin : ") + QString::fromUtf8(c.message) +
-                         QString::fromUtf8(" (GLB PATIENT.txt, ligne 3, colonne 1 (CODE PATIENT))");
-    EXPECT_TRUE(outcome.err.contains(stop)) << outcome.err.toStdString();
-    ASSERT_EQ(AccountFiles().size(), 1);
-    const std::string account = ReadAll(base_ + "/" + AccountFiles().first());
-    EXPECT_NE(account.find(platform::QStringToAnsi(stop)), std::string::npos) << platform::AnsiToUtf8(account);
+    const QString finding = QString::fromUtf8("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : ") +
+                            QString::fromUtf8(c.message);
+    EXPECT_TRUE(outcome.err.contains(finding)) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.contains(finding)) << outcome.out.toStdString();  // the log
+    EXPECT_TRUE(AccountFiles().isEmpty());
   }
 }
 

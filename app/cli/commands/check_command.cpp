@@ -103,12 +103,13 @@ int CheckCommand::Run(const QStringList &arguments) {
   ExportProblems problems;
   // Without a base, the text is checked against a base in code page 437,
   // the one a new Paradox base gets.
-  std::optional<NearestFormTally> nearestForms = NearestFormTally(kAssumedCodePage, true);
+  ExportCheckOptions options;
   if (parser.isSet(kBase)) {
     BaseCheck base = CheckBase(platform::QStringToAnsi(baseFolder));
     problems = std::move(base.problems);
-    nearestForms.reset();
-    if (base.dosCodePage) nearestForms.emplace(*base.dosCodePage, false);
+    if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
+    options.sqlBase = base.sqlBase;
+    options.baseFolder = platform::QStringToAnsi(baseFolder);
     if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder))) {
       problems.push_back({ExportProblem::Severity::Warning,
                           QString::fromLatin1(kRunUnderWayFileName),
@@ -121,9 +122,11 @@ int CheckCommand::Run(const QStringList &arguments) {
                                          "tout de suite.")
                               .arg(platform::AnsiToQString(*interrupted), baseFolder)});
     }
+  } else {
+    options.nearestForms = NearestFormTally(kAssumedCodePage, true);
   }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), nearestForms)) {
+  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), options)) {
     problems.push_back(std::move(problem));
   }
   QString text;
