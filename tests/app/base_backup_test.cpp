@@ -417,6 +417,23 @@ TEST_F(BaseBackup, NothingOutsideTheBaseIsReachedThroughALink) {
   EXPECT_EQ(Files(base_), documentLinked);
 }
 
+// A base whose settings send the connection to an alias's folder: the
+// tables backed up and put back are that folder's, which the run wrote.
+TEST_F(BaseBackup, TheTablesOfTheAliasFolderAreTheOnesBackedUpAndPutBack) {
+  const QString other = dir_.filePath("autre");
+  ASSERT_EQ(app::InitBaseCommand().Run({other}), 0);
+  WriteFile(dir_.filePath("engine.cfg"), "[alias AUTRE]\nDRIVER=PARADOX\nPATH=" + QFile::encodeName(other) + "/\n");
+  WriteFile(base_ + "/GRAVOTIK.VER", "[DBKERNEL]\r\nDBType=1\r\nAlias=AUTRE\r\n");
+  const Snapshot before = Files(other);
+
+  const Outcome imported = Import();
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  ASSERT_NE(Files(other), before) << "the run writes the alias's tables";
+  const Outcome restored = Run({"restore", base_});
+  ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+  EXPECT_EQ(Files(other), before);
+}
+
 // A restore that finds the disk of the base full stops before it changes
 // anything: every file is put beside its place before the first rename.
 TEST_F(BaseBackup, ARestoreOnAFullDiskChangesNothing) {
