@@ -330,6 +330,7 @@ RunResult ImportRun::Run() {
   }
   database::ForgetPassword(run.DB1);
   if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
+  view_.CheckingExport();
   if (std::optional<RunResult> refused = CheckBeforePurge(run)) return *refused;
 
   view_.SetBusy(true);
