@@ -86,7 +86,13 @@ std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + text + "</td>";
 }
 
-std::string Header(const RunAccount& account) {
+// A link to a file beside the page (qnimport-...: nothing to escape).
+std::string Beside(const std::string& path) {
+  const std::string name = Html(path.substr(path.find_last_of("/\\") + 1));
+  return "<a href=\"" + name + "\">" + name + "</a>";
+}
+
+std::string Header(const RunAccount& account, const RunFiles& files) {
   const RunPlaces& places = account.places();
   std::string html = "<h1>Importation du cabinet</h1>\n";
   html +=
@@ -103,6 +109,8 @@ std::string Header(const RunAccount& account) {
   if (!places.backupFolder.empty()) place("Sauvegarde", Html(places.backupFolder));
   place("Début", Time(account.started()));
   place("Fin", Time(account.finished()) + " <small>(" + Duration(account.started(), account.finished()) + ")</small>");
+  place("Compte rendu", Beside(files.account));
+  place("Écartés et refusés", Beside(files.rejects));
   return html + "</dl>\n";
 }
 
@@ -306,13 +314,13 @@ std::string NearestForms(const RunAccount& account) {
 
 }  // namespace
 
-std::string RunReportHtml(const RunAccount& account, const YearCounts& years) {
+std::string RunReportHtml(const RunAccount& account, const YearCounts& years, const RunFiles& files) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Importation du cabinet, " +
       Time(account.started()) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  html += Header(account) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
+  html += Header(account, files) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
           CheckWarnings(account) + Years(years) + NearestForms(account);
   return html + "</body>\n</html>\n";
 }
