@@ -36,6 +36,7 @@ dl.places dd { margin: 0; word-break: break-all; }
 .legend span { display: inline-block; margin-right: 1.2em; }
 .legend i { display: inline-block; width: .9em; height: .9em; margin-right: .3em; vertical-align: -.1em; }
 .remark { color: #b71c1c; }
+ul.check { font-size: .85em; color: #444; }
 small { color: #555; }
 details > summary { cursor: pointer; color: #555; }
 @media print {
@@ -226,7 +227,7 @@ std::string Remarks(const RunAccount& account) {
 
 std::string CheckWarnings(const RunAccount& account) {
   if (account.checkWarnings().empty()) return {};
-  std::string html = "<h2>Vérification avant la purge</h2>\n<ul class=\"check\">\n";
+  std::string html = "<h2>Avertissements de la vérification avant la purge</h2>\n<ul class=\"check\">\n";
   // A large export may give thousands: the account has them all.
   constexpr size_t kShown = 20;
   const std::vector<std::string>& warnings = account.checkWarnings();
@@ -321,7 +322,7 @@ std::string RunReportHtml(const RunAccount& account, const YearCounts& years, co
       "<title>Importation du cabinet, " +
       Time(account.started()) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   html += Header(account, files) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
-          CheckWarnings(account) + Years(years) + NearestForms(account);
+          Years(years) + NearestForms(account) + CheckWarnings(account);
   return html + "</body>\n</html>\n";
 }
 
