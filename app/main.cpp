@@ -9,6 +9,7 @@
 #include "app/cli/command_line.h"
 #include "app/window/french_translation.h"
 #include "app/window/main_window.h"
+#include "database/sql_login.h"
 #include "engine/session.h"
 
 namespace {
@@ -28,6 +29,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  database::HoldEnvironmentPassword();
   if (argc < 2) return RunWindow(argc, argv);
   QCoreApplication application(argc, argv);
   return app::RunCommandLine(QCoreApplication::arguments().mid(1));

@@ -26,9 +26,20 @@ bool IsPasswordParam(const std::string& param) {
   return param.size() >= 9 && platform::EqualsIgnoreAsciiCase(param.substr(0, 9), "PASSWORD=");
 }
 
-}  // namespace
+// The password taken from the environment at the program's start.
+struct HeldPassword {
+  std::optional<std::string> value;
+  ~HeldPassword() {
+    if (value) std::fill(value->begin(), value->end(), '\0');
+  }
+};
 
-std::optional<std::string> TakeEnvironmentPassword() {
+HeldPassword& Held() {
+  static HeldPassword held;
+  return held;
+}
+
+std::optional<std::string> TakeFromEnvironment() {
   char* value = std::getenv(kPasswordVariable);
   if (value == nullptr) return std::nullopt;
   std::string password = platform::Utf8ToAnsi(value);
@@ -37,6 +48,19 @@ std::optional<std::string> TakeEnvironmentPassword() {
   std::fill(value, value + std::strlen(value), '\0');
   ::unsetenv(kPasswordVariable);
   return password;
+}
+
+}  // namespace
+
+std::optional<std::string> TakeEnvironmentPassword() {
+  std::optional<std::string> held;
+  held.swap(Held().value);
+  if (held) return held;
+  return TakeFromEnvironment();
+}
+
+void HoldEnvironmentPassword() {
+  if (std::optional<std::string> password = TakeFromEnvironment()) Held().value = std::move(password);
 }
 
 std::optional<std::string> EnvironmentPasswordSource::SqlPassword(const std::string& loginName) {

@@ -53,8 +53,16 @@ class EnvironmentPasswordSource : public PasswordSource {
 
 // The value of QNIMPORT_SQL_PASSWORD, which is then wiped and removed from
 // the process's environment (no later reader, nor a child process, sees
-// it); nothing when the variable is not set.
+// it); nothing when the variable is not set. Once held (below), the value
+// held, given once.
 std::optional<std::string> TakeEnvironmentPassword();
+
+// Takes QNIMPORT_SQL_PASSWORD out of the environment at once and holds it
+// in memory until TakeEnvironmentPassword asks for it (wiped at exit if
+// nothing does). The program calls it first thing, so that the password
+// does not stay readable in /proc/PID/environ through a run that never
+// logs into a SQL server.
+void HoldEnvironmentPassword();
 
 // The program's own settings file: QNIMPORT_SETTINGS when set, else
 // $XDG_CONFIG_HOME/qnimport/qnimport.ini (~/.config/qnimport/qnimport.ini).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a throwaway PostgreSQL server on
-# 127.0.0.1 for the tests of the SQL flavour, runs the whole suite, stops the
-# server. Fails when the server cannot start: those tests do not skip.
+# Checks the layers' includes, installs what is missing, checks the format of
+# the lines the change touches (scripts/check-format.sh), builds, starts a
+# throwaway PostgreSQL server on 127.0.0.1 for the tests of the SQL flavour,
+# runs the whole suite, stops the server. Fails when the server cannot
+# start: those tests do not skip.
 #
 # The tests of the sample files kept outside the tree (Paradox sample tables,
 # stand-in servers) read them from QNIMPORT_SHARED_DIR, by default the
@@ -11,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-layers.sh
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh
 build_dir=${QN_BUILD_DIR:-build}
 

@@ -30,6 +30,14 @@ namespace names = database::names;
 
 namespace {
 
+// The owner code as the SQL statements take it: as text, the server
+// converting it for its integer column. An empty one goes as no value: SQL
+// Server would read an empty text as 0 and PostgreSQL refuse it, while the
+// field is emptied, as a Paradox row's is by the same code.
+engine::Value OwnerParam(const std::string& owner) {
+  return owner.empty() ? engine::Value() : engine::Value::Text(owner);
+}
+
 struct ConsultationRecord {
   int32_t patientNumber = 0;
   std::string code;   // CODETITRE
@@ -125,7 +133,7 @@ class ConsultationWriter {
     insert.ParamByName("id") = engine::Value::Integer(id);
     insert.ParamByName("patientsID") = engine::Value::Integer(record.patientNumber);
     insert.ParamByName("dateConsultation") = engine::Value::Date(*record.date);
-    insert.ParamByName("medecinsID") = engine::Value::Text(record.owner);
+    insert.ParamByName("medecinsID") = OwnerParam(record.owner);
     insert.ParamByName("motif") = engine::Value::Text(motif);
     return TryWrite([&] { insert.ExecSql(); });
   }
@@ -152,7 +160,7 @@ class ConsultationWriter {
     const int64_t updatedId = *run_.Consultations.Find(record.code);
     engine::Query& update = run_.QryUpdateMotConsu;
     update.ParamByName("motconsu_id") = engine::Value::Integer(updatedId);
-    update.ParamByName("medecinsID") = engine::Value::Text(record.owner);
+    update.ParamByName("medecinsID") = OwnerParam(record.owner);
     update.ParamByName("motif") = engine::Value::Text(motif);
     if (Written(record, TryWrite([&] { update.ExecSql(); }))) motifs_[updatedId] = motif;
   }

@@ -75,17 +75,22 @@ void TrustCertificate(const std::string& certificateFile, const std::string& ser
   ::setenv("FREETDSCONF", platform::NativePath(configPath).c_str(), 1);
 }
 
-// Schema condition and table name of a possibly qualified name.
-std::string SchemaCondition(const std::string& column, const std::string& table,
-                            std::vector<QVariant>& binds, std::string& name) {
+// The condition that a row of INFORMATION_SCHEMA (its TABLE_SCHEMA and
+// TABLE_NAME columns under the alias `view`, "" for none) describes
+// `table`, as the server resolves the name in a statement: OBJECT_ID looks
+// an unqualified name up in the login's default schema and then in dbo,
+// and compares names as the base's collation does. The name goes as
+// values (its parts last), never into the text.
+std::string SameObjectCondition(const std::string& view, const std::string& table, std::vector<QVariant>& binds) {
+  const std::string object = "OBJECT_ID(QUOTENAME(" + view + "TABLE_SCHEMA) + '.' + QUOTENAME(" + view + "TABLE_NAME))";
   const size_t dot = table.find('.');
   if (dot == std::string::npos) {
-    name = table;
-    return column + " = SCHEMA_NAME()";
+    binds.push_back(platform::AnsiToQString(table));
+    return object + " = OBJECT_ID(QUOTENAME(?))";
   }
-  name = table.substr(dot + 1);
   binds.push_back(platform::AnsiToQString(table.substr(0, dot)));
-  return column + " = ?";
+  binds.push_back(platform::AnsiToQString(table.substr(dot + 1)));
+  return object + " = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?))";
 }
 
 class MsSqlDialect : public SqlDialect {
@@ -205,14 +210,13 @@ class MsSqlDialect : public SqlDialect {
 
   std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const override {
     std::vector<QVariant> binds;
-    std::string name;
-    const std::string schemaCondition = SchemaCondition("TABLE_SCHEMA", table, binds, name);
-    binds.push_back(platform::AnsiToQString(name));
+    const std::string sameTable = SameObjectCondition("", table, binds);
     RowSet rows = session.Select(
         "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH,"
         " COLUMNPROPERTY(OBJECT_ID(QUOTENAME(TABLE_SCHEMA) + '.' + QUOTENAME(TABLE_NAME)),"
         " COLUMN_NAME, 'IsIdentity') FROM INFORMATION_SCHEMA.COLUMNS"
-        " WHERE " + schemaCondition + " AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+        " WHERE " +
+            sameTable + " ORDER BY ORDINAL_POSITION",
         binds);
     std::vector<FieldDef> fields;
     for (const auto& row : rows.rows) {
@@ -255,24 +259,34 @@ class MsSqlDialect : public SqlDialect {
 
   std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const override {
     std::vector<QVariant> binds;
-    std::string name;
-    const std::string schemaCondition = SchemaCondition("c.TABLE_SCHEMA", table, binds, name);
-    binds.push_back(platform::AnsiToQString(name));
+    const std::string sameTable = SameObjectCondition("c.", table, binds);
     RowSet rows = session.Select(
         "SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c"
         " JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k"
         " ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME"
         " AND k.TABLE_NAME = c.TABLE_NAME"
-        " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND " + schemaCondition +
-        " AND c.TABLE_NAME = ? ORDER BY k.ORDINAL_POSITION",
+        " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND " +
+            sameTable + " ORDER BY k.ORDINAL_POSITION",
         binds);
     std::vector<std::string> key;
     for (const auto& row : rows.rows) key.push_back(row[0].text());
     return key;
   }
 
+  // A DATETIME column holds the years 1753 to 9999 and the server refuses
+  // the statement for any other: a date is refused here, naming it, unless
+  // it goes to a column known to be a DATE. The row is then refused like
+  // any row the server refuses.
   QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
-    if (value.kind() == Value::Kind::Date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
+    const bool date = value.kind() == Value::Kind::Date;
+    if ((date || value.kind() == Value::Kind::DateTime) && target != FieldType::Date) {
+      const QDate day = date ? value.date() : value.dateTime().date();
+      if (day < QDate(1753, 1, 1)) {
+        throw EngineError(Ansi("La date du ") + day.toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                          Ansi(" précède le 01/01/1753, première date d'une colonne DATETIME de SQL Server"));
+      }
+    }
+    if (date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
     return SqlDialect::Bind(value, target);
   }
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "tests/support/program.h"
 
@@ -67,6 +68,31 @@ TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
     EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.said))) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
   }
+}
+
+// The SQL password leaves the environment at the program's start, whatever
+// the base: the window, which may never log into a SQL server, is started
+// and its /proc/PID/environ read until the password is gone from it.
+TEST(CommandLine, TheSqlPasswordLeavesTheEnvironmentAtTheStart) {
+  QTemporaryDir dir;
+  QProcessEnvironment environment = testing_support::ProgramEnvironment(dir.path());
+  const QByteArray password = "Pw-7e3f0c";
+  environment.insert(QStringLiteral("QNIMPORT_SQL_PASSWORD"), QString::fromLatin1(password));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess window;
+  testing_support::StartProgram(window, {}, environment);
+  ASSERT_TRUE(window.waitForStarted());
+  QFile environ(QStringLiteral("/proc/%1/environ").arg(window.processId()));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    QThread::msleep(50);
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    gone = !environ.readAll().contains(password);
+    environ.close();
+  }
+  window.kill();
+  window.waitForFinished();
+  EXPECT_TRUE(gone) << "the password stayed in the environment of the window";
 }
 
 // The option names a command's help lists: "--export", "-h"...

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -125,6 +126,51 @@ std::set<std::string> AccentedPatientNames() {
   return names;
 }
 
+// The statement texts a log shows, one a line ("\\n" for a line break),
+// sorted: the column lists that a table's rows give their INSERT and
+// UPDATE (only the fields a row sets) shown as "...".
+std::vector<std::string> StatementTexts(const std::vector<QJsonObject>& log) {
+  static const QRegularExpression rowInsert(
+      QStringLiteral(R"(^(INSERT INTO \[\w+\]) \((\[\w+\](, )?)+\) VALUES \((@P\d+(, )?)+\)$)"));
+  static const QRegularExpression rowUpdate(
+      QStringLiteral(R"(^(UPDATE (TOP \(1\) )?\[\w+\] SET) (\[\w+\] = @P\d+(, )?)+ WHERE )"));
+  std::set<std::string> texts;
+  for (const QJsonObject& entry : log) {
+    QString sql = testing_support::LoggedSql(entry);
+    if (sql.isEmpty()) continue;
+    sql.replace(rowInsert, QStringLiteral("\\1 (...) VALUES (...)"));
+    sql.replace(rowUpdate, QStringLiteral("\\1 ... WHERE "));
+    sql.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
+    texts.insert(sql.toStdString());
+  }
+  return {texts.begin(), texts.end()};
+}
+
+// The reviewed list of what the flavour sends, tests/data/mssql-statements.txt.
+void ExpectReviewedStatements(const std::vector<std::string>& sent) {
+  const std::string reviewedPath = std::string(QN_TEST_DATA_DIR) + "/mssql-statements.txt";
+  std::vector<std::string> reviewed;
+  std::ifstream in(reviewedPath);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') reviewed.push_back(line);
+  }
+  if (reviewed == sent) return;
+  const std::string actualPath = QDir::temp().filePath(QStringLiteral("mssql-statements.actual.txt")).toStdString();
+  std::ofstream out(actualPath);
+  std::string differences;
+  for (const std::string& text : sent) {
+    out << text << "\n";
+    if (std::find(reviewed.begin(), reviewed.end(), text) == reviewed.end()) differences += "+ " + text + "\n";
+  }
+  for (const std::string& text : reviewed) {
+    if (std::find(sent.begin(), sent.end(), text) == sent.end()) differences += "- " + text + "\n";
+  }
+  ADD_FAILURE() << "the statements sent differ from " << reviewedPath << " (+ sent, - reviewed):\n"
+                << differences << "Review them; the whole list sent is in " << actualPath;
+}
+
 class SqlServerWireTest : public testing::TestWithParam<const char*> {
  protected:
   QTemporaryDir dir_;
@@ -191,6 +237,8 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
   EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
   EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
+
+  ExpectReviewedStatements(StatementTexts(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SqlServerWireTest, testing::Values("C", "C.UTF-8"),

@@ -445,12 +445,14 @@ TEST_P(PatientsRun, AntecedentsOfTheImportedPatients) {
   EXPECT_EQ(log[0], Ansi("Les antécédents du patient n°99 n'ont pas pu être importés\r"
                          "Erreur : aucun patient importé ne porte ce numéro"));
   EXPECT_EQ(log[1], Ansi("5 antécédents importés"));
+  // clang-format off
   ExpectStatusesFrom({Ansi("Importation des antécédents"),
                       Ansi("1 : antécédents du patient n°1  importés"),
                       Ansi("2 : antécédents du patient n°2  importés"),
                       Ansi("3 : antécédents du patient n°1  importés"),
                       Ansi("4 : antécédents du patient n°1  importés"),
                       Ansi("5 : antécédents du patient n°2  importés")});
+  // clang-format on
   EXPECT_EQ(base().Counter("ANTECED"), 3);  // no row added
 }
 

@@ -18,12 +18,14 @@ using testing_support::TempFolder;
 TableSchema EveryWritableType() {
   TableSchema schema;
   schema.name = "ALLTYPES";
+  // clang-format off
   schema.fields = {{"NAME", FieldType::Alpha, 20},   {"SMALL", FieldType::Short, 0},
                    {"BIG", FieldType::Long, 0},      {"AMOUNT", FieldType::Number, 0},
                    {"PRICE", FieldType::Currency, 0}, {"FLAG", FieldType::Logical, 0},
                    {"DAY", FieldType::Date, 0},      {"HOUR", FieldType::Time, 0},
                    {"STAMP", FieldType::Timestamp, 0}, {"COUNTER", FieldType::AutoInc, 0},
                    {"NOTES", FieldType::Memo, 20}};
+  // clang-format on
   return schema;
 }
 
