@@ -288,6 +288,31 @@ TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAs
   EXPECT_EQ(after.size(), before.size());
 }
 
+// A folder holding Paradox tables whose GRAVOTIK.VER names a SQL base: the
+// run connects to the SQL base, and so does the check, which finds the
+// table that base lacks and not the folder's complete Paradox tables.
+TEST_F(CheckCommandTest, TheBaseCheckedIsTheOneTheRunConnectsTo) {
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  TestBase sqlite(*session, TestBase::Flavour::Sqlite);
+  for (const engine::TableSchema &table : database::DestinationTables({false})) {
+    if (table.name != "LETTERS") sqlite.CreateTable(table);
+  }
+  sqlite.CloseDirect();
+  const QString paradox = folder_.path() + QStringLiteral("/paradox");
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), paradox}).exitCode, 0);
+  const QString base = platform::AnsiToQString(sqlite.Folder());
+  for (const QString &name :
+       QDir(paradox).entryList({QStringLiteral("*.DB"), QStringLiteral("*.PX"), QStringLiteral("*.MB")}, QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(paradox + '/' + name, base + '/' + name)) << name.toStdString();
+  }
+  const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+  WriteBytes(config, QByteArray::fromStdString(sqlite.EngineConfigAlias()));
+  const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), base}, config);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_TRUE(outcome.out.contains(QStringLiteral("Erreur : table LETTERS : la base n'a pas cette table")))
+      << outcome.out.toStdString();
+}
+
 TEST_F(CheckCommandTest, AFolderWithoutABaseIsAnError) {
   const Outcome outcome =
       RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), folder_.path()});
