@@ -8,6 +8,8 @@
 #include "app/run/failure_place.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
+#include "app/run/run_report.h"
+#include "app/run/years_in_run.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
@@ -152,10 +154,27 @@ void ImportRun::SaveAccount(const RunResult& result) {
     accountFile_ = files.account;
     SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
     rejectsFile_ = files.rejects;
+    SaveRunFile(files.report, RunReportHtml(account_, Years(result)), platform::Ansi("la page du compte rendu"));
+    reportFile_ = files.report;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.
     view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
   }
+}
+
+YearCounts ImportRun::Years(const RunResult& result) {
+  YearCounts years;
+  CountExportYears(context_->ExportFolder(), years);
+  // After a stop the base holds what the run wrote until then: its rows are
+  // not counted against the export's.
+  if (result.outcome != RunOutcome::Completed) return years;
+  try {
+    CountBaseYears(context_->Query1, years);
+  } catch (const std::exception&) {
+    // The page then gives the export's figures only.
+    years.baseRead = false;
+  }
+  return years;
 }
 
 bool ImportRun::HoldBaseFolder(const std::string& baseFolder) {
@@ -227,6 +246,7 @@ RunResult ImportRun::Run() {
   }
   database::ForgetPassword(run.DB1);
   if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
+  view_.CheckingExport();
   if (std::optional<RunResult> refused = CheckBeforePurge(run)) return *refused;
 
   view_.SetBusy(true);

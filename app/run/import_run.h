@@ -39,6 +39,7 @@
 #include "app/run/accounting_view.h"
 #include "app/run/run_account.h"
 #include "app/run/run_view.h"
+#include "app/run/years_in_run.h"
 #include "database/connection_setup.h"
 #include "stages/view_notifier.h"
 
@@ -152,6 +153,8 @@ class ImportRun {
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   void SaveAccount(const RunResult& result);
+  // Consultations and letters per year, for the report.
+  YearCounts Years(const RunResult& result);
   // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
   std::string Flavour(stages::RunContext& run) const;
   void NoteMissingLettersFolder(stages::RunContext& run);

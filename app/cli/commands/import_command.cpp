@@ -128,6 +128,9 @@ void PrintAccount(const ImportRun& run) {
     std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(line).c_str());
   }
   std::fprintf(stderr, "Compte rendu : %s\n", platform::AnsiToUtf8(run.accountFile()).c_str());
+  if (!run.reportFile().empty()) {
+    std::fprintf(stderr, "Page du compte rendu : %s\n", platform::AnsiToUtf8(run.reportFile()).c_str());
+  }
   std::fflush(stderr);
 }
 
