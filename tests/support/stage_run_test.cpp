@@ -51,7 +51,9 @@ app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answe
   base_->CloseDirect();
   app::ImportRun run(*session_, *view_, passwords_);
   if (!checkBeforePurge_) run.SkipCheckBeforePurge();
-  return run.Button1Click();
+  app::RunResult result = run.Button1Click();
+  findings_ = run.findings();
+  return result;
 }
 
 std::string StageRunTest::FailureText(const std::string& message) const {
