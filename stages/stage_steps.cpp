@@ -65,4 +65,13 @@ PendingRows::~PendingRows() {
   }
 }
 
+WrittenOnUnwind::~WrittenOnUnwind() {
+  if (!write_) return;
+  try {
+    write_();
+  } catch (...) {
+    // The error that ended the stage is the one told.
+  }
+}
+
 }  // namespace stages
