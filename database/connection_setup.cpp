@@ -117,6 +117,9 @@ bool ConnectionSetup::ConfigureSqlServer(platform::SettingsFile& settings, engin
     if (alias.empty()) return false;
     db.SetAliasName(alias);
     db.SetDatabaseName(alias);
+    if (const engine::Alias* found = session_.FindAlias(alias)) {
+      serverIdentityUnchecked_ = ApplyServerCertificate(*found, db);
+    }
     return true;
   }
 
@@ -142,9 +145,7 @@ bool ConnectionSetup::ConfigureSqlServer(platform::SettingsFile& settings, engin
   params.push_back("DATABASE NAME=" + databaseName);
   params.push_back("SERVER NAME=" + serverName);
   params.push_back("LANGDRIVER=BLLT1FR0");
-  const std::string certificate = SqlCertificateFile();
-  if (!certificate.empty()) params.push_back("CA FILE=" + certificate);
-  serverIdentityUnchecked_ = certificate.empty();
+  serverIdentityUnchecked_ = ApplyServerCertificate(*session_.FindAlias(kSqlServerAliasName), db);
   return true;
 }
 

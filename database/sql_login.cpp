@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/connection_params.h"
 #include "engine/database.h"
+#include "engine/session.h"
+#include "engine/sql/odbc_connection_string.h"
 #include "platform/ansi_text.h"
 #include "platform/settings_file.h"
 
@@ -23,9 +26,20 @@ bool IsPasswordParam(const std::string& param) {
   return param.size() >= 9 && platform::EqualsIgnoreAsciiCase(param.substr(0, 9), "PASSWORD=");
 }
 
-}  // namespace
+// The password taken from the environment at the program's start.
+struct HeldPassword {
+  std::optional<std::string> value;
+  ~HeldPassword() {
+    if (value) std::fill(value->begin(), value->end(), '\0');
+  }
+};
 
-std::optional<std::string> TakeEnvironmentPassword() {
+HeldPassword& Held() {
+  static HeldPassword held;
+  return held;
+}
+
+std::optional<std::string> TakeFromEnvironment() {
   char* value = std::getenv(kPasswordVariable);
   if (value == nullptr) return std::nullopt;
   std::string password = platform::Utf8ToAnsi(value);
@@ -34,6 +48,19 @@ std::optional<std::string> TakeEnvironmentPassword() {
   std::fill(value, value + std::strlen(value), '\0');
   ::unsetenv(kPasswordVariable);
   return password;
+}
+
+}  // namespace
+
+std::optional<std::string> TakeEnvironmentPassword() {
+  std::optional<std::string> held;
+  held.swap(Held().value);
+  if (held) return held;
+  return TakeFromEnvironment();
+}
+
+void HoldEnvironmentPassword() {
+  if (std::optional<std::string> password = TakeFromEnvironment()) Held().value = std::move(password);
 }
 
 std::optional<std::string> EnvironmentPasswordSource::SqlPassword(const std::string& loginName) {
@@ -65,6 +92,18 @@ std::string SqlCertificateFile(const std::string& settingsPath) {
 }
 
 std::string SqlCertificateFile() { return SqlCertificateFile(ProgramSettingsPath()); }
+
+bool ApplyServerCertificate(const engine::Alias& alias, engine::Database& db) {
+  if (!platform::EqualsIgnoreAsciiCase(alias.driver, "MSSQL")) return false;
+  std::vector<std::string> params = engine::MergeParams(alias.params, db.Params());
+  if (platform::Trim(engine::ParamOrEmpty(params, "CA FILE")).empty()) {
+    const std::string certificate = SqlCertificateFile();
+    if (certificate.empty()) return true;
+    db.Params().push_back("CA FILE=" + certificate);
+    params.push_back("CA FILE=" + certificate);
+  }
+  return !engine::sql::IsFreeTdsDriver(params);
+}
 
 void ForgetPassword(engine::Database& db) {
   std::vector<std::string>& params = db.Params();

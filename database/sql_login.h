@@ -24,6 +24,7 @@
 
 namespace engine {
 class Database;
+struct Alias;
 }
 
 namespace database {
@@ -52,8 +53,16 @@ class EnvironmentPasswordSource : public PasswordSource {
 
 // The value of QNIMPORT_SQL_PASSWORD, which is then wiped and removed from
 // the process's environment (no later reader, nor a child process, sees
-// it); nothing when the variable is not set.
+// it); nothing when the variable is not set. Once held (below), the value
+// held, given once.
 std::optional<std::string> TakeEnvironmentPassword();
+
+// Takes QNIMPORT_SQL_PASSWORD out of the environment at once and holds it
+// in memory until TakeEnvironmentPassword asks for it (wiped at exit if
+// nothing does). The program calls it first thing, so that the password
+// does not stay readable in /proc/PID/environ through a run that never
+// logs into a SQL server.
+void HoldEnvironmentPassword();
 
 // The program's own settings file: QNIMPORT_SETTINGS when set, else
 // $XDG_CONFIG_HOME/qnimport/qnimport.ini (~/.config/qnimport/qnimport.ini).
@@ -67,6 +76,14 @@ std::string SqlLoginName(const std::string& settingsPath);
 // The certificate file to trust for the SQL server; "" when none is set.
 std::string SqlCertificateFile();
 std::string SqlCertificateFile(const std::string& settingsPath);
+
+// For a database reached through `alias`: when it is a SQL Server alias
+// without a CA FILE of its own, adds the program's certificate (if set) to
+// the database's parameters as CA FILE. Returns whether the connection
+// will leave the server's identity unchecked: a SQL Server base without a
+// certificate, or through an ODBC driver other than FreeTDS, which the
+// program does not set up to check it. False for the other drivers.
+bool ApplyServerCertificate(const engine::Alias& alias, engine::Database& db);
 
 // Overwrites and removes the PASSWORD parameter of a connection's
 // parameters; called once the connection is open, or has failed.

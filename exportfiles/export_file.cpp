@@ -24,6 +24,7 @@ bool ExportFile::AtEnd() { return reader_.AtEof(); }
 void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount) {
   ReadLine();
   recordLine_ = linesRead_;
+  ++recordsRead_;
   joiner_.Start(line_, recordValues);
   JoinRecord(headerCount);
 }
@@ -31,6 +32,7 @@ void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t
 size_t ExportFile::SkipExportRecord(size_t headerCount) {
   ReadLine();
   recordLine_ = linesRead_;
+  ++recordsRead_;
   joiner_.StartCounting(line_);
   JoinRecord(headerCount);
   return joiner_.FinishedCount();
@@ -51,6 +53,7 @@ bool ExportFile::NeedsAnotherLine(size_t headerCount) const {
 void ExportFile::ReadSingleLineRecord(std::vector<std::string>& recordValues) {
   ReadLine();
   recordLine_ = linesRead_;
+  ++recordsRead_;
   joiner_.Start(line_, recordValues);
   joiner_.Finish();
 }

@@ -58,6 +58,8 @@ class ExportFile {
   // The line the last record read began on, the header being line 1; 0
   // before the first record.
   int64_t RecordLine() const { return recordLine_; }
+  // The records read (or skipped) so far: the last one's number, from 1.
+  int64_t RecordsRead() const { return recordsRead_; }
   // Whether the file is still open: a stage closes its file when it has read
   // it to the end.
   bool IsOpen() const { return open_; }
@@ -77,6 +79,7 @@ class ExportFile {
   std::string line_;
   int64_t linesRead_ = 0;
   int64_t recordLine_ = 0;
+  int64_t recordsRead_ = 0;
   bool open_ = true;
   RecordSplitter joiner_{RecordSplitter::TrailingSeparator::CountsAsEmptyValue};
 };

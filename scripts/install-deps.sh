@@ -6,16 +6,22 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
+  qt6-translations-l10n  # Qt's own texts in French (qtbase_fr): file dialog, context menus
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc tdsodbc odbc-postgresql
+  python3 openssl  # the stand-in SQL Server of the shared folder (tools/tds) and its certificates
   libgtest-dev
   pxlib-dev
   libmimalloc-dev  # the program's allocator
   sqlite3 libsqlite3-dev
+  unixodbc-dev  # statements run through the ODBC interface itself (engine/sql/odbc_statement.h)
   libpq-dev  # the write queue's statements on PostgreSQL
   postgresql
   xvfb xauth
   clang libclang-rt-14-dev llvm  # sanitizer and fuzzer builds; llvm-symbolizer for their reports
+  librsvg2-bin groff-base  # the icon's PNG sizes; the man page's check
+  dpkg-dev desktop-file-utils appstream lintian  # the Debian package and its checks (scripts/package.sh)
+  git clang-format  # the format check of the lines a change touches
 )
 
 missing=()

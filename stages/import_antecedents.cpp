@@ -165,6 +165,11 @@ class AntecedentRows {
   std::unordered_map<int32_t, std::string> known_;
 };
 
+// The patient's code for the account; none for a record without one.
+std::string PatientCode(const AntecedentRecord& record) {
+  return record.patientCode == 0 ? std::string() : std::to_string(record.patientCode);
+}
+
 }  // namespace
 
 void ImportAntecedents(RunContext& run) {
@@ -179,7 +184,7 @@ void ImportAntecedents(RunContext& run) {
     const AntecedentRecord record = ReadAntecedent(run);
     if (record.patientCode == 0 || record.label.empty()) {
       --records;
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped, set_aside::kEmptyAntecedent, PatientCode(record), {}});
       continue;
     }
     if (!rows.Exists(record.patientCode)) {
@@ -187,12 +192,13 @@ void ImportAntecedents(RunContext& run) {
       run.view.AddLogLine(NotImportedEntry(
           record.patientCode, platform::Ansi("aucun patient importé ne porte ce numéro")));
       --records;
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped, set_aside::kAntecedentPatientMissing, PatientCode(record), {}});
       continue;
     }
     if (auto refusal = rows.Append(record.patientCode, record.label)) {
       run.view.AddLogLine(NotImportedEntry(record.patientCode, *refusal));
-      run.view.RecordSetAside(RecordFate::Refused);  // still counted by the stage
+      // Still counted by the stage.
+      run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, PatientCode(record), *refusal});
     }
     static const std::string kOfPatient = platform::Ansi(" : antécédents du patient n°");
     static const std::string kImported = platform::Ansi("  importés");

@@ -151,7 +151,10 @@ void ImportConsultationDetails(RunContext& run) {
     const DetailRecord record = ReadDetail(run, upperColumns);
     if (record.code.empty() || record.text.empty()) {
       --records;
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped,
+                               record.code.empty() ? set_aside::kDetailWithoutConsultation : set_aside::kEmptyDetail,
+                               record.code,
+                               {}});
       continue;
     }
     const std::optional<int64_t> motconsuId = run.Consultations.Find(record.code);
@@ -160,13 +163,13 @@ void ImportConsultationDetails(RunContext& run) {
                           platform::Ansi(" n'existe pas. Ses données inscrites dans "
                                          "CON SOUS CONSULTATION.txt ne sont pas importées."));
       --records;
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped, set_aside::kDetailConsultationMissing, record.code, {}});
       continue;
     }
     if (auto refusal = writer.Append(*motconsuId, record.text)) {
       run.view.AddLogLine(*refusal + " on IdItem " + record.code);
       --records;
-      run.view.RecordSetAside(RecordFate::Refused);
+      run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, record.code, *refusal});
     }
     static const std::string kConsultation = platform::Ansi(" : consultation n°");
     static const std::string kCompleted = platform::Ansi(" complétée");

@@ -14,12 +14,12 @@
 #include "engine/engine_error.h"
 #include "engine/field.h"
 #include "engine/table.h"
-#include "exportfiles/value_format.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
 #include "stages/id_indexed.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -29,6 +29,14 @@ namespace stages {
 namespace names = database::names;
 
 namespace {
+
+// The owner code as the SQL statements take it: as text, the server
+// converting it for its integer column. An empty one goes as no value: SQL
+// Server would read an empty text as 0 and PostgreSQL refuse it, while the
+// field is emptied, as a Paradox row's is by the same code.
+engine::Value OwnerParam(const std::string& owner) {
+  return owner.empty() ? engine::Value() : engine::Value::Text(owner);
+}
 
 struct ConsultationRecord {
   int32_t patientNumber = 0;
@@ -103,8 +111,7 @@ class ConsultationWriter {
     if (view.DebugChecked()) {
       view.ShowMessage(MessageKind::Plain, "Conversion de la date : " + record.dateText, ButtonOk);
     }
-    const QDate date = platform::TextToDate(
-        run_.IsSqlBase ? exportfiles::ConvertDate(record.dateText) : record.dateText);
+    const QDate date = platform::TextToDate(ConsultationDateText(record.dateText, run_.IsSqlBase));
     if (view.DebugChecked()) {
       view.ShowMessage(MessageKind::Plain,
                        "La conversion de la date : " + record.dateText +
@@ -126,7 +133,7 @@ class ConsultationWriter {
     insert.ParamByName("id") = engine::Value::Integer(id);
     insert.ParamByName("patientsID") = engine::Value::Integer(record.patientNumber);
     insert.ParamByName("dateConsultation") = engine::Value::Date(*record.date);
-    insert.ParamByName("medecinsID") = engine::Value::Text(record.owner);
+    insert.ParamByName("medecinsID") = OwnerParam(record.owner);
     insert.ParamByName("motif") = engine::Value::Text(motif);
     return TryWrite([&] { insert.ExecSql(); });
   }
@@ -153,7 +160,7 @@ class ConsultationWriter {
     const int64_t updatedId = *run_.Consultations.Find(record.code);
     engine::Query& update = run_.QryUpdateMotConsu;
     update.ParamByName("motconsu_id") = engine::Value::Integer(updatedId);
-    update.ParamByName("medecinsID") = engine::Value::Text(record.owner);
+    update.ParamByName("medecinsID") = OwnerParam(record.owner);
     update.ParamByName("motif") = engine::Value::Text(motif);
     if (Written(record, TryWrite([&] { update.ExecSql(); }))) motifs_[updatedId] = motif;
   }
@@ -206,17 +213,17 @@ void ImportConsultations(RunContext& run) {
       --records;
       run.view.AddLogLine(platform::Ansi("La consultation n°") + record.code +
                           platform::Ansi(" n'a pas de date : elle n'est pas importée."));
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside({RecordFate::Skipped, set_aside::kConsultationWithoutDate, record.code, {}});
       continue;
     }
     if (!record.existingRow) {
       if (!writer.WriteNew(record, records)) {
         --records;
-        run.view.RecordSetAside(RecordFate::Refused);
+        run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, record.code, {}});
       }
     } else {
       --records;
-      run.view.RecordSetAside(RecordFate::Merged);
+      run.view.RecordSetAside({RecordFate::Merged, set_aside::kSameDayConsultation, record.code, {}});
       writer.Merge(record);
     }
     static const std::string kForPatient = platform::Ansi(" pour le patient n° ");

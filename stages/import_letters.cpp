@@ -185,14 +185,15 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
     row.Abandon();
     run.view.AddLogLine(row.MissingDocumentLine(run, letter.documentName));
     for (const std::string& reason : search.reasons) run.view.AddLogLine(reason);
-    run.view.RecordSetAside(RecordFate::Skipped);
+    run.view.RecordSetAside({RecordFate::Skipped, set_aside::kLetterDocumentMissing, letter.code,
+                             SourceDocumentPath(run.LettersFolder(), letter.documentName)});
     return false;
   }
   PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName);
   if (std::optional<std::string> refusal = row.Write()) {
     run.view.AddLogLine(*refusal + " on IdItem " + letter.code);
     row.Abandon();
-    run.view.RecordSetAside(RecordFate::Refused);
+    run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, letter.code, *refusal});
     return false;
   }
   document.Keep();

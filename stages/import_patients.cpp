@@ -265,7 +265,8 @@ void ImportPatients(RunContext& run) {
       patient.Cancel();
       anteced.Cancel();
       --records;
-      run.view.RecordSetAside(RecordFate::Refused);
+      run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase,
+                               patient.FieldByName(names::kPatientsId).AsString(), *refusal});
       continue;
     }
     const int64_t patientsId = patient.FieldByName(names::kPatientsId).AsInteger();

@@ -311,12 +311,17 @@ void ImportPrescriptions(RunContext& run) {
     if (!motconsuId) {
       // No link, or a consultation that was not imported: nothing to file.
       --records;
-      run.view.RecordSetAside(RecordFate::Skipped);
+      run.view.RecordSetAside(
+          {RecordFate::Skipped,
+           item.consultationCode < 1 ? set_aside::kPrescriptionUnlinked : set_aside::kPrescriptionConsultationMissing,
+           item.consultationCode < 1 ? std::string() : std::to_string(item.consultationCode),
+           {}});
     } else if (const std::optional<std::string> refusal =
                    writer.Write(item, *motconsuId, ConsultationDate(run, *motconsuId), records)) {
       run.view.AddLogLine(*refusal + " on IdItem " + std::to_string(item.consultationCode));
       --records;
-      run.view.RecordSetAside(RecordFate::Refused);
+      run.view.RecordSetAside(
+          {RecordFate::Refused, set_aside::kRefusedByBase, std::to_string(item.consultationCode), *refusal});
     }
     run.view.Yield();
   }

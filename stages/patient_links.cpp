@@ -2,6 +2,7 @@
 
 #include "database/names.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/whole_number.h"
 
@@ -11,13 +12,7 @@ namespace names = database::names;
 
 void CollectCorrespondentCode(const std::string& column, const std::string& value,
                               std::vector<std::string>& codes) {
-  static const std::string kPrefix = "CODE CORRESPONDANT ";
-  if (column.size() != kPrefix.size() + 1 || column.compare(0, kPrefix.size(), kPrefix) != 0) return;
-  for (char digit = '1'; digit <= '6'; ++digit) {
-    if (column.back() != digit) continue;
-    if (value != "-1") codes.push_back(value);
-    return;
-  }
+  if (IsCorrespondentColumn(column) && value != kNoCorrespondent) codes.push_back(value);
 }
 
 void PatientLinkWriter::WritePatientLinks(int64_t patientsId) {

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "stages/set_aside.h"
+
 namespace stages {
 
 // The look of a message box: its icon, and for Plain none at all.
@@ -30,14 +32,6 @@ using MessageButtons = unsigned;
 enum class MessageAnswer { Ok, Cancel, Yes, No, Closed };
 
 enum class BeepKind { Default, Exclamation };
-
-// What became of a record that gives no row of its own, for the run's
-// account, which keeps them apart.
-enum class RecordFate {
-  Merged,   // joined to a row written before it (a consultation of the same day)
-  Skipped,  // left out by the stage's rules (no date, nothing to attach it to)
-  Refused,  // the base refused what it was to write
-};
 
 class View {
  public:
@@ -67,8 +61,8 @@ class View {
   virtual std::string BaseFolder() = 0;
 
   // The record being read gives no row of its own: told to the run's
-  // account, nothing is shown.
-  virtual void RecordSetAside(RecordFate) {}
+  // account, with its reason, nothing is shown.
+  virtual void RecordSetAside(const SetAside&) {}
 };
 
 }  // namespace stages

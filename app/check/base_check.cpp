@@ -128,6 +128,7 @@ class Check {
   Check(const std::string &baseFolder, BaseTables &tables) : baseFolder_(baseFolder), tables_(tables) {}
 
   BaseCheck Run() {
+    result_.sqlBase = tables_.IsSql();
     prescriptionTable_ = database::RechercherTablePrescription(baseFolder_);
     if (prescriptionTable_ == database::kNoPrescriptionTable) WarnNoPrescriptionTable();
     std::set<std::string> seen;

@@ -19,6 +19,8 @@ struct BaseCheck {
   // code page (437 or 850), where some Windows-1252 characters take their
   // nearest form; nothing for a base in code page 1252 or a SQL base.
   std::optional<int> dosCodePage;
+  // The run would write to a SQL server.
+  bool sqlBase = false;
 };
 
 // The tables needed are those the run writes (base_backup.h), with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "stages/export_file_names.h"
 #include "stages/letter_documents.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 
 namespace app {
@@ -35,10 +37,12 @@ constexpr const char *kReferenceFiles[] = {files::kFunctions,  files::kSituation
 
 class ExportCheck {
  public:
-  ExportCheck(std::string exportFolder, std::string lettersFolder, std::optional<NearestFormTally> nearestForms)
+  ExportCheck(std::string exportFolder, std::string lettersFolder, const ExportCheckOptions &options)
       : exportFolder_(std::move(exportFolder)),
         lettersFolder_(std::move(lettersFolder)),
-        nearestForms_(std::move(nearestForms)) {}
+        sqlBase_(options.sqlBase),
+        baseFolder_(options.baseFolder),
+        nearestForms_(options.nearestForms) {}
 
   ExportProblems Run() {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
@@ -46,6 +50,7 @@ class ExportCheck {
           platform::FindFileIgnoringCase(platform::AddBackslash(exportFolder_), file.name);
       if (path) CheckFileEncoding(*path, AnsiToQString(file.name), problems_);
     }
+    CheckLettersFolder();
     CheckUsers();
     CheckCorrespondents();
     CheckPatients();
@@ -68,11 +73,62 @@ class ExportCheck {
   template <typename Visit>
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
     ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+      if (record.number == 1) CheckKeyColumns(file, record.header);
       if (nearestForms_) {
         for (const std::string &value : record.values) nearestForms_->Look(file, value);
       }
       visit(record);
     });
+  }
+
+  // The columns the file's stage cannot do without, when it has records:
+  // without its key code a stage writes rows without a key, which the base
+  // refuses one by one.
+  void CheckKeyColumns(const char *file, const std::vector<std::string> &header) {
+    for (const stages::KeyColumn &key : stages::KeyColumns()) {
+      if (std::string_view(key.file) != file) continue;
+      const bool present = std::any_of(header.begin(), header.end(), [&](const std::string &name) {
+        return (key.upperCased ? platform::UpperLocale(name) : name) == key.column;
+      });
+      if (present) continue;
+      problems_.push_back({ExportProblem::Severity::Error, AnsiToQString(file), ExportProblem::Place::Line, 1,
+                           AnsiToQString(key.column),
+                           QStringLiteral("l'en-tête du fichier n'a pas cette colonne, sans laquelle ses "
+                                          "enregistrements ne peuvent pas être importés : exportez de nouveau "
+                                          "le fichier avec toutes ses colonnes.")});
+    }
+  }
+
+  // The letters stage refuses to copy a document onto itself: a letters
+  // folder that is the base's own document folder stops the run.
+  void CheckLettersFolder() {
+    if (baseFolder_.empty() || lettersFolder_.empty()) return;
+    if (!platform::IsSameFile(lettersFolder_, stages::DocumentFolder(baseFolder_))) return;
+    problems_.push_back({ExportProblem::Severity::Error, AnsiToQString(lettersFolder_), ExportProblem::Place::File, 0,
+                         QString(),
+                         QStringLiteral("le dossier des courriers est le dossier des documents de la base : "
+                                        "choisissez le dossier des courriers de l'exportation.")});
+  }
+
+  // A code the stage writes as a key it does not expect twice.
+  void RequireUniqueCode(const char *file, const ExportRecord &record, const std::string &column,
+                         const std::string &value) {
+    const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
+    if (!code) return;
+    const auto [first, added] = firstRecordOf_[file].emplace(*code, record.number);
+    if (added) return;
+    Add(ExportProblem::Severity::Error, file, record, column,
+        QStringLiteral("le code %1 est déjà celui de l'enregistrement %2 : la base refuserait ce double et "
+                       "l'importation s'arrêterait. Corrigez l'un des deux codes dans l'export.")
+            .arg(*code)
+            .arg(first->second));
+  }
+
+  bool IsUniqueCode(const char *file, const std::string &column) const {
+    for (const stages::UniqueCode &unique : stages::UniqueCodes()) {
+      if (std::string_view(unique.file) == file && column == unique.column) return true;
+    }
+    return false;
   }
 
   void Add(ExportProblem::Severity severity, const char *file, const ExportRecord &record,
@@ -90,13 +146,14 @@ class ExportCheck {
             QStringLiteral(" : corrigez ce code dans l'export."));
   }
 
-  void RequireDate(const char *file, const ExportRecord &record, const std::string &column,
-                   const std::string &value) {
-    const std::string dateText = stages::DateText(value);
-    if (platform::TryTextToDate(dateText)) return;
+  void AddDateError(const char *file, const ExportRecord &record, const std::string &column,
+                    const std::string &dateText) {
+    // The export writes its dates day first; a Paradox run reads them under
+    // its own short date format.
+    const std::string expected = sqlBase_ ? "dd/mm/yyyy" : platform::ShortDateFormat();
     Add(ExportProblem::Severity::Error, file, record, column,
         QStringLiteral("'%1' n'est pas une date correcte (attendue sous la forme %2).")
-            .arg(AnsiToQString(dateText), AnsiToQString(platform::ShortDateFormat())));
+            .arg(AnsiToQString(dateText), AnsiToQString(expected)));
   }
 
   // A value the stage reads at `position` of the record, which must hold it.
@@ -123,6 +180,7 @@ class ExportCheck {
         if (!code && column != "NOM" && column != "PRENOM") continue;
         if (RequirePosition(file, record, i, column) && code) {
           RequireWholeNumber(file, record, column, record.values[i]);
+          if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, record.values[i]);
         }
       }
     });
@@ -134,17 +192,14 @@ class ExportCheck {
       ForEachValue(record, false, [&](const std::string &column, const std::string &value) {
         if (column == "CODE CARNET ADRESSE" || column == "CODE FONCTION") {
           RequireWholeNumber(file, record, column, value);
+          if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
         }
       });
     });
   }
 
-  static bool IsCorrespondentColumn(const std::string &column) {
-    static const std::string kPrefix = "CODE CORRESPONDANT ";
-    return column.size() == kPrefix.size() + 1 && column.compare(0, kPrefix.size(), kPrefix) == 0 &&
-           column.back() >= '1' && column.back() <= '6';
-  }
-
+  // A patient's correspondent codes are read once its row is written: those
+  // of a patient the base refuses as a double are never read.
   void CheckPatients() {
     static const std::set<std::string> kCodes = {"CODE MEDECIN PROPRIETAIRE", "CODE TYPE SITUATION",
                                                  "CODE TYPE MODE DE VIE", "CODE TYPE ACTIVITE",
@@ -152,22 +207,25 @@ class ExportCheck {
     const char *file = files::kPatients;
     std::unordered_map<int32_t, int> firstRecordOf;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
+      bool refused = false;
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (kCodes.count(column) != 0 || (IsCorrespondentColumn(column) && value != "-1")) {
+        if (column != "CODE PATIENT") return;
+        RequireWholeNumber(file, record, column, value);
+        const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
+        if (!code) return;
+        const auto [first, added] = firstRecordOf.emplace(*code, record.number);
+        if (added) return;
+        refused = true;
+        Add(ExportProblem::Severity::Warning, file, record, column,
+            QStringLiteral("le patient n°%1 est déjà celui de l'enregistrement %2 : la base refusera "
+                           "celui-ci.")
+                .arg(*code)
+                .arg(first->second));
+      });
+      ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
+        const bool correspondent = stages::IsCorrespondentColumn(column) && value != stages::kNoCorrespondent;
+        if (kCodes.count(column) != 0 || (correspondent && !refused)) {
           RequireWholeNumber(file, record, column, value);
-        } else if (column == "CODE PATIENT") {
-          RequireWholeNumber(file, record, column, value);
-          const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
-          if (!code) return;
-          const auto [first, added] = firstRecordOf.emplace(*code, record.number);
-          if (!added) {
-            Add(ExportProblem::Severity::Warning, file, record, column,
-                QStringLiteral("le patient n°%1 est déjà celui de "
-                               "l'enregistrement %2 : la base refusera "
-                               "celui-ci.")
-                    .arg(*code)
-                    .arg(first->second));
-          }
         }
       });
     });
@@ -195,25 +253,51 @@ class ExportCheck {
     });
   }
 
-  // Column names compared after upper-casing, as the stage does.
+  // Column names compared after upper-casing, as the stage does. The date
+  // is read when its column is met, with the patient known at that point; a
+  // consultation of a patient and day already written is merged into that
+  // row. A Paradox row takes its owner as a number: a new row's, empty or
+  // not, and a merged one's when given (a SQL server is given the owner as
+  // text and may refuse the row, which the run logs and sets aside).
   void CheckConsultations() {
     const char *file = files::kConsultations;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string code;
+      std::string owner;
+      std::string ownerColumn = "CODE MEDECIN";
+      int32_t patient = 0;
+      int32_t testedPatient = 0;
+      std::optional<QDate> date;
       bool dated = false;
-      ForEachValue(record, true, [&](const std::string &name, const std::string &value) {
-        const std::string column = platform::UpperLocale(name);
-        if (column == "CODE PATIENT" || column == "CODE MEDECIN") {
+      ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
+        if (column == "CODE PATIENT") {
           RequireWholeNumber(file, record, name, value);
+          patient = exportfiles::TryWholeNumber(value).value_or(0);
+        } else if (column == "CODE MEDECIN") {
+          owner = value;
+          ownerColumn = name;
         } else if (column == "CODETITRE") {
           code = value;
         } else if (column == "DATE") {
-          RequireDate(file, record, name, value);
+          const std::string dateText = stages::DateText(value);
+          date = stages::TryConsultationDate(dateText, sqlBase_);
+          if (!date) AddDateError(file, record, name, dateText);
+          testedPatient = patient;
           dated = true;
         }
       });
+      if (!dated) {
+        Add(ExportProblem::Severity::Warning, file, record, "DATE",
+            QStringLiteral("la consultation n°%1 n'a pas de date : elle ne sera pas importée.")
+                .arg(AnsiToQString(code)));
+        return;
+      }
       // Only a dated consultation is written, and so found by its details.
-      if (dated) consultationCodes_.insert(code);
+      consultationCodes_.insert(code);
+      if (!date) return;
+      const bool merged = consultationDays_.count(PatientDay(testedPatient, *date)) != 0;
+      if (!merged) consultationDays_.insert(PatientDay(patient, *date));
+      if (!sqlBase_ && (!merged || !owner.empty())) RequireWholeNumber(file, record, ownerColumn, owner);
     });
   }
 
@@ -223,8 +307,7 @@ class ExportCheck {
       std::string code;
       std::string text;
       std::string codeColumn;
-      ForEachValue(record, true, [&](const std::string &name, const std::string &value) {
-        const std::string column = platform::UpperLocale(name);
+      ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
         if (column == "CODETITRE") {
           code = value;
           codeColumn = name;
@@ -249,7 +332,8 @@ class ExportCheck {
         if (column == "CODE PATIENT") {
           RequireWholeNumber(file, record, column, value);
         } else if (column == "DATE") {
-          RequireDate(file, record, column, value);
+          const std::string dateText = stages::DateText(value);
+          if (stages::LetterDateEndsRun(dateText, sqlBase_)) AddDateError(file, record, column, dateText);
         } else if (column == "NOM FICHIER") {
           documentName = value;
           named = true;
@@ -278,8 +362,7 @@ class ExportCheck {
   void CheckPrescriptionLinks() {
     const char *file = files::kPrescriptionLinks;
     EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
-      ForEachValue(record, true, [&](const std::string &name, const std::string &value) {
-        const std::string column = platform::UpperLocale(name);
+      ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
         if (column == "CODE PATIENT" || column == "CODE CONSULTATION" || column == "CODE ORDONNANCE") {
           RequireWholeNumber(file, record, name, value);
         }
@@ -295,6 +378,25 @@ class ExportCheck {
     });
   }
 
+  static uint64_t PatientDay(int32_t patient, const QDate &date) {
+    return (uint64_t{static_cast<uint32_t>(patient)} << 32) | static_cast<uint32_t>(date.toJulianDay());
+  }
+
+  // Calls `visit` with each column's name in upper case, its name and its
+  // value, for the non-empty values the record holds. The names are
+  // upper-cased once per file, at its first record.
+  template <typename Visit>
+  void ForEachUpperCasedValue(const ExportRecord &record, Visit visit) {
+    if (record.number == 1) {
+      upperHeader_.clear();
+      for (const std::string &name : record.header) upperHeader_.push_back(platform::UpperLocale(name));
+    }
+    const size_t count = std::min(record.header.size(), record.values.size());
+    for (size_t i = 0; i < count; ++i) {
+      if (!record.values[i].empty()) visit(upperHeader_[i], record.header[i], record.values[i]);
+    }
+  }
+
   // Calls `visit` with each column's name and value the record holds,
   // leaving out empty values when `skipEmpty`.
   template <typename Visit>
@@ -308,31 +410,47 @@ class ExportCheck {
 
   const std::string exportFolder_;
   const std::string lettersFolder_;
+  const bool sqlBase_;
+  const std::string baseFolder_;
   std::optional<NearestFormTally> nearestForms_;
+  // The first record of each code that may not come twice, by file.
+  std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
   ExportProblems problems_;
   // The CODETITRE of every dated consultation.
   std::unordered_set<std::string> consultationCodes_;
+  // The patient and day of every consultation row written (PatientDay).
+  std::unordered_set<uint64_t> consultationDays_;
+  // The current file's column names in upper case.
+  std::vector<std::string> upperHeader_;
 };
 
-// The run's date separator for the time of the check, the settings given
-// back after it.
+// The run's date settings for the time of the check (its separator, and
+// on a SQL server its short date format), given back after it.
 class RunDateSettings {
  public:
-  RunDateSettings() : saved_(platform::DateSeparator()) { platform::SetDateSeparator(kRunDateSeparator); }
-  ~RunDateSettings() { platform::SetDateSeparator(saved_); }
+  explicit RunDateSettings(bool sqlBase)
+      : savedSeparator_(platform::DateSeparator()), savedFormat_(platform::ShortDateFormat()) {
+    platform::SetDateSeparator(kRunDateSeparator);
+    if (sqlBase) platform::SetShortDateFormat(stages::kSqlShortDateFormat);
+  }
+  ~RunDateSettings() {
+    platform::SetDateSeparator(savedSeparator_);
+    platform::SetShortDateFormat(savedFormat_);
+  }
   RunDateSettings(const RunDateSettings &) = delete;
   RunDateSettings &operator=(const RunDateSettings &) = delete;
 
  private:
-  char saved_;
+  char savedSeparator_;
+  std::string savedFormat_;
 };
 
 }  // namespace
 
 ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder,
-                           std::optional<NearestFormTally> nearestForms) {
-  RunDateSettings dates;
-  return ExportCheck(exportFolder, lettersFolder, std::move(nearestForms)).Run();
+                           const ExportCheckOptions &options) {
+  RunDateSettings dates(options.sqlBase);
+  return ExportCheck(exportFolder, lettersFolder, options).Run();
 }
 
 }  // namespace app

@@ -13,11 +13,22 @@
 
 namespace app {
 
+// What the check knows of the base the run writes.
+struct ExportCheckOptions {
+  // A run on a SQL server reads its dates otherwise than a Paradox run.
+  bool sqlBase = false;
+  // The base folder, when known: the letters folder may not be its own
+  // document folder.
+  std::string baseFolder;
+  // With it, every value read is looked at, and its warnings follow the
+  // others.
+  std::optional<NearestFormTally> nearestForms;
+};
+
 // The problems of the export in `exportFolder`, file after file in the
 // order the run reads them; letters' documents are looked for in
-// `lettersFolder`. With `nearestForms`, every value read is looked at, and
-// its warnings follow the others.
+// `lettersFolder`.
 ExportProblems CheckExport(const std::string &exportFolder, const std::string &lettersFolder,
-                           std::optional<NearestFormTally> nearestForms = std::nullopt);
+                           const ExportCheckOptions &options = {});
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/cli/bash_completion.h"
 #include "app/cli/commands/check_command.h"
 #include "app/cli/commands/command.h"
 #include "app/cli/commands/command_arguments.h"
@@ -11,11 +12,16 @@
 #include "app/cli/commands/init_base_command.h"
 #include "app/cli/commands/restore_command.h"
 #include "app/cli/commands/sample_command.h"
+#include "app/cli/man_page.h"
 
 namespace app {
 namespace {
 
 constexpr qsizetype kNameColumn = 12;
+
+// What the program is, in one line: the man page's NAME.
+const QString kProgramSummary =
+    QStringLiteral("importe l'export texte d'un cabinet de pneumologie dans une base de destination (Paradox ou SQL)");
 
 std::vector<std::unique_ptr<Command>> Commands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -35,12 +41,26 @@ Command* Find(const std::vector<std::unique_ptr<Command>>& commands, const QStri
   return nullptr;
 }
 
-QString ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands) {
-  QString text = QStringLiteral(
-      "Usage : qnimport [COMMANDE [ARGUMENTS]]\n\n"
+// The program's own help, without a command.
+CommandHelp ProgramHelpContent() {
+  CommandHelp help;
+  help.name = QStringLiteral("qnimport");
+  help.synopsis = QStringLiteral("[COMMANDE [ARGUMENTS]]");
+  help.description = QStringLiteral(
       "Sans commande, ouvre la fenêtre d'importation. Avec une commande, l'exécute\n"
-      "sans fenêtre.\n\n"
-      "Commandes :\n");
+      "sans fenêtre.");
+  help.options = {HelpOption(), QCommandLineOption(QStringLiteral("version"), QStringLiteral("affiche la version"))};
+  help.sections = {QStringLiteral("L'aide d'une commande : qnimport help COMMANDE, ou qnimport COMMANDE --help.")};
+  help.exitCodes = QStringLiteral(
+      "0 fait, 1 échec (la raison est écrite sur la sortie d'erreur),\n"
+      "2 erreur d'utilisation ; chaque commande précise les siens.");
+  return help;
+}
+
+QString ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands) {
+  const CommandHelp program = ProgramHelpContent();
+  QString text =
+      QStringLiteral("Usage : qnimport %1\n\n%2\n\nCommandes :\n").arg(program.synopsis, program.description);
   for (const auto& command : commands) {
     text += QStringLiteral("  ") + command->Name().leftJustified(kNameColumn) + command->Summary() + '\n';
   }
@@ -49,11 +69,15 @@ QString ProgramHelp(const std::vector<std::unique_ptr<Command>>& commands) {
   text += QStringLiteral(
       "Options :\n"
       "  -h, --help  affiche cette aide\n"
-      "  --version   affiche la version\n\n"
-      "L'aide d'une commande : qnimport help COMMANDE, ou qnimport COMMANDE --help.\n\n"
-      "Code de sortie : 0 fait, 1 échec (la raison est écrite sur la sortie d'erreur),\n"
-      "2 erreur d'utilisation ; chaque commande précise les siens.\n");
+      "  --version   affiche la version\n\n");
+  text += program.sections.first() + QStringLiteral("\n\nCode de sortie : ") + program.exitCodes + '\n';
   return text;
+}
+
+QList<CommandHelp> HelpOfEach(const std::vector<std::unique_ptr<Command>>& commands) {
+  QList<CommandHelp> helps;
+  for (const auto& command : commands) helps << command->Help();
+  return helps;
 }
 
 int UnknownCommand(const QString& name) {
@@ -66,13 +90,22 @@ int Help(const std::vector<std::unique_ptr<Command>>& commands, const QStringLis
     PrintOut(ProgramHelp(commands));
     return kExitDone;
   }
+  // What the build installs: the man page and the shell completion.
+  if (names == QStringList{QStringLiteral("--man")}) {
+    PrintOut(ManPage(ProgramHelpContent(), kProgramSummary, QStringLiteral(QNIMPORT_VERSION), HelpOfEach(commands)));
+    return kExitDone;
+  }
+  if (names == QStringList{QStringLiteral("--bash-completion")}) {
+    PrintOut(BashCompletion(ProgramHelpContent().options, HelpOfEach(commands)));
+    return kExitDone;
+  }
   if (names.size() > 1) {
     PrintError(QStringLiteral("qnimport help : une seule COMMANDE est attendue\nVoir : qnimport --help\n"));
     return kExitUsage;
   }
   const Command* command = Find(commands, names.first());
   if (command == nullptr) return UnknownCommand(names.first());
-  PrintOut(command->Help());
+  PrintOut(FormatHelp(command->Help()));
   return kExitDone;
 }
 

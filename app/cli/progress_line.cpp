@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/run/run_progress.h"
+
 namespace app {
 
 namespace {
@@ -39,11 +41,15 @@ std::string GroupThousands(int64_t value) {
 }
 
 std::string FormatProgress(const Progress& progress, int width) {
+  std::string head = progress.step;
+  if (progress.stage > 0) head = std::to_string(progress.stage) + "/" + std::to_string(progress.stages) + " " + head;
+
   std::string counts = "  " + GroupThousands(progress.done);
   if (progress.total) counts += " / " + GroupThousands(*progress.total);
   counts += " enr.";
+  std::string rate;
   if (progress.seconds > 0.5) {
-    counts += "  " + GroupThousands(std::llround(progress.done / progress.seconds)) + " enr./s";
+    rate = "  " + GroupThousands(std::llround(progress.done / progress.seconds)) + " enr./s";
   }
 
   std::string bar;
@@ -54,9 +60,19 @@ std::string FormatProgress(const Progress& progress, int width) {
           std::to_string(static_cast<int>(fraction * 100)) + " %";
   }
 
+  std::string share, elapsed, remaining;
+  if (progress.overall) {
+    share = " | total " + std::to_string(static_cast<int>(*progress.overall * 100)) + " %";
+    elapsed = ", " + FormatDuration(progress.elapsed);
+    if (progress.remaining) remaining = ", reste " + FormatDuration(*progress.remaining);
+  }
+
   const size_t room = static_cast<size_t>(std::max(width, 0));
-  std::string line = progress.step + bar + counts;
-  if (DisplayWidth(line) > room) line = progress.step + counts;
+  const auto fits = [&](const std::string& line) { return DisplayWidth(line) <= room; };
+  std::string line = head + bar + counts + rate + share + elapsed + remaining;
+  if (!fits(line)) line = head + counts + rate + share + elapsed + remaining;
+  if (!fits(line)) line = head + counts + share + elapsed + remaining;
+  if (!fits(line)) line = head + counts + share + remaining;
   return CutToWidth(line, room);
 }
 

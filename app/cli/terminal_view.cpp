@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/cli/progress_line.h"
-#include "app/run/export_record_count.h"
 #include "app/run/required_export_files.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
@@ -38,9 +37,6 @@ std::string ForTerminal(const std::string& ansi) {
   return out;
 }
 
-// A stage's heading, shown once before its records.
-bool IsHeading(const std::string& status) { return status.rfind("Importation ", 0) == 0; }
-
 std::string ReadAnswerLine(FILE* in) {
   std::string line;
   for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
@@ -52,13 +48,17 @@ std::string ReadAnswerLine(FILE* in) {
 }  // namespace
 
 TerminalView::TerminalView(TerminalSettings settings, TerminalStreams streams)
-    : settings_(std::move(settings)), streams_(streams) {}
+    : settings_(std::move(settings)), streams_(streams) {
+  clock_.start();
+}
 
 TerminalView::~TerminalView() { ClearProgress(); }
 
 bool TerminalView::PrintedOnErrorStream(const std::string& ansiText) const {
   return !lastErrorText_.empty() && lastErrorText_ == ansiText;
 }
+
+double TerminalView::Seconds() const { return clock_.elapsed() / 1000.0; }
 
 int TerminalView::TerminalWidth() const {
   winsize size{};
@@ -68,18 +68,12 @@ int TerminalView::TerminalWidth() const {
   return 79;
 }
 
-void TerminalView::StepStarting(const std::string& step, const std::string& exportFile) {
+void TerminalView::StagesPlanned(const std::vector<PlannedStage>& stages) { progress_.Plan(stages, Seconds()); }
+
+void TerminalView::StepStarting(const std::string& step, const std::string&) {
   stepAnsi_ = step;
   step_ = platform::AnsiToUtf8(step);
-  done_ = 0;
-  total_.reset();
-  // Counting costs a reading of the file: only worth it for the bar.
-  if (streams_.outIsTerminal && !exportFile.empty()) {
-    if (auto path = platform::FindFileIgnoringCase(platform::AddBackslash(ExportFolder()), exportFile)) {
-      total_ = CountExportRecords(*path);
-    }
-  }
-  stepClock_.start();
+  progress_.StepStarting(step, Seconds());
   stepStatusPrinted_ = false;
   if (streams_.outIsTerminal) {
     DrawProgress();
@@ -94,8 +88,7 @@ void TerminalView::SetStatus(const std::string& text) {
     ClearProgress();
     return;
   }
-  // A step shows its heading once, then one text per record.
-  if (!IsHeading(text) && text != stepAnsi_) ++done_;
+  progress_.StatusSet(text);
   if (streams_.outIsTerminal) {
     if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= kRedrawIntervalMs) DrawProgress();
     return;
@@ -110,11 +103,17 @@ void TerminalView::SetStatus(const std::string& text) {
 }
 
 void TerminalView::DrawProgress() {
+  const RunProgress::Figures figures = progress_.At(Seconds());
   Progress progress;
   progress.step = step_;
-  progress.done = done_;
-  progress.total = total_;
-  progress.seconds = stepClock_.isValid() ? stepClock_.elapsed() / 1000.0 : 0;
+  progress.done = figures.done;
+  progress.total = figures.total;
+  progress.seconds = figures.stepSeconds;
+  progress.stage = figures.stage;
+  progress.stages = figures.stages;
+  progress.overall = figures.overall;
+  progress.elapsed = figures.elapsed;
+  progress.remaining = figures.remaining;
   std::fprintf(streams_.out, "\r\033[K%s", FormatProgress(progress, TerminalWidth()).c_str());
   std::fflush(streams_.out);
   progressShown_ = true;

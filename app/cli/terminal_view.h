@@ -1,9 +1,10 @@
 // The run's view on a terminal, for `qnimport import`.
 //
 // Log lines go to the output as they are added. The status line becomes a
-// progress display: on a terminal one line redrawn in place (step, records
-// done, records per second, a bar when the step's record count is known);
-// otherwise plain lines, at most one a second per step.
+// progress display: on a terminal one line redrawn in place (the stage's
+// number, the step, records done, records per second, a bar when the step's
+// record count is known, the whole run's share, its time so far and the
+// time left); otherwise plain lines, at most one a second per step.
 //
 // Message boxes: a box with only an OK button is printed (an error box on
 // the error stream, any other on the output) and not waited for. A question
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/run/run_progress.h"
 #include "app/run/run_view.h"
 #include "database/sql_login.h"
 
@@ -66,6 +68,7 @@ class TerminalView : public RunView, public database::PasswordSource {
   void ShowNoDatabase(const std::string&) override {}
   void SetBusy(bool) override {}
   void StepStarting(const std::string& step, const std::string& exportFile) override;
+  void StagesPlanned(const std::vector<PlannedStage>& stages) override;
 
   // PasswordSource: asked without echo when the input is a terminal.
   std::optional<std::string> SqlPassword(const std::string& loginName) override;
@@ -75,6 +78,7 @@ class TerminalView : public RunView, public database::PasswordSource {
   void DrawProgress();
   void ClearProgress();
   int TerminalWidth() const;
+  double Seconds() const;
 
   TerminalSettings settings_;
   TerminalStreams streams_;
@@ -82,9 +86,8 @@ class TerminalView : public RunView, public database::PasswordSource {
 
   std::string stepAnsi_;
   std::string step_;            // UTF-8
-  int64_t done_ = 0;
-  std::optional<int64_t> total_;
-  QElapsedTimer stepClock_;
+  RunProgress progress_;
+  QElapsedTimer clock_;  // the progress's clock
   QElapsedTimer sinceDraw_;
   bool progressShown_ = false;
   bool stepStatusPrinted_ = false;

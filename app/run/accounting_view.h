@@ -3,8 +3,11 @@
 // the run's account.
 #pragma once
 
+#include <optional>
+
 #include "app/run/run_account.h"
 #include "app/run/run_view.h"
+#include "exportfiles/export_file.h"
 
 namespace app {
 
@@ -28,7 +31,8 @@ class AccountingView : public RunView {
   std::string ExportFolder() override { return view_.ExportFolder(); }
   std::string LettersFolder() override { return view_.LettersFolder(); }
   std::string BaseFolder() override { return view_.BaseFolder(); }
-  void RecordSetAside(stages::RecordFate fate) override { account_.RecordSetAside(fate); }
+  // Told with the place of the record in the export file being read.
+  void RecordSetAside(const stages::SetAside& setAside) override;
 
   void ClearLog() override {
     account_.ClearLog();
@@ -39,12 +43,26 @@ class AccountingView : public RunView {
   }
   void ShowNoDatabase(const std::string& text) override { view_.ShowNoDatabase(text); }
   void SetBusy(bool busy) override { view_.SetBusy(busy); }
-  // A stage's records are counted here, before it reads them.
+  // A stage's records are those the plan counted, else counted here,
+  // before it reads them.
   void StepStarting(const std::string& step, const std::string& exportFile) override;
+  void StagesPlanned(const std::vector<PlannedStage>& stages) override {
+    planned_ = stages;
+    view_.StagesPlanned(stages);
+  }
+  void Connecting() override { view_.Connecting(); }
+
+  // The export file that the stages read, one after the other.
+  void ReadFrom(const std::optional<exportfiles::ExportFile>& file) { file_ = &file; }
+  // The run stopped: the stage under way is told how far it read.
+  void RunStopped();
 
  private:
   RunView& view_;
   RunAccount& account_;
+  std::vector<PlannedStage> planned_;
+  const std::optional<exportfiles::ExportFile>* file_ = nullptr;
+  std::string stageFile_;
 };
 
 }  // namespace app

@@ -2,16 +2,19 @@
 
 #include <QDateTime>
 
+#include "app/check/export_check.h"
 #include "app/run/base_backup.h"
+#include "app/run/export_record_count.h"
 #include "app/run/failure_place.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
-#include "platform/exclusive_file_lock.h"
+#include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
@@ -30,6 +33,12 @@ const char kFinished[] =
     "L'importation des données est terminée, vous pouvez refermer ce programme.";
 const char kPurgeStep[] = "Purge des données";
 const char kConnectionStep[] = "Connexion à la base";
+const char kCheckFailed[] =
+    "L'importation n'a pas commencé, rien n'a été modifié dans la base : l'exportation contient %1 "
+    "erreur(s) sur lesquelles l'importation s'arrêterait après avoir vidé la base. Corrigez-les dans "
+    "l'exportation, puis relancez l'importation. Le journal les donne toutes";
+// The errors shown in the box itself; the log holds them all.
+constexpr size_t kErrorsInBox = 10;
 const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : attendez qu'elle se termine.";
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
@@ -75,12 +84,15 @@ ImportRun::~ImportRun() = default;
 RunResult ImportRun::Button1Click() {
   if (!CanStart()) return {RunOutcome::Refused, {}};
   inProgress_ = true;
+  startedAt_ = QDateTime::currentDateTime();
   RunResult result;
   try {
     result = Run();
   } catch (const RunInterrupted&) {
     KeepWrites();
     result = {RunOutcome::Interrupted, {}};
+  } catch (const RunCancelled&) {
+    result = {RunOutcome::NotConfirmed, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
     // was written before the error stays in the base.
@@ -97,27 +109,49 @@ RunResult ImportRun::Button1Click() {
   SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
+  if (MayStartAgain(result.outcome)) {
+    started_ = false;
+    view_.SetButtonsEnabled(true, true);
+  }
   return result;
+}
+
+// A run refused before it changed anything, for a reason that may pass (the
+// base held by another run, the password not given, an export to correct),
+// leaves the window as it found it: the operator may wait and start again.
+bool ImportRun::MayStartAgain(RunOutcome outcome) const {
+  if (purgeReached_) return false;
+  return outcome == RunOutcome::BaseInUse || outcome == RunOutcome::CheckFailed ||
+         (outcome == RunOutcome::NotConfirmed && started_);
 }
 
 void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
 
 void ImportRun::BackUp(stages::RunContext& run) {
   const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
-  backupMade_(BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime()));
+  const std::string folder = BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime());
+  account_.SetBackupFolder(folder);
+  backupMade_(folder);
 }
 
 void ImportRun::SaveAccount(const RunResult& result) {
   if (!purgeReached_) return;
   account_.SetNearestForms(engine::paradox::NearestFormCounts());
+  const QDateTime now = QDateTime::currentDateTime();
+  account_.SetTimes(startedAt_, now);
   if (result.outcome != RunOutcome::Completed) {
+    accountingView_.RunStopped();
     std::string reason = result.outcome == RunOutcome::Interrupted ? platform::Ansi("programme fermé pendant l'importation")
                                                                    : result.message;
     if (!failurePlace_.empty()) reason += " (" + failurePlace_ + ")";
     account_.SetStopReason(reason);
   }
+  const RunFiles files = RunFilesIn(context_->BaseFolder(), now);
   try {
-    accountFile_ = SaveRunAccount(context_->BaseFolder(), account_, QDateTime::currentDateTime());
+    SaveRunFile(files.account, account_.FileText(), platform::Ansi("le compte rendu de l'importation"));
+    accountFile_ = files.account;
+    SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
+    rejectsFile_ = files.rejects;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.
     view_.ShowMessage(MessageKind::Error, error.what(), stages::ButtonOk);
@@ -153,15 +187,20 @@ RunResult ImportRun::Run() {
                         stages::ButtonYes | stages::ButtonNo) != MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
   }
-  if (const RequiredExportFile* missing = FirstMissingExportFile(view_.ExportFolder())) {
-    view_.ShowMessage(MessageKind::Error, missing->missingMessage, stages::ButtonOk);
-    return {RunOutcome::MissingExportFile, missing->missingMessage};
+  if (const std::vector<const RequiredExportFile*> missing = MissingExportFiles(view_.ExportFolder());
+      !missing.empty()) {
+    // All of them at once: the user exports them in one go.
+    std::string message;
+    for (const RequiredExportFile* file : missing) message += (message.empty() ? "" : "\r") + file->missingMessage;
+    view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+    return {RunOutcome::MissingExportFile, message};
   }
 
   started_ = true;
   view_.SetButtonsEnabled(false, false);
   context_ = std::make_unique<stages::RunContext>(session_, view_);
   stages::RunContext& run = *context_;
+  accountingView_.ReadFrom(run.ExportFile);
 
   if (!HoldBaseFolder(run.BaseFolder())) return RefuseBaseInUse();
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
@@ -174,7 +213,9 @@ RunResult ImportRun::Run() {
   }
   run.IsSqlBase = setup_.IsSqlBase();
   run.TargetDatabaseName = setup_.TargetDatabaseName();
+  account_.SetPlaces({view_.ExportFolder(), view_.LettersFolder(), run.BaseFolder(), Flavour(run), {}});
   step_ = platform::Ansi(kConnectionStep);
+  view_.Connecting();
   try {
     run.DB1.Connect();
   } catch (const std::exception& error) {
@@ -186,6 +227,7 @@ RunResult ImportRun::Run() {
   }
   database::ForgetPassword(run.DB1);
   if (!run.DB1.connection().TryHoldBase()) return RefuseBaseInUse();
+  if (std::optional<RunResult> refused = CheckBeforePurge(run)) return *refused;
 
   view_.SetBusy(true);
   platform::SetDateSeparator(kRunDateSeparator);
@@ -193,6 +235,7 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
 
+  view_.StagesPlanned(PlanStages());
   if (backupMade_ && !run.IsSqlBase) BackUp(run);
   engine::paradox::ResetNearestFormCounts();
   purgeReached_ = true;
@@ -202,11 +245,67 @@ RunResult ImportRun::Run() {
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
+    if (stage.exportFile == stages::export_files::kLetters) NoteMissingLettersFolder(run);
     stage.run(run);
   }
 
   EndSequence(run);
   return {RunOutcome::Completed, platform::Ansi(kFinished)};
+}
+
+std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
+  if (!checkBeforePurge_) return std::nullopt;
+  ExportCheckOptions options;
+  options.sqlBase = run.IsSqlBase;
+  options.baseFolder = run.BaseFolder();
+  std::vector<std::string> errors;
+  findings_.clear();
+  for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) {
+    std::string line = platform::QStringToAnsi(FormatProblem(problem));
+    if (problem.severity == ExportProblem::Severity::Error) errors.push_back(line);
+    findings_.push_back(std::move(line));
+  }
+  account_.SetCheckWarnings({findings_.begin(), findings_.end()});
+  if (errors.empty()) return std::nullopt;
+
+  view_.ClearLog();
+  for (const std::string& line : findings_) view_.AddLogLine(line);
+  std::string message = platform::QStringToAnsi(QString::fromUtf8(kCheckFailed).arg(errors.size())) +
+                        (errors.size() > kErrorsInBox ? platform::Ansi(", en voici les premières :") : " :");
+  for (size_t i = 0; i < errors.size() && i < kErrorsInBox; ++i) message += "\r" + errors[i];
+  view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
+  return RunResult{RunOutcome::CheckFailed, message};
+}
+
+std::vector<PlannedStage> ImportRun::PlanStages() {
+  std::vector<PlannedStage> plan;
+  const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
+  for (const Stage& stage : stages_) {
+    PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
+    const auto path =
+        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
+    if (path) planned.records = CountExportRecords(*path);
+    plan.push_back(std::move(planned));
+  }
+  return plan;
+}
+
+std::string ImportRun::Flavour(stages::RunContext& run) const {
+  if (!run.IsSqlBase) return "paradox";
+  const engine::Alias* alias = session_.FindAlias(run.DB1.AliasName());
+  if (alias == nullptr) return "sql";
+  return platform::QStringToAnsi(platform::AnsiToQString(alias->driver).toLower());
+}
+
+// Without its folder no letter has its document: one remark says it, where
+// the log gives one line per letter.
+void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
+  const std::optional<int64_t> letters = account_.stages().back().read;
+  if (letters.value_or(0) == 0 || platform::DirectoryExists(run.LettersFolder())) return;
+  account_.AddRemark("letters_folder_missing", platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
+                                                   platform::Ansi(" n'existe pas : aucun des ") +
+                                                   std::to_string(*letters) +
+                                                   platform::Ansi(" courriers n'a été importé"));
 }
 
 std::string ImportRun::KeepWrites() {

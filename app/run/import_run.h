@@ -5,14 +5,22 @@
 //   RunResult result = run.Button1Click();
 //
 // The run asks for confirmation, checks the fifteen export files, sets up
-// and connects the destination base, purges it, calls the eight stages in
-// order and ends with the end sequence. Before the purge every failure ends
+// and connects the destination base, checks the export against the stages'
+// rules for that base (app/check/export_check.h), purges it, calls the
+// eight stages in order and ends with the end sequence. The check refuses
+// a run that would stop part-way after its purge: it lists every error
+// found in the log, tells their count and the first ones in an error box,
+// and changes nothing; its warnings (records the run will set aside) go to
+// the run's account. Before the purge every failure ends
 // the run with a message and leaves the base untouched. A failure that no
 // stage catches shows the error's message in an error box and leaves at
 // once: no end sequence, both buttons disabled.
 //
 // One program start performs at most one run: once the export files have
-// been found, Button1Click refuses to start again.
+// been found, Button1Click refuses to start again, unless the run was
+// refused before it changed anything for a reason that may pass (the base
+// held by another run, the SQL password not given): the buttons are then
+// enabled again.
 //
 // One run at a time per base: a run holds its base folder (the lock file
 // QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server
@@ -21,8 +29,10 @@
 // either held ends there, before it changed anything.
 #pragma once
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +70,7 @@ enum class RunOutcome {
   Completed,
   Refused,            // a run was already made in this program start
   BaseInUse,          // another run holds the base: nothing happened
+  CheckFailed,        // the export holds what would stop the run: nothing happened
 };
 
 struct RunResult {
@@ -95,6 +106,11 @@ class ImportRun {
   // message saying why. Off unless asked; a SQL base is never backed up.
   void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made);
 
+  // The check before the purge left out: only for the tests of what a stage
+  // does with a record that stops it, which the check would refuse first.
+  // Every front end runs the check.
+  void SkipCheckBeforePurge() { checkBeforePurge_ = false; }
+
   // Whether a click may start a run: no run has gone past its file check
   // and none is in progress.
   bool CanStart() const { return !started_ && !inProgress_; }
@@ -108,6 +124,16 @@ class ImportRun {
   bool HasAccount() const { return purgeReached_; }
   const RunAccount& account() const { return account_; }
   const std::string& accountFile() const { return accountFile_; }
+  // Beside the account: the records skipped or refused (CSV), and the page
+  // that shows the run to a person (HTML); empty when not written.
+  const std::string& rejectsFile() const { return rejectsFile_; }
+  const std::string& reportFile() const { return reportFile_; }
+
+  // What the check before the purge found, once it ran, one line each
+  // (Windows-1252): "Erreur : GLB PATIENT.txt, enregistrement 12, colonne
+  // CODE PATIENT : ..." for the errors that refused the run,
+  // "Avertissement : ..." for the records the run sets aside.
+  const std::vector<std::string>& findings() const { return findings_; }
 
  private:
   RunResult Run();
@@ -118,9 +144,17 @@ class ImportRun {
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();
+  // The check before the purge; the refused run's result when it found errors.
+  std::optional<RunResult> CheckBeforePurge(stages::RunContext& run);
+  bool MayStartAgain(RunOutcome outcome) const;
+  // Every stage with the records of its export file, counted once.
+  std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
   void SaveAccount(const RunResult& result);
+  // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
+  std::string Flavour(stages::RunContext& run) const;
+  void NoteMissingLettersFolder(stages::RunContext& run);
 
   engine::Session& session_;
   RunAccount account_;
@@ -139,6 +173,11 @@ class ImportRun {
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
   std::string accountFile_;
+  std::vector<std::string> findings_;
+  bool checkBeforePurge_ = true;
+  std::string rejectsFile_;
+  std::string reportFile_;
+  QDateTime startedAt_;
   bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;

@@ -8,6 +8,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 
 namespace app {
 
@@ -95,7 +96,7 @@ void PurgeBase(stages::RunContext& run) {
   const std::vector<std::string> listed = run.DB1.connection().TableNames();
   if (run.IsSqlBase) {
     run.SavedShortDateFormat = platform::ShortDateFormat();
-    platform::SetShortDateFormat("mm/dd/yyyy");
+    platform::SetShortDateFormat(stages::kSqlShortDateFormat);
   }
   run.TableNames = DataTablesOf(listed, run.IsSqlBase);
   run.ScratchList.clear();

@@ -46,6 +46,15 @@ const RequiredExportFile* FirstMissingExportFile(const std::string& exportFolder
   return nullptr;
 }
 
+std::vector<const RequiredExportFile*> MissingExportFiles(const std::string& exportFolder) {
+  const std::string folder = platform::AddBackslash(exportFolder);
+  std::vector<const RequiredExportFile*> missing;
+  for (const RequiredExportFile& file : RequiredExportFiles()) {
+    if (!platform::FindFileIgnoringCase(folder, file.name)) missing.push_back(&file);
+  }
+  return missing;
+}
+
 std::string ConfirmationText() {
   return platform::Ansi(
       "Les données sources doivent se trouver dans :\r"

@@ -4,11 +4,22 @@
 // implement it; tests use a scripted one.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "stages/view.h"
 
 namespace app {
+
+// A stage as the run plans it, before the purge: its label, the export file
+// it walks and that file's records (nothing when it cannot be read).
+struct PlannedStage {
+  std::string label;
+  std::string exportFile;
+  std::optional<int64_t> records;
+};
 
 class RunView : public stages::View {
  public:
@@ -27,11 +38,22 @@ class RunView : public stages::View {
     (void)step;
     (void)exportFile;
   }
+  // The stages to come with their record counts, told once before the
+  // purge, so that a progress display can say how far the whole run is.
+  virtual void StagesPlanned(const std::vector<PlannedStage>& stages) { (void)stages; }
+  // The connection to the base is about to be attempted (a server may take
+  // its time to answer): a sign of work may start here.
+  virtual void Connecting() {}
 };
 
 // Raised from a view's Yield when the user closed the program during a run:
 // the run stops where it stands, without a message. Not a std::exception,
 // so that no stage's handler of failures takes it for one.
 struct RunInterrupted {};
+
+// Raised from a front end's question asked before anything changed (the
+// password of a SQL login) when the operator declined it: the run ends as
+// if not confirmed, and may be started again.
+struct RunCancelled {};
 
 }  // namespace app

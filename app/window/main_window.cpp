@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,11 +15,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
+#include "platform/files.h"
 
 namespace app {
 
@@ -27,6 +30,9 @@ namespace {
 // The window repaints and takes clicks at most this often during a run, so
 // a stage can yield once per record without spending its time repainting.
 constexpr qint64 kYieldIntervalMs = 40;
+
+// On the status line while the base is being connected.
+const char kConnecting[] = "Connexion à la base...";
 
 const char kUsageText[] =
     "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
@@ -61,6 +67,12 @@ QToolButton* SpeedButton(QWidget* parent, QStyle::StandardPixmap glyph, const ch
 
 }  // namespace
 
+std::string AccountFileToOpen(const std::string& accountFile) {
+  const std::string stem = accountFile.size() > 4 ? accountFile.substr(0, accountFile.size() - 4) : accountFile;
+  const std::string report = stem + ".html";
+  return platform::FileExists(report) ? report : accountFile;
+}
+
 QString DesignFolder(const QString& relative) {
   return QDir::homePath() + QLatin1Char('/') + relative;
 }
@@ -88,6 +100,9 @@ MainWindow::MainWindow(engine::Session& session, std::unique_ptr<FileChooser> ch
   setFont(font);
   setFixedSize(441, 318);
   BuildControls();
+  // As the command line's import: the base's tables are saved beside it
+  // before the purge.
+  run_->BackUpBeforePurge([this](const std::string& folder) { backupFolder_ = folder; });
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -125,15 +140,27 @@ void MainWindow::BuildControls() {
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  // Stands for the file-copy animation: an endless progress bar.
+  // Stands for the file-copy animation: a busy bar until the run has
+  // counted its records, then the whole run's share, with the stage and
+  // the times below it.
   Animate1 = Place(new QWidget(this), "Animate1", 40, 248, 272, 60);
-  auto* animation = new QProgressBar(Animate1);
-  animation->setObjectName(QStringLiteral("Animate1Bar"));
-  animation->setRange(0, 0);
-  animation->setTextVisible(false);
+  ProgressBar = new QProgressBar(Animate1);
+  ProgressBar->setObjectName(QStringLiteral("Animate1Bar"));
+  ProgressText = new QLabel(Animate1);
+  ProgressText->setObjectName(QStringLiteral("Animate1Text"));
+  ProgressText->setAlignment(Qt::AlignHCenter);
   auto* animationLayout = new QVBoxLayout(Animate1);
-  animationLayout->addWidget(animation, 0, Qt::AlignVCenter);
+  animationLayout->addStretch();
+  animationLayout->addWidget(ProgressBar);
+  animationLayout->addWidget(ProgressText);
+  animationLayout->addStretch();
   Animate1->hide();
+
+  AccountLink = Place(new QLabel(this), "AccountLink", 40, 256, 272, 17);
+  AccountLink->setTextFormat(Qt::RichText);
+  AccountLink->setText(U("<a href=\"compte-rendu\">Ouvrir le compte rendu de l'importation</a>"));
+  AccountLink->hide();
+  connect(AccountLink, &QLabel::linkActivated, this, &MainWindow::OpenAccount);
 
   BitBtn1 = Place(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                   QStringLiteral("&Importer"), this),
@@ -213,16 +240,62 @@ void MainWindow::SpeedButton3Click() {
   if (file) Edit3->setText(FolderPartOf(*file));
 }
 
+// During a run the usage text does not wait for its OK: a box that waited
+// would hold the run until it is closed.
 void MainWindow::SpeedButton4Click() {
-  ShowMessage(stages::MessageKind::Plain, platform::Ansi(kUsageText), stages::ButtonOk);
+  if (!runInProgress_) {
+    ShowMessage(stages::MessageKind::Plain, platform::Ansi(kUsageText), stages::ButtonOk);
+    return;
+  }
+  ShowMessageBoxWithoutWaiting(this, stages::MessageKind::Plain, platform::Ansi(kUsageText));
 }
 
 void MainWindow::Button1Click() {
   if (runInProgress_) return;
+  // The confirmation's text is the same for every base: the log names the
+  // one it will empty.
+  if (run_->CanStart()) {
+    Memo1->appendPlainText(U("La base du dossier « ") + Edit2->text() +
+                           U(" » sera vidée si vous lancez l'importation."));
+  }
   runInProgress_ = true;
-  run_->Button1Click();
+  backupFolder_.clear();
+  AccountLink->hide();
+  const RunResult result = run_->Button1Click();
   FlushLog();
   runInProgress_ = false;
+  ShowRunEnd(result);
+}
+
+void MainWindow::ShowRunEnd(const RunResult& result) {
+  // A run stopped by a failure does no more work: its signs stop, and the
+  // program may be closed by its button.
+  if (result.outcome == RunOutcome::Failed) {
+    SetBusy(false);
+    BitBtn2->setEnabled(true);
+  }
+  if (!busy_) SetWaitCursor(false);
+  if (Label3->text() == U(kConnecting)) Label3->clear();
+
+  QStringList lines;
+  if (!backupFolder_.empty()) {
+    lines << U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_) +
+                 U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)");
+  }
+  if (run_->HasAccount()) {
+    lines << QString();
+    for (const std::string& line : run_->account().Summary()) lines << platform::AnsiToQString(line);
+    if (!run_->accountFile().empty()) {
+      lines << U("Compte rendu : ") + platform::AnsiToQString(run_->accountFile());
+      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen(run_->accountFile())));
+      AccountLink->show();
+    }
+  }
+  if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void MainWindow::OpenAccount() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen(run_->accountFile()))));
 }
 
 // A stage sets the status for each record; setting the label costs a
@@ -230,6 +303,7 @@ void MainWindow::Button1Click() {
 // the next repaint (or box, or change of the buttons), where the latest is
 // shown: what the window paints is the same.
 void MainWindow::SetStatus(const std::string& text) {
+  progress_.StatusSet(text);
   pendingStatus_ = text;
   statusPending_ = true;
   if (!sinceStatusShown_.isValid() || sinceStatusShown_.elapsed() >= kYieldIntervalMs) ShowPendingStatus();
@@ -261,6 +335,7 @@ void MainWindow::FlushLog() {
 void MainWindow::Yield() {
   if (!sinceLastYield_.isValid() || sinceLastYield_.elapsed() >= kYieldIntervalMs) {
     FlushLog();
+    ShowProgress();
     QCoreApplication::processEvents();
     sinceLastYield_.start();
   }
@@ -305,22 +380,70 @@ void MainWindow::SetBusy(bool busy) {
   FlushLog();
   if (busy == busy_) return;
   busy_ = busy;
-  Animate1->setVisible(busy);
   if (busy) {
+    ProgressBar->setRange(0, 0);  // busy until the run has counted its records
+    ProgressText->clear();
+  }
+  Animate1->setVisible(busy);
+  SetWaitCursor(busy);
+}
+
+void MainWindow::SetWaitCursor(bool on) {
+  if (on == waitCursor_) return;
+  waitCursor_ = on;
+  if (on) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
   }
 }
 
+// A server may take its time to answer: the status and the cursor say that
+// the program is at work before the run's own signs start.
+void MainWindow::Connecting() {
+  SetWaitCursor(true);
+  pendingStatus_ = platform::Ansi(kConnecting);
+  statusPending_ = true;
+  ShowPendingStatus();
+  Label3->repaint();
+}
+
+void MainWindow::StagesPlanned(const std::vector<PlannedStage>& stages) {
+  runClock_.start();
+  progress_.Plan(stages, 0);
+  ShowProgress();
+}
+
+void MainWindow::StepStarting(const std::string& step, const std::string&) {
+  progress_.StepStarting(step, runClock_.isValid() ? runClock_.elapsed() / 1000.0 : 0);
+  ShowProgress();
+}
+
+void MainWindow::ShowProgress() {
+  if (!runClock_.isValid()) return;
+  const RunProgress::Figures figures = progress_.At(runClock_.elapsed() / 1000.0);
+  if (figures.overall) {
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setValue(static_cast<int>(*figures.overall * 1000));
+    ProgressBar->setFormat(QString::number(static_cast<int>(*figures.overall * 100)) + QStringLiteral(" %"));
+  }
+  QString text = figures.stage > 0 ? U("Étape %1/%2").arg(figures.stage).arg(figures.stages) : QString();
+  const auto addPart = [&text](const QString& part) { text += (text.isEmpty() ? QString() : U(" · ")) + part; };
+  addPart(QString::fromStdString(FormatDuration(figures.elapsed)));
+  if (figures.remaining) addPart(U("reste ") + QString::fromStdString(FormatDuration(*figures.remaining)));
+  ProgressText->setText(text);
+}
+
 std::optional<std::string> MainWindow::SqlPassword(const std::string& loginName) {
-  bool ok = false;
-  const QString password = QInputDialog::getText(
-      this, QStringLiteral("Connexion au serveur"),
-      U("Mot de passe de l'utilisateur ") + platform::AnsiToQString(loginName) + QStringLiteral(" :"),
-      QLineEdit::Password, QString(), &ok);
-  if (!ok) return std::nullopt;
-  return platform::QStringToAnsi(password);
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("PasswordDialog"));
+  dialog.setWindowTitle(QStringLiteral("Connexion au serveur"));
+  dialog.setLabelText(U("Mot de passe de l'utilisateur ") + platform::AnsiToQString(loginName) + QStringLiteral(" :"));
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Annuler"));
+  if (dialog.exec() != QDialog::Accepted) throw RunCancelled();
+  return platform::QStringToAnsi(dialog.textValue());
 }
 
 }  // namespace app

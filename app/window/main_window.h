@@ -1,6 +1,11 @@
 // The program's one window: the three folders, the Debug box, the status
 // line, the log, the two buttons, and the run they start.
 //
+// Beside the design: before the confirmation the log names the base folder
+// to be emptied; Animate1 shows how far the run is and how long it may
+// still take; after a run the log shows its backup, its summary and its
+// account, which a link opens.
+//
 // Every control carries its design name as its objectName (Edit1, BitBtn1,
 // Memo1...), so that tests and style sheets find it. The window is the run's
 // view: the run driver and the stages speak to it through RunView only.
@@ -12,6 +17,7 @@
 #include <memory>
 
 #include "app/run/import_run.h"
+#include "app/run/run_progress.h"
 #include "app/run/run_view.h"
 #include "app/window/file_chooser.h"
 #include "database/sql_login.h"
@@ -21,6 +27,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -33,6 +40,10 @@ namespace app {
 // The design's folders, which on this system lie under the user's home
 // folder: "Halbrik/Bdd" gives /home/<user>/Halbrik/Bdd.
 QString DesignFolder(const QString& relative);
+
+// What the window opens for a run's account: the report beside it
+// (qnimport-...html) when there is one, else the account itself.
+std::string AccountFileToOpen(const std::string& accountFile);
 
 // The folder part of a file path, including its trailing separator.
 QString FolderPartOf(const QString& filePath);
@@ -68,8 +79,12 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   void SetButtonsEnabled(bool importEnabled, bool closeEnabled) override;
   void ShowNoDatabase(const std::string& text) override;
   void SetBusy(bool busy) override;
+  void StepStarting(const std::string& step, const std::string& exportFile) override;
+  void StagesPlanned(const std::vector<PlannedStage>& stages) override;
+  void Connecting() override;
 
-  // PasswordSource: asked in a masked field unless QNIMPORT_SQL_PASSWORD is set.
+  // PasswordSource: asked in a masked field unless QNIMPORT_SQL_PASSWORD is
+  // set; its "Annuler" ends the run before any connection (RunCancelled).
   std::optional<std::string> SqlPassword(const std::string& loginName) override;
 
  public slots:
@@ -89,6 +104,12 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
   void FlushLog();
   void ShowPendingStatus();
+  void SetWaitCursor(bool on);
+  void ShowProgress();
+  // After the run: the signs of work stopped, then its backup, its summary
+  // and its account, below the run's own log.
+  void ShowRunEnd(const RunResult& result);
+  void OpenAccount();
 
   std::unique_ptr<FileChooser> chooser_;
   database::EnvironmentPasswordSource passwords_{this};
@@ -102,6 +123,10 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   QElapsedTimer sinceStatusShown_;
   bool shownOnce_ = false;
   bool busy_ = false;
+  bool waitCursor_ = false;
+  RunProgress progress_;
+  QElapsedTimer runClock_;    // the progress's clock
+  std::string backupFolder_;  // made by the run under way, or empty
   bool runInProgress_ = false;
   bool closeRequested_ = false;
 
@@ -119,6 +144,9 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   QLabel* Label3 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QWidget* Animate1 = nullptr;
+  QProgressBar* ProgressBar = nullptr;  // in Animate1
+  QLabel* ProgressText = nullptr;       // in Animate1, below the bar
+  QLabel* AccountLink = nullptr;        // where Animate1 was, once a run has an account
   QPushButton* BitBtn1 = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QLabel* Label5 = nullptr;

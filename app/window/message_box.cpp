@@ -43,6 +43,16 @@ QString MessageTextForDisplay(const std::string& ansiText) {
   return text;
 }
 
+void ShowMessageBoxWithoutWaiting(QWidget* parent, MessageKind kind, const std::string& ansiText) {
+  auto* box =
+      new QMessageBox(IconOf(kind), CaptionOf(kind), MessageTextForDisplay(ansiText), QMessageBox::NoButton, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->addButton(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 MessageAnswer ShowMessageBox(QWidget* parent, MessageKind kind, const std::string& ansiText,
                              stages::MessageButtons buttons) {
   QMessageBox box(IconOf(kind), CaptionOf(kind), MessageTextForDisplay(ansiText),
@@ -66,6 +76,7 @@ MessageAnswer ShowMessageBox(QWidget* parent, MessageKind kind, const std::strin
       box.addButton(choice.standard)->setText(QString::fromUtf8(choice.caption));
     }
   }
+  if (buttons & stages::ButtonNo) box.setDefaultButton(QMessageBox::No);
   const int result = box.exec();
   for (const Choice& choice : kChoices) {
     if ((buttons & choice.button) && result == choice.standard) return choice.answer;

@@ -11,8 +11,13 @@
 
 namespace app {
 
+// Waits for the answer. A question's default button is "&Non": Enter never
+// answers Yes.
 stages::MessageAnswer ShowMessageBox(QWidget* parent, stages::MessageKind kind,
                                      const std::string& ansiText, stages::MessageButtons buttons);
+
+// A box with an OK button that stays open without holding its caller.
+void ShowMessageBoxWithoutWaiting(QWidget* parent, stages::MessageKind kind, const std::string& ansiText);
 
 // An ANSI message text as the window shows it: UTF-16, CR LF and lone CR as LF.
 QString MessageTextForDisplay(const std::string& ansiText);

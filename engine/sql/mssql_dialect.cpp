@@ -35,36 +35,62 @@ using platform::Ansi;
 
 constexpr const char* kBaseLockResource = "'qnimport import'";
 
-// FreeTDS takes the certificate to trust only from its configuration file:
-// one of the program's own, next to the engine configuration, named by
-// FREETDSCONF, unless an administrator already names one there.
-void TrustCertificate(const std::string& certificateFile) {
+// The section of FreeTDS's configuration through which a connection that
+// checks the server's certificate goes (Servername=): FreeTDS reads "ca
+// file" only from a named section, never from [global] for a connection
+// that gives Server and Port itself.
+constexpr const char* kCheckedServerSection = "qnimport-checked-server";
+
+// Writes the program's own FreeTDS configuration, next to the engine
+// configuration, with the one section of the server to reach, and names it
+// in FREETDSCONF for this process. An administrator's FREETDSCONF is set
+// aside: its [global] section would not be read for this connection anyway.
+void TrustCertificate(const std::string& certificateFile, const std::string& serverName) {
   if (!platform::FileExists(certificateFile)) {
     throw EngineError(Ansi("Le certificat ") + certificateFile +
                       Ansi(" est introuvable : corrigez CertificateFile dans la section [SqlServer] des "
                            "réglages du programme"));
   }
-  if (std::getenv("FREETDSCONF") != nullptr) return;
+  // A line break would add settings of its own to the section.
+  if ((serverName + certificateFile).find_first_of("\r\n") != std::string::npos) {
+    throw EngineError(Ansi("Le nom du serveur ou du certificat contient un saut de ligne : corrigez-le"));
+  }
+  std::string host = serverName;
+  std::string where;
+  if (const size_t comma = host.rfind(','); comma != std::string::npos) {
+    where = "\tport = " + platform::Trim(std::string_view(host).substr(comma + 1)) + "\n";
+    host = host.substr(0, comma);
+  } else if (const size_t backslash = host.find('\\'); backslash != std::string::npos) {
+    where = "\tinstance = " + platform::Trim(std::string_view(host).substr(backslash + 1)) + "\n";
+    host = host.substr(0, backslash);
+  }
   const std::string configPath = platform::FolderOf(EngineConfigPath()) + "freetds.conf";
-  const std::string text = "[global]\n\tca file = " + platform::NativePath(certificateFile) +
-                           "\n\tcheck certificate hostname = yes\n";
+  const std::string text =
+      std::string("[") + kCheckedServerSection + "]\n\thost = " + platform::Trim(host) + "\n" + where +
+      "\ttds version = 7.4\n\tencryption = require\n\tca file = " + platform::NativePath(certificateFile) +
+      "\n\tcheck certificate hostname = yes\n";
   if (const int error = platform::ReplaceWholeFile(configPath, text)) {
     throw EngineError(Ansi("Impossible d'écrire ") + configPath + " : " + platform::IoErrorText(error));
   }
   ::setenv("FREETDSCONF", platform::NativePath(configPath).c_str(), 1);
 }
 
-// Schema condition and table name of a possibly qualified name.
-std::string SchemaCondition(const std::string& column, const std::string& table,
-                            std::vector<QVariant>& binds, std::string& name) {
+// The condition that a row of INFORMATION_SCHEMA (its TABLE_SCHEMA and
+// TABLE_NAME columns under the alias `view`, "" for none) describes
+// `table`, as the server resolves the name in a statement: OBJECT_ID looks
+// an unqualified name up in the login's default schema and then in dbo,
+// and compares names as the base's collation does. The name goes as
+// values (its parts last), never into the text.
+std::string SameObjectCondition(const std::string& view, const std::string& table, std::vector<QVariant>& binds) {
+  const std::string object = "OBJECT_ID(QUOTENAME(" + view + "TABLE_SCHEMA) + '.' + QUOTENAME(" + view + "TABLE_NAME))";
   const size_t dot = table.find('.');
   if (dot == std::string::npos) {
-    name = table;
-    return column + " = SCHEMA_NAME()";
+    binds.push_back(platform::AnsiToQString(table));
+    return object + " = OBJECT_ID(QUOTENAME(?))";
   }
-  name = table.substr(dot + 1);
   binds.push_back(platform::AnsiToQString(table.substr(0, dot)));
-  return column + " = ?";
+  binds.push_back(platform::AnsiToQString(table.substr(dot + 1)));
+  return object + " = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?))";
 }
 
 class MsSqlDialect : public SqlDialect {
@@ -74,8 +100,10 @@ class MsSqlDialect : public SqlDialect {
 
   std::string Configure(QSqlDatabase& db, const std::vector<std::string>& params) const override {
     const std::string certificateFile = platform::Trim(ParamOrEmpty(params, "CA FILE"));
-    if (!certificateFile.empty()) TrustCertificate(certificateFile);
-    OdbcConnectionString connection = BuildOdbcConnectionString(params, kStatementTimeoutSeconds);
+    const bool checked = !certificateFile.empty() && IsFreeTdsDriver(params);
+    if (checked) TrustCertificate(certificateFile, platform::Trim(ParamOrEmpty(params, "SERVER NAME")));
+    OdbcConnectionString connection =
+        BuildOdbcConnectionString(params, kStatementTimeoutSeconds, checked ? kCheckedServerSection : "");
     db.setDatabaseName(platform::AnsiToQString(connection.text));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
     std::string password = connection.password;
@@ -89,10 +117,26 @@ class MsSqlDialect : public SqlDialect {
            ParamOrEmpty(params, "DATABASE NAME");
   }
 
-  std::string LoginFailureAdvice() const override {
-    return Ansi(". La connexion exige le chiffrement (protocole TDS 7.4) : si le serveur ne "
-                "le permet pas, installez-y un certificat et activez le chiffrement dans la "
-                "configuration réseau de SQL Server");
+  // FreeTDS says "connection failed" when the step before the login failed:
+  // the encryption, refused by the server or by the certificate check. Not
+  // when nothing answers on the port, nor when the server refused the login.
+  std::string LoginFailureAdvice(const QSqlError& error, const std::vector<std::string>& params) const override {
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    if (!text.contains(QStringLiteral("connection failed"), Qt::CaseInsensitive)) return "";
+    const std::string certificateFile = platform::Trim(ParamOrEmpty(params, "CA FILE"));
+    if (certificateFile.empty()) {
+      return Ansi(
+          ". La connexion exige le chiffrement (protocole TDS 7.4) : si le serveur ne "
+          "le permet pas, installez-y un certificat et activez le chiffrement dans la "
+          "configuration réseau de SQL Server");
+    }
+    return Ansi(
+               ". La connexion exige le chiffrement (protocole TDS 7.4) et un certificat du serveur "
+               "signé par ") +
+           certificateFile +
+           Ansi(
+               " au nom de ce serveur : vérifiez le certificat installé sur le serveur et son "
+               "chiffrement, ou CertificateFile dans la section [SqlServer] des réglages du programme");
   }
 
   // sp_getapplock answers 0 or 1 when granted, a negative number otherwise.
@@ -166,14 +210,13 @@ class MsSqlDialect : public SqlDialect {
 
   std::vector<FieldDef> TableFields(SqlSession& session, const std::string& table) const override {
     std::vector<QVariant> binds;
-    std::string name;
-    const std::string schemaCondition = SchemaCondition("TABLE_SCHEMA", table, binds, name);
-    binds.push_back(platform::AnsiToQString(name));
+    const std::string sameTable = SameObjectCondition("", table, binds);
     RowSet rows = session.Select(
         "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH,"
         " COLUMNPROPERTY(OBJECT_ID(QUOTENAME(TABLE_SCHEMA) + '.' + QUOTENAME(TABLE_NAME)),"
         " COLUMN_NAME, 'IsIdentity') FROM INFORMATION_SCHEMA.COLUMNS"
-        " WHERE " + schemaCondition + " AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+        " WHERE " +
+            sameTable + " ORDER BY ORDINAL_POSITION",
         binds);
     std::vector<FieldDef> fields;
     for (const auto& row : rows.rows) {
@@ -216,26 +259,40 @@ class MsSqlDialect : public SqlDialect {
 
   std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const override {
     std::vector<QVariant> binds;
-    std::string name;
-    const std::string schemaCondition = SchemaCondition("c.TABLE_SCHEMA", table, binds, name);
-    binds.push_back(platform::AnsiToQString(name));
+    const std::string sameTable = SameObjectCondition("c.", table, binds);
     RowSet rows = session.Select(
         "SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c"
         " JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k"
         " ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME"
         " AND k.TABLE_NAME = c.TABLE_NAME"
-        " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND " + schemaCondition +
-        " AND c.TABLE_NAME = ? ORDER BY k.ORDINAL_POSITION",
+        " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND " +
+            sameTable + " ORDER BY k.ORDINAL_POSITION",
         binds);
     std::vector<std::string> key;
     for (const auto& row : rows.rows) key.push_back(row[0].text());
     return key;
   }
 
+  // A DATETIME column holds the years 1753 to 9999 and the server refuses
+  // the statement for any other: a date is refused here, naming it, unless
+  // it goes to a column known to be a DATE. The row is then refused like
+  // any row the server refuses.
   QVariant Bind(const Value& value, std::optional<FieldType> target) const override {
-    if (value.kind() == Value::Kind::Date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
+    const bool date = value.kind() == Value::Kind::Date;
+    if ((date || value.kind() == Value::Kind::DateTime) && target != FieldType::Date) {
+      const QDate day = date ? value.date() : value.dateTime().date();
+      if (day < QDate(1753, 1, 1)) {
+        throw EngineError(Ansi("La date du ") + day.toString(QStringLiteral("dd/MM/yyyy")).toStdString() +
+                          Ansi(" précède le 01/01/1753, première date d'une colonne DATETIME de SQL Server"));
+      }
+    }
+    if (date) return QVariant(QDateTime(value.date(), QTime(0, 0)));
     return SqlDialect::Bind(value, target);
   }
+
+  // QODBC binds every value anew at each execution, which makes FreeTDS
+  // prepare the statement again each time.
+  bool PreparesThroughOdbc() const override { return true; }
 
   // An OUTPUT clause would fail on a table with triggers: the row is kept as
   // written instead.

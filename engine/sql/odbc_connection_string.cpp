@@ -11,6 +11,8 @@ namespace {
 using platform::Ansi;
 
 constexpr const char* kMask = "****";
+// The largest text size the server accepts: memos and blobs come back whole.
+constexpr const char* kWholeTextSize = "2147483647";
 
 bool NeedsBraces(const std::string& value) {
   if (value.empty()) return false;
@@ -30,24 +32,28 @@ std::string Braced(const std::string& value) {
 
 std::string OdbcValue(const std::string& value) { return NeedsBraces(value) ? Braced(value) : value; }
 
-// Windows Latin 1 language drivers of the original engine.
-bool IsWindowsLatin1LanguageDriver(const std::string& name) {
-  const std::string upper = platform::UpperAscii(platform::Trim(name));
-  return upper == "BLLT1FR0" || upper == "BLLT1DE0" || upper == "BLLT1IT0" ||
-         upper == "BLLT1ES0" || upper == "BLLT1US0" || upper == "BLLT1UK0" ||
-         upper == "BLLT1NL0" || upper == "DBWINWE0" || upper == "DBWINUS0";
-}
-
 class Builder {
  public:
+  explicit Builder(bool freeTds) : freeTds_(freeTds) {}
+
   void Add(const std::string& attribute, const std::string& value, bool secret = false,
            bool braced = false) {
     if (value.find('\0') != std::string::npos) {
       throw EngineError(Ansi("Le paramètre de connexion ") + attribute +
                         Ansi(" contient un caractère interdit"));
     }
-    const std::string written =
-        attribute + "=" + (braced ? Braced(value) : OdbcValue(value)) + ";";
+    if (freeTds_ && value.find("};") != std::string::npos) {
+      throw EngineError((secret ? Ansi("Le mot de passe") : Ansi("Le paramètre de connexion ") + attribute) +
+                        Ansi(" contient une accolade fermante suivie d'un point-virgule (« }; »), que le "
+                             "pilote ODBC FreeTDS ne sait pas transmettre : choisissez-en un autre sur le "
+                             "serveur"));
+    }
+    const bool inBraces = braced || NeedsBraces(value);
+    const std::string written = attribute + "=" +
+                                (!inBraces  ? value
+                                 : freeTds_ ? "{" + value + "}"
+                                            : Braced(value)) +
+                                ";";
     result_.text += written;
     result_.masked += secret ? attribute + "=" + kMask + ";" : written;
     if (secret) result_.password = value;
@@ -55,6 +61,7 @@ class Builder {
   OdbcConnectionString Take() { return std::move(result_); }
 
  private:
+  bool freeTds_;
   OdbcConnectionString result_;
 };
 
@@ -62,21 +69,30 @@ class Builder {
 
 std::string OdbcAttributeValue(const std::string& value) { return OdbcValue(value); }
 
-OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params,
-                                               int queryTimeoutSeconds) {
-  Builder b;
-  const std::string driver = FindParam(params, "ODBC DRIVER").value_or("FreeTDS");
-  b.Add("DRIVER", driver, false, true);
+bool IsFreeTdsDriver(const std::vector<std::string>& params) {
+  const std::string driver = platform::UpperAscii(FindParam(params, "ODBC DRIVER").value_or("FreeTDS"));
+  return driver.find("FREETDS") != std::string::npos || driver.find("LIBTDSODBC") != std::string::npos;
+}
 
-  std::string server = ParamOrEmpty(params, "SERVER NAME");
-  std::string port;
-  const size_t comma = server.rfind(',');
-  if (comma != std::string::npos) {
-    port = platform::Trim(std::string_view(server).substr(comma + 1));
-    server = platform::Trim(std::string_view(server).substr(0, comma));
+OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& params, int queryTimeoutSeconds,
+                                               const std::string& freeTdsSection) {
+  const bool freeTds = IsFreeTdsDriver(params);
+  Builder b(freeTds);
+  b.Add("DRIVER", FindParam(params, "ODBC DRIVER").value_or("FreeTDS"), false, true);
+
+  if (!freeTdsSection.empty()) {
+    b.Add("Servername", freeTdsSection);
+  } else {
+    std::string server = ParamOrEmpty(params, "SERVER NAME");
+    std::string port;
+    const size_t comma = server.rfind(',');
+    if (comma != std::string::npos) {
+      port = platform::Trim(std::string_view(server).substr(comma + 1));
+      server = platform::Trim(std::string_view(server).substr(0, comma));
+    }
+    if (!server.empty()) b.Add("Server", server);
+    if (!port.empty()) b.Add("Port", port);
   }
-  if (!server.empty()) b.Add("Server", server);
-  if (!port.empty()) b.Add("Port", port);
 
   if (auto database = FindParam(params, "DATABASE NAME"); database && !database->empty()) {
     b.Add("Database", *database);
@@ -90,11 +106,9 @@ OdbcConnectionString BuildOdbcConnectionString(const std::vector<std::string>& p
       throw EngineError(Ansi("La valeur de BLOB SIZE (") + *blobSize +
                         Ansi(") n'est pas une taille correcte en kilo-octets"));
     }
-    b.Add("TextSize", platform::IntegerToText(kib * 1024));
   }
-  if (IsWindowsLatin1LanguageDriver(ParamOrEmpty(params, "LANGDRIVER"))) {
-    b.Add("ClientCharset", "CP1252");
-  }
+  b.Add("TextSize", kWholeTextSize);
+  if (freeTds) b.Add("ClientCharset", "UTF-8");
   b.Add("TDS_Version", "7.4");
   b.Add("Encryption", "require");
   b.Add("Timeout", platform::IntegerToText(queryTimeoutSeconds));

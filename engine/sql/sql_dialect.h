@@ -83,9 +83,12 @@ class SqlDialect {
                            std::unique_ptr<platform::ExclusiveFileLock>& fileLock) const = 0;
   // Gives the lock back early (it goes with the connection anyway).
   virtual void ReleaseBase(SqlSession&) const {}
-  // What the user can do when the login failed, added to the server's
-  // message ("" when the message says it all).
-  virtual std::string LoginFailureAdvice() const { return ""; }
+  // What the user can do when the login failed with `error`, added to the
+  // server's message ("" when the message says it all); `params` are the
+  // database's.
+  virtual std::string LoginFailureAdvice(const QSqlError& /*error*/, const std::vector<std::string>& /*params*/) const {
+    return "";
+  }
 
   // The column type of a field in CREATE TABLE and ALTER TABLE.
   virtual std::string ColumnType(const FieldDef& field) const = 0;
@@ -152,6 +155,9 @@ class SqlDialect {
                                              size_t /*rows*/) const {
     return "";
   }
+  // Whether INSERT, UPDATE and DELETE go through the ODBC interface itself
+  // (odbc_statement.h) rather than through QtSql's own binding.
+  virtual bool PreparesThroughOdbc() const { return false; }
   // A writer that prepares and runs the write queue's statements on the
   // connection `db` through the server's own interface, QtSql left out
   // (see GroupedWriter); null when the dialect has none.

@@ -100,6 +100,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
                       Ansi(" est inaccessible"));
   }
   std::string failure;
+  std::string advice;
   bool timedOut = false;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect_->QtDriver(), connectionName_);
@@ -123,13 +124,13 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
     } else {
       failure = platform::QStringToAnsi(dialect_->ErrorText(db.lastError()));
       timedOut = dialect_->IsTimeout(db.lastError());
+      advice = dialect_->LoginFailureAdvice(db.lastError(), params);
     }
   }
   if (!open_) {
     QSqlDatabase::removeDatabase(connectionName_);
-    throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() +
-                             " (" + serverDescription_ + ") : " + failure +
-                             dialect_->LoginFailureAdvice()),
+    throw EngineError(Masked(Ansi("Impossible de se connecter à la base ") + dialect_->DriverName() + " (" +
+                             serverDescription_ + ") : " + failure + advice),
                       timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
@@ -193,6 +194,7 @@ void SqlSession::ForgetStatements() {
   groupedWriterMade_ = false;
   statementByText_.clear();
   statements_.clear();
+  odbcStatements_.clear();
   schemaVersionQuery_.reset();
 }
 
@@ -369,7 +371,7 @@ void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVar
                              "l'importation avec QNIMPORT_ROW_AT_A_TIME=1 pour écrire ligne par ligne)"));
 }
 
-QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
+void SqlSession::BeforeStatement(bool write) {
   if (queue_) {
     sendingForAStatement_ = true;
     try {
@@ -384,11 +386,41 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
   // A full group is committed here rather than after its last write, whose
   // result rows the caller may still be reading.
   CommitFullGroup();
-  const bool write = IsWrite(sql);
   if (write) {
     BeginGroup();
     ++groupSize_;
   }
+}
+
+int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds) {
+  RequireOpen();
+  CheckSchemaVersion();
+  BeforeStatement(true);
+  QSqlError error;
+  auto found = odbcStatements_.find(sql);
+  if (found == odbcStatements_.end()) {
+    if (odbcStatements_.size() >= kMaxPreparedStatements) odbcStatements_.clear();
+    std::unique_ptr<OdbcStatement> prepared =
+        OdbcStatement::Prepare(QSqlDatabase::database(connectionName_, false), sql, error);
+    if (prepared) found = odbcStatements_.emplace(sql, std::move(prepared)).first;
+  }
+  if (found != odbcStatements_.end() && found->second->Execute(binds, error)) {
+    WriteDone(sql, binds);
+    if (queue_) queue_->RanAtOnce(sql, binds);
+    return std::max<int64_t>(found->second->RowsAffected(), 0);
+  }
+  if (!error.isValid()) {
+    error = QSqlError(QStringLiteral("QODBC"), QStringLiteral("la connexion ODBC est inaccessible"),
+                      QSqlError::ConnectionError);
+  }
+  const EngineError refusal = ErrorOf(error);
+  RecoverGroup();
+  throw refusal;
+}
+
+QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVariant>& binds) {
+  const bool write = IsWrite(sql);
+  BeforeStatement(write);
   QSqlQuery* query = nullptr;
   try {
     query = &Prepared(sql);
@@ -498,11 +530,14 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
     // Statements that change the schema or the session run on their own.
     Flush();
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
+    // Forward-only: a plain batch, not a server cursor around DDL.
+    direct.setForwardOnly(true);
     if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
     return std::max<int64_t>(direct.numRowsAffected(), 0);
   }
   int64_t queued = 0;
   if (TryQueue(sql, binds, queued)) return queued;
+  if (dialect_->PreparesThroughOdbc() && IsWrite(sql)) return ExecutedThroughOdbc(sql, binds);
   QSqlQuery& query = Executed(sql, binds);
   const int64_t changed = query.numRowsAffected();
   query.finish();

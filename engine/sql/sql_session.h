@@ -21,7 +21,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -35,6 +34,7 @@
 #include "engine/driver.h"
 #include "engine/engine_error.h"
 #include "engine/sql/background_write.h"
+#include "engine/sql/odbc_statement.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/write_queue.h"
 #include "platform/exclusive_file_lock.h"
@@ -114,6 +114,12 @@ class SqlSession {
   QSqlError Run(QSqlQuery& query, const std::vector<QVariant>& binds);
   // The prepared statement, run; raises EngineError when the server refuses.
   QSqlQuery& Executed(const std::string& sql, const std::vector<QVariant>& binds);
+  // What every statement but the queue's own waits for: the queued writes
+  // sent, a full group committed, and for a write, a group open.
+  void BeforeStatement(bool write);
+  // A write through the ODBC interface (SqlDialect::PreparesThroughOdbc):
+  // the rows it changed; raises EngineError when the server refuses.
+  int64_t ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds);
   void RequireOpen() const;
   // Before a write: opens a group when none is open.
   void BeginGroup();
@@ -157,6 +163,8 @@ class SqlSession {
   std::unique_ptr<platform::ExclusiveFileLock> baseFileLock_;
   // Prepared statements by text, most recently used first.
   std::list<std::pair<std::string, QSqlQuery>> statements_;
+  // The writes prepared through the ODBC interface, by text.
+  std::unordered_map<std::string, std::unique_ptr<OdbcStatement>> odbcStatements_;
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;
   qlonglong schemaVersion_ = -1;

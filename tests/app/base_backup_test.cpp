@@ -36,9 +36,10 @@ namespace {
 using Snapshot = std::map<QString, QByteArray>;
 
 // Every file under the base by its relative path, the run's account files
-// (qnimport-*.log, kept as the record of a run) aside.
+// (qnimport-*.log, its rejects and its report, kept as the record of a run)
+// aside.
 Snapshot Files(const QString& folder) {
-  static const QRegularExpression account(QStringLiteral("^qnimport-[0-9-]+\\.log$"));
+  static const QRegularExpression account(QStringLiteral("^qnimport-[0-9-]+(\\.log|-rejets\\.csv|\\.html)$"));
   Snapshot files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {

@@ -128,6 +128,9 @@ TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) 
       "l'enregistrement n'a que 2 valeur(s)",
       "Erreur : GLB MEDECIN.txt, enregistrement 2, colonne CODE SPECIALITE : "
       "l'enregistrement n'a que 2",
+      // 7 is a user of the sample: the users stage stops on the double.
+      "Erreur : GLB MEDECIN.txt, enregistrement 9, colonne CODE MEDECIN : le code 7 est déjà celui de "
+      "l'enregistrement 2",
       "Erreur : CON CONSULTATION.txt, enregistrement 1, colonne DATE : "
       "'31/02/2001' n'est pas une date",
       "Erreur : ORD PRESCRIPTION.txt, enregistrement 1, colonne CODE "

@@ -1,9 +1,15 @@
 // The program's command line as a user meets it: every command's help in
 // one layout, reached by `qnimport help COMMAND` and `COMMAND --help`; the
-// shared exit codes of usage errors and failures.
+// shared exit codes of usage errors and failures; the man page and the bash
+// completion made from the same help.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "tests/support/program.h"
 
@@ -61,6 +67,111 @@ TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.said))) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
+  }
+}
+
+// The SQL password leaves the environment at the program's start, whatever
+// the base: the window, which may never log into a SQL server, is started
+// and its /proc/PID/environ read until the password is gone from it.
+TEST(CommandLine, TheSqlPasswordLeavesTheEnvironmentAtTheStart) {
+  QTemporaryDir dir;
+  QProcessEnvironment environment = testing_support::ProgramEnvironment(dir.path());
+  const QByteArray password = "Pw-7e3f0c";
+  environment.insert(QStringLiteral("QNIMPORT_SQL_PASSWORD"), QString::fromLatin1(password));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess window;
+  testing_support::StartProgram(window, {}, environment);
+  ASSERT_TRUE(window.waitForStarted());
+  QFile environ(QStringLiteral("/proc/%1/environ").arg(window.processId()));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    QThread::msleep(50);
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    gone = !environ.readAll().contains(password);
+    environ.close();
+  }
+  window.kill();
+  window.waitForFinished();
+  EXPECT_TRUE(gone) << "the password stayed in the environment of the window";
+}
+
+// The option names a command's help lists: "--export", "-h"...
+QStringList OptionsOfHelp(const QString& help) {
+  static const QRegularExpression kOptionLine(QStringLiteral("^  (-\\w, )?(--[\\w-]+)"),
+                                              QRegularExpression::MultilineOption);
+  QStringList names;
+  for (auto match = kOptionLine.globalMatch(help); match.hasNext();) names << match.next().captured(2);
+  return names;
+}
+
+TEST(CommandLine, ManPageHoldsEveryCommandWithItsOptionsAndRendersWithoutWarnings) {
+  const Outcome man = Program({"help", "--man"});
+  ASSERT_EQ(man.exitCode, 0) << man.err.toStdString();
+  EXPECT_TRUE(man.out.startsWith(".TH QNIMPORT 1 ")) << man.out.left(200).toStdString();
+  for (const QString& command : kCommands) {
+    SCOPED_TRACE(command.toStdString());
+    const QString section =
+        man.out.section(".SS " + QString(command).replace('-', "\\-") + '\n', 1).section(".SS ", 0, 0);
+    ASSERT_FALSE(section.isEmpty());
+    const QStringList options = OptionsOfHelp(Program({"help", command}).out);
+    EXPECT_FALSE(options.isEmpty());
+    for (const QString& option : options) {
+      if (option == "--help") continue;  // the program's OPTIONS say it once
+      EXPECT_TRUE(section.contains("\\fB" + QString(option).replace('-', "\\-") + "\\fR")) << option.toStdString();
+    }
+  }
+
+  // groff as man reads the page (UTF-8 input), every warning on.
+  QProcess groff;
+  groff.start(QStringLiteral("groff"), {"-k", "-man", "-Tutf8", "-ww", "-z"});
+  ASSERT_TRUE(groff.waitForStarted()) << "groff is missing (scripts/install-deps.sh installs groff-base)";
+  groff.write(man.out.toUtf8());
+  groff.closeWriteChannel();
+  ASSERT_TRUE(groff.waitForFinished());
+  EXPECT_EQ(groff.exitCode(), 0);
+  EXPECT_EQ(groff.readAllStandardError().toStdString(), "");
+}
+
+TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFolders) {
+  QTemporaryDir dir;
+  const QString completion = dir.filePath("qnimport.bash");
+  {
+    QFile file(completion);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Program({"help", "--bash-completion"}).out.toUtf8());
+  }
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  QFile(dir.filePath("some.db")).open(QIODevice::WriteOnly);
+  const QString d = dir.path() + '/';
+  const struct {
+    QStringList words;  // after "qnimport", the last one being completed
+    QString offered;    // COMPREPLY, one per line
+  } cases[] = {
+      {{""}, "import\ncheck\ninit-base\nsample\ndump\nrestore\nhelp\n-h\n--help\n--version\n"},
+      {{"help", "re"}, "restore\n"},
+      {{"import", "--no"}, "--no-backup\n"},
+      {{"sample", "--s"}, "--scale\n--seed\n"},
+      {{"sample", "--out", d + "s"}, d + "sub\n"},  // folders only
+      {{"sample", "--scale", ""}, ""},              // a number: nothing offered
+      {{"import", "--summary", d + "so"}, d + "some.db\n"},
+      {{"dump", d + "so"}, d + "some.db\n"},
+      {{"bogus", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.join(' ').toStdString());
+    QStringList words = {"qnimport"};
+    words << c.words;
+    QStringList quoted;
+    for (const QString& word : words) quoted << "'" + word + "'";
+    QProcess bash;
+    bash.start(QStringLiteral("bash"),
+               {"-c", QStringLiteral("source '%1'; COMP_WORDS=(%2); COMP_CWORD=%3; _qnimport; "
+                                     "[ ${#COMPREPLY[@]} = 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"")
+                          .arg(completion, quoted.join(' '))
+                          .arg(words.size() - 1)});
+    ASSERT_TRUE(bash.waitForFinished());
+    EXPECT_EQ(bash.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(QString::fromUtf8(bash.readAllStandardOutput()).toStdString(), c.offered.toStdString());
   }
 }
 

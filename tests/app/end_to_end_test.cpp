@@ -6,7 +6,13 @@
 // the table files (pxlib) reads the same rows as the program's engine.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -14,19 +20,24 @@
 #include <string>
 #include <vector>
 
+#include "app/run/import_run.h"
 #include "database/destination_schema.h"
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
+#include "exportfiles/export_file.h"
 #include "platform/ansi_text.h"
+#include "platform/date_settings.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
+#include "tests/support/passwords.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/program.h"
 #include "tests/support/pxlib_comparison.h"
 #include "tests/support/pxlib_reader.h"
+#include "tests/support/scripted_run_view.h"
 #include "tests/support/summary_figures.h"
 #include "tests/support/test_base.h"
 #include "tests/support/test_exports.h"
@@ -59,16 +70,39 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   void TearDown() override { base_.reset(); }
 
   // `qnimport import` on the sample; returns its exit status.
-  int RunProgram(int expectedExitCode = 0) {
+  int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome outcome =
-        testing_support::RunProgram({"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
-                                     platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
-                                     platform::AnsiToQString(base_->Folder()), "--yes"},
+        testing_support::RunProgram(QStringList{"import", "--export", platform::AnsiToQString(exportFolder_),
+                                                "--letters", platform::AnsiToQString(exportFolder_ + "Courrier"),
+                                                "--base", platform::AnsiToQString(base_->Folder()), "--yes"} +
+                                        more,
                                     testing_support::ProgramEnvironment(dir_.path()));
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
     return outcome.exitCode;
+  }
+
+  // The run of `qnimport import` in the test's process, the check before
+  // the purge left out; returns the account's summary as the program
+  // writes it at the end.
+  QString RunPastTheCheck() {
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
+    const std::string dateFormat = platform::ShortDateFormat();
+    testing_support::ScriptedRunView view;
+    view.script().SetFolders(exportFolder_, exportFolder_ + "Courrier", base_->Folder());
+    view.script().Answer(stages::MessageAnswer::Yes);
+    testing_support::NoPassword passwords;
+    QString summary;
+    {
+      app::ImportRun run(*session_, view, passwords);
+      run.SkipCheckBeforePurge();
+      EXPECT_EQ(run.Button1Click().outcome, app::RunOutcome::Failed);
+      for (const std::string& line : run.account().Summary()) summary += platform::AnsiToQString(line) + '\n';
+    }
+    platform::SetShortDateFormat(dateFormat);
+    return summary;
   }
 
   // The rows of a table by identifier, read through the test's connection.
@@ -375,8 +409,59 @@ void ExpectStageAsTheManifestSays(const std::map<std::string, StageFigures>& sta
   EXPECT_EQ(figures.refused, 0);
 }
 
+// The summary for scripts gives each stage's figures and reasons as the
+// sample planted them; --strict takes none of them for a fault.
+void ExpectJsonSummaryAsTheManifestSays(const QString& path, const sample::SampleManifest& manifest) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject summary = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(summary["exit_status"].toInt(-1), 0);
+  EXPECT_EQ(summary["outcome"].toString(), "completed");
+  EXPECT_EQ(summary["exit_reasons"].toArray().size(), 0);
+  EXPECT_TRUE(QFile::exists(summary["account_file"].toString()));
+  EXPECT_TRUE(QFile::exists(summary["rejects_file"].toString()));
+  const auto expected = [&manifest](const char* key) { return static_cast<qint64>(manifest.expected.at(key)); };
+  struct Stage {
+    const char* key;
+    qint64 imported;
+    QJsonObject merged, skipped;
+  };
+  const std::vector<Stage> stages = {
+      {"users", expected("Users"), {}, {}},
+      {"correspondents", expected("Correspondents"), {}, {}},
+      {"patients", expected("Patients"), {}, {}},
+      {"antecedents", expected("Antecedents"), {}, {}},
+      {"consultations", expected("Consultations"), {{"same_day_consultation", expected("ConsultationsMerged")}}, {}},
+      {"consultation_details",
+       expected("ConsultationDetails"),
+       {},
+       {{"empty_detail", expected("ConsultationDetailsEmpty")},
+        {"detail_consultation_missing", expected("ConsultationDetailsMissingConsultation")}}},
+      {"letters", expected("Letters"), {}, {{"letter_document_missing", expected("LettersMissingDocument")}}},
+      {"prescriptions",
+       expected("PrescriptionItems"),
+       {},
+       {{"prescription_unlinked", expected("PrescriptionItemsUnlinked")},
+        {"prescription_consultation_missing", expected("PrescriptionItemsMissingConsultation")}}}};
+  const QJsonArray given = summary["stages"].toArray();
+  ASSERT_EQ(given.size(), static_cast<qsizetype>(stages.size()));
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const QJsonObject stage = given[static_cast<qsizetype>(i)].toObject();
+    SCOPED_TRACE(stages[i].key);
+    EXPECT_EQ(stage["key"].toString(), stages[i].key);
+    EXPECT_TRUE(stage["completed"].toBool());
+    EXPECT_EQ(stage["read"].toInteger(), manifest.records.at(stage["export_file"].toString().toStdString()));
+    EXPECT_EQ(stage["imported"].toInteger(), stages[i].imported);
+    EXPECT_EQ(stage["merged_by_reason"].toObject(), stages[i].merged);
+    EXPECT_EQ(stage["skipped_by_reason"].toObject(), stages[i].skipped);
+    EXPECT_EQ(stage["refused"].toInteger(-1), 0);
+  }
+}
+
 TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
-  ASSERT_EQ(RunProgram(), 0);
+  const QString json = dir_.filePath("summary.json");
+  ASSERT_EQ(RunProgram(0, {"--strict", "--summary", json}), 0);
+  ExpectJsonSummaryAsTheManifestSays(json, manifest_);
   const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
   ASSERT_EQ(stages.size(), 8u) << programErr_.toStdString();
   for (const ExpectedStage& stage : ExpectedStages(manifest_)) {
@@ -386,36 +471,149 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
-// A code that is no number stops the run in the consultations: the summary
-// gives the four stages before it as a complete run would, and says where
-// the run stopped.
+// What a base holds: every file of its folder (a Paradox or SQLite base),
+// and on a server every row of the tables a run writes.
+std::map<std::string, QByteArray> BaseContent(TestBase& base) {
+  std::map<std::string, QByteArray> content;
+  QDirIterator it(platform::AnsiToQString(base.Folder()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
+  }
+  if (base.IsSql()) {
+    for (const engine::TableSchema& table : database::DestinationTables()) {
+      QByteArray rows;
+      for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+        for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
+        rows += '\n';
+      }
+      content["table " + table.name] = rows;
+    }
+    base.CloseDirect();
+  }
+  return content;
+}
+
+// A copy of the sample with one fault planted that would stop the run after
+// its purge: `check` names the file and exits 1; `import` into the base of
+// an earlier import exits 1, naming the file, and the base stays as it was.
+TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::map<std::string, QByteArray> before = BaseContent(*base_);
+  const std::string originalExport = exportFolder_;
+  const auto first = [&](const char* file, bool joined) {
+    return ExportRecords(originalExport + file, joined).front();
+  };
+  const struct {
+    const char* file;
+    std::map<std::string, std::string> record;  // the planted one, first of its file
+    bool paradoxOnly;
+  } faults[] = {
+      {"GLB PATIENT.txt", {{"CODE PATIENT", "12x"}, {"NOM", "PLANTE"}}, false},
+      {"LIN LIENS CONSULTATION.txt",
+       {{"CODE PATIENT", "1"}, {"CODE CONSULTATION", "x7"}, {"CODE ORDONNANCE", "1"}},
+       false},
+      {"ORD PRESCRIPTION.txt", {{"CODE ORDONNANCE", "4x"}}, false},
+      {"GLB MEDECIN.txt", first("GLB MEDECIN.txt", false), false},
+      {"ADR CARNET ADRESSE.txt",
+       {{"CODE CARNET ADRESSE", first("ADR CARNET ADRESSE.txt", true).at("CODE CARNET ADRESSE")}},
+       false},
+      // A Paradox table's date field refuses it; a SQL run dates the letter of the day.
+      {"COU COURRIER GENERE.txt",
+       {{"CODE COURRIER GENERE", "999999"},
+        {"CODE PATIENT", first("COU COURRIER GENERE.txt", true).at("CODE PATIENT")},
+        {"DATE", "31/02/2001 10:00:00"}},
+       true},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.file);
+    if (fault.paradoxOnly && base_->IsSql()) continue;
+    QTemporaryDir copy;
+    exportFolder_ = platform::QStringToAnsi(copy.path()) + "/";
+    for (const QString& name : QDir(platform::AnsiToQString(originalExport)).entryList(QDir::Files)) {
+      ASSERT_TRUE(QFile::copy(platform::AnsiToQString(originalExport) + name, copy.filePath(name)));
+    }
+    QFile file(copy.filePath(QString::fromLatin1(fault.file)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
+    QList<QByteArray> values;
+    for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
+      const auto value = fault.record.find(column.toStdString());
+      values.append(value == fault.record.end() ? QByteArray() : QByteArray::fromStdString(value->second));
+    }
+    bytes.insert(afterHeader, values.join(';') + "\r\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
+    const testing_support::ProgramOutcome check = testing_support::RunProgram(
+        {"check", "--export", copy.path(), "--base", platform::AnsiToQString(base_->Folder())},
+        testing_support::ProgramEnvironment(dir_.path()));
+    EXPECT_EQ(check.exitCode, 1) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << check.out.toStdString();
+
+    RunProgram(1);
+    EXPECT_TRUE(programErr_.contains(QStringLiteral("Erreur : ") + QString::fromLatin1(fault.file)))
+        << programErr_.toStdString();
+    EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
+  }
+  exportFolder_ = originalExport;
+}
+
+// A code that is no number stops the run in the 150th consultation: the
+// summary gives the four stages before it as a complete run would, and the
+// consultations up to the record it stopped in, with what became of the
+// records before it. The check before the purge refuses such a run: this
+// one goes past it, in the test's own process, as a run stopped by what no
+// check foresees.
 TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   const std::string path = exportFolder_ + "CON CONSULTATION.txt";
+  constexpr int64_t kStopRecord = 150;
+  int64_t stopLine = 0;
+  {
+    exportfiles::ExportFile records(path);
+    std::vector<std::string> header, values;
+    records.ReadHeader(header);
+    for (int64_t i = 0; i < kStopRecord; ++i) records.ReadExportRecord(values, header.size());
+    stopLine = records.RecordLine();
+  }
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
   file.close();
-  const qsizetype firstRecord = bytes.indexOf('\n') + 1;
-  const qsizetype secondField = bytes.indexOf(';', firstRecord) + 1;
-  ASSERT_GT(secondField, firstRecord);
-  bytes.insert(secondField, "X");  // CODE PATIENT of the first record
+  qsizetype lineStart = 0;
+  for (int64_t line = 1; line < stopLine; ++line) lineStart = bytes.indexOf("\r\n", lineStart) + 2;
+  const qsizetype secondField = bytes.indexOf(';', lineStart) + 1;
+  ASSERT_GT(secondField, lineStart);
+  bytes.insert(secondField, "X");  // CODE PATIENT of the record
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
   file.close();
 
-  ASSERT_EQ(RunProgram(1), 1);
+  programErr_ = RunPastTheCheck();
   const std::map<std::string, StageFigures> stages = SummaryFigures(programErr_);
   const std::vector<ExpectedStage> expected = ExpectedStages(manifest_);
   for (size_t i = 0; i < 4; ++i) ExpectStageAsTheManifestSays(stages, expected[i], manifest_, programErr_);
   EXPECT_EQ(stages.count("Consultations"), 0u) << programErr_.toStdString();
   EXPECT_EQ(stages.count("Courriers"), 0u) << programErr_.toStdString();
-  // The stage that stopped gives no figure of records imported.
-  EXPECT_TRUE(programErr_.contains(QString::fromUtf8("  Consultations : %1 lus, étape arrêtée avant sa fin")
-                                       .arg(manifest_.records.at("CON CONSULTATION.txt"))))
-      << programErr_.toStdString();
+  const QRegularExpression stopped(
+      QString::fromUtf8(
+          "  Consultations : %1 lus sur %2, étape arrêtée pendant l'enregistrement %1 : ([0-9]+) importés \\+ ([0-9]+) "
+          "fusionnés \\+ 0 écartés \\+ 0 refusés")
+          .arg(kStopRecord)
+          .arg(manifest_.records.at("CON CONSULTATION.txt")));
+  const QRegularExpressionMatch match = stopped.match(programErr_);
+  ASSERT_TRUE(match.hasMatch()) << programErr_.toStdString();
+  EXPECT_EQ(match.captured(1).toLongLong() + match.captured(2).toLongLong(), kStopRecord - 1);
+  EXPECT_GT(match.captured(1).toLongLong(), 0);
   EXPECT_TRUE(programErr_.contains(QString::fromUtf8("Importation arrêtée avant la fin : ")))
       << programErr_.toStdString();
-  EXPECT_TRUE(programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne 2, colonne 2 (CODE PATIENT)")))
+  EXPECT_TRUE(
+      programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne %1, colonne 2 (CODE PATIENT)").arg(stopLine)))
       << programErr_.toStdString();
 }
 

@@ -131,8 +131,10 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     }
     std::string shown;
     for (const auto& message : view.script().Messages()) shown += Utf8(message.text) + "\n";
-    // A base whose files could not be read passes for no base, saying which.
-    ASSERT_TRUE(result.outcome == app::RunOutcome::Failed || result.outcome == app::RunOutcome::NoDatabase)
+    // A base whose files could not be read passes for no base, saying which;
+    // an export file the check before the purge could not read refuses the run.
+    ASSERT_TRUE(result.outcome == app::RunOutcome::Failed || result.outcome == app::RunOutcome::NoDatabase ||
+                result.outcome == app::RunOutcome::CheckFailed)
         << "shown: " << shown;
     static const QRegularExpression fileName(
         QStringLiteral("\\.(db|mb|px|qnj|txt|rtf|hed|ini|ver|log|new|tmp)\\b"),

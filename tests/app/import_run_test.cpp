@@ -122,15 +122,18 @@ TEST_F(RunFixture, WithoutConfirmationNothingHappens) {
   EXPECT_TRUE(visits_.empty());
 }
 
-TEST_F(RunFixture, FirstMissingExportFileIsNamedAndTheRunCanStartAgain) {
+TEST_F(RunFixture, EveryMissingExportFileIsNamedAndTheRunCanStartAgain) {
   const struct {
     std::vector<std::string> missing;
     std::string message;
   } cases[] = {
       {{"REF TYPE ACTIVITE.txt"},
        "Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez l'exporter de la base V4 de Quintaro"},
+      // All at once, in the order of the check.
       {{"ORD PRESCRIPTION.txt", "GLB PATIENT.txt", "REF FONCTION.txt"},
-       "Le fichier \"REF FONCTION.txt\" n'existe pas. Vous devez l'exporter de la base V4 de Quintaro"},
+       "Le fichier \"REF FONCTION.txt\" n'existe pas. Vous devez l'exporter de la base V4 de Quintaro\r"
+       "Le fichier \"GLB PATIENT.txt\" n'existe pas. Vous devez l'exporter de la base V4 de Quintaro\r"
+       "Le fichier \"ORD PRESCRIPTION.txt\" n'existe pas. Vous devez l'exporter de la base Ordo de Quintaro"},
       {{"ANT ANTECEDENT PATIENT.txt"},
        "Le fichier \"ANT ANTECEDENT PATIENT.txt\" n'existe pas. Vous devez l'exporter de la base V4 de Quintaro"},
       {{"LIN LIENS CONSULTATION.txt"},

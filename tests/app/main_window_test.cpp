@@ -7,22 +7,36 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
+#include "app/run/base_backup.h"
+#include "app/run/export_record_count.h"
 #include "app/run/required_export_files.h"
+#include "app/window/french_translation.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/run_context.h"
 #include "tests/support/box_answerer.h"
@@ -52,6 +66,31 @@ class ScriptedChooser : public app::FileChooser {
   std::deque<std::optional<QString>>* answers_;
   std::vector<app::FileDialogSetup>* setups_;
 };
+
+// Records the files the window asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+// Once the next modal dialog of kind D opens, hands it to `answer`.
+template <typename D>
+void AnswerModal(std::function<void(D*)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(dialog);
+  });
+  timer->start(5);
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -258,9 +297,12 @@ TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes.Boxes()[1].text,
-            QStringLiteral("Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez "
-                           "l'exporter de la base V4 de Quintaro"));
+  // Both named in one box, in the order of the check.
+  const QStringList lines = boxes.Boxes()[1].text.split(QRegularExpression(QStringLiteral("[\r\n]")));
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("Le fichier \"REF TYPE ACTIVITE.txt\" n'existe pas. Vous devez "
+                                               "l'exporter de la base V4 de Quintaro"),
+                                QStringLiteral("Le fichier \"ORD PRESCRIPTION.txt\" n'existe pas. Vous devez "
+                                               "l'exporter de la base Ordo de Quintaro")}));
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
 }
@@ -284,14 +326,16 @@ TEST_F(MainWindowTest, AFolderWithoutBaseIsSaidInTheBaseFolderField) {
   EXPECT_EQ(setups_.back().initialFolder, app::DesignFolder(QStringLiteral("Velorin")));
 }
 
-TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
+TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   QTemporaryDir exportDir;
   testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
   TestBase base(*session_, TestBase::Flavour::Paradox);
   base.CreateStandardTables();
   base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  const QString baseFolder = platform::AnsiToQString(base.Folder());
+  SetFolders(exportDir.path(), baseFolder);
   Find<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("une ligne d'avant"));
+  UrlCatcher opened;
 
   BoxAnswerer boxes({QStringLiteral("&Oui")});
   Click("BitBtn1");
@@ -302,24 +346,255 @@ TEST_F(MainWindowTest, ACompletedRunLeavesOnlyTheCloseButtonEnabled) {
   EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
   EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
-  const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
-  EXPECT_EQ(log.back(), QStringLiteral("Fin"));
-  EXPECT_FALSE(log.contains(QStringLiteral("une ligne d'avant")));
-  // The run's account, saved beside the base's tables, opens with the log as
-  // the window showed it, then a blank line and the summary.
-  const QStringList accounts =
-      QDir(platform::AnsiToQString(base.Folder())).entryList({QStringLiteral("qnimport-*.log")}, QDir::Files);
-  ASSERT_EQ(accounts.size(), 1);
-  QFile account(QDir(platform::AnsiToQString(base.Folder())).filePath(accounts.front()));
-  ASSERT_TRUE(account.open(QIODevice::ReadOnly));
-  const QString accountText =
-      platform::AnsiToQString(account.readAll().toStdString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  const QString shown = Find<QPlainTextEdit>("Memo1")->toPlainText().replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  EXPECT_TRUE(accountText.startsWith(shown + QStringLiteral("\n\nBilan de l'importation")))
-      << accountText.left(shown.size() + 60).toStdString();
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(platform::DateSeparator(), '/');
+
+  // The backup the command line makes, beside the base.
+  const std::vector<std::string> backups = app::BackupsOf(base.Folder());
+  ASSERT_EQ(backups.size(), 1u);
+  const QString backup = platform::AnsiToQString(backups.front());
+  EXPECT_TRUE(QFileInfo::exists(backup + QStringLiteral("/ID_VALUES.DB")));
+
+  // The run's log ends with "Fin"; below it the window shows the backup,
+  // the summary and the account, which opens from its link.
+  const QStringList accounts = QDir(baseFolder).entryList({QStringLiteral("qnimport-*.log")}, QDir::Files);
+  ASSERT_EQ(accounts.size(), 1);
+  const QString accountPath = QDir(baseFolder).filePath(accounts.front());
+  const QString shown = Find<QPlainTextEdit>("Memo1")->toPlainText();
+  const qsizetype fin = shown.indexOf(QStringLiteral("\nFin\n"));
+  ASSERT_GE(fin, 0) << shown.toStdString();
+  const QString runLog = shown.left(fin + 4);
+  EXPECT_FALSE(runLog.contains(QStringLiteral("une ligne d'avant")));
+  const QStringList after = shown.mid(fin + 5).split(QLatin1Char('\n'));
+  ASSERT_GE(after.size(), 4);
+  EXPECT_TRUE(
+      after[0].startsWith(QStringLiteral("Sauvegarde de la base avant la purge : ") + backup + QStringLiteral(" (")))
+      << after[0].toStdString();
+  EXPECT_EQ(after[1], QString());
+  EXPECT_EQ(after[2], QStringLiteral("Bilan de l'importation, par étape :"));
+  EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^  Patients : \\d+ lus = \\d+ importés \\+ "))).size(), 1)
+      << after.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(after.back(), QStringLiteral("Compte rendu : ") + accountPath);
+
+  QFile account(accountPath);
+  ASSERT_TRUE(account.open(QIODevice::ReadOnly));
+  const QString accountText =
+      platform::AnsiToQString(account.readAll().toStdString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_TRUE(accountText.startsWith(QString(runLog).replace(QLatin1Char('\r'), QLatin1Char('\n')) +
+                                     QStringLiteral("\n\nBilan de l'importation")))
+      << accountText.left(runLog.size() + 60).toStdString();
+
+  auto* link = Find<QLabel>("AccountLink");
+  ASSERT_TRUE(link->isVisible());
+  EXPECT_EQ(link->text().contains(QStringLiteral("Ouvrir le compte rendu")), true);
+  emit link->linkActivated(QStringLiteral("compte-rendu"));
+  ASSERT_EQ(opened.urls.size(), 1);
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath));
+}
+
+// The box's text is the same for every base: the log names the one it
+// would empty; Enter answers "Non".
+TEST_F(MainWindowTest, TheConfirmationNamesTheBaseAndEnterAnswersNo) {
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+
+  QString logWhileAsked;
+  QString defaultButton;
+  AnswerModal<QMessageBox>([&](QMessageBox* box) {
+    logWhileAsked = Find<QPlainTextEdit>("Memo1")->toPlainText();
+    if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  Click("BitBtn1");
+  EXPECT_EQ(logWhileAsked, QStringLiteral("La base du dossier « ") + platform::AnsiToQString(base.Folder()) +
+                               QStringLiteral(" » sera vidée si vous lancez l'importation."));
+  EXPECT_EQ(defaultButton, QStringLiteral("&Non"));
+  EXPECT_TRUE(QDir(platform::AnsiToQString(base.Folder())).entryList({QStringLiteral("qnimport-*.log")}).isEmpty());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+}
+
+// Refused before it changed anything, for a reason that passes: the
+// technician waits and clicks again, without a new program start.
+TEST_F(MainWindowTest, ABaseInUseLeavesImporterUsableAndTheNextClickRuns) {
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  auto otherRun = platform::ExclusiveFileLock::TryAcquire(base.Folder() + "/QNIMPORT.LCK");
+  ASSERT_NE(otherRun, nullptr);
+
+  {
+    BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+    Click("BitBtn1");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              QStringLiteral("Une importation est déjà en cours sur cette base : attendez qu'elle se termine."));
+  }
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  otherRun.reset();
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  ASSERT_FALSE(boxes.Boxes().isEmpty());
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
+// A failure no stage catches: the error box, then no sign of work left,
+// the close button usable, and the log saying where the run stopped.
+TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
+  std::vector<app::Stage> stages = app::StandardStages();
+  stages[2].run = [](stages::RunContext&) { throw std::runtime_error("disque plein"); };
+  MakeWindow(std::move(stages));
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 2);
+  EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("disque plein"));
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_TRUE(log.contains(QStringLiteral("Importation arrêtée avant la fin : disque plein")))
+      << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("Compte rendu : ")));
+  EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
+}
+
+// Each stage's records are counted before the purge: from the second stage
+// on, the bar tells the whole run's share and the text the stage's number.
+TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {
+  QTemporaryDir exportDir;
+  const std::string exportFolder = platform::QStringToAnsi(exportDir.path());
+  testing_support::WriteSampleExport(exportFolder);
+  const int64_t patients = *app::CountExportRecords(exportFolder + "/GLB PATIENT.txt");
+  const int64_t consultations = *app::CountExportRecords(exportFolder + "/CON CONSULTATION.txt");
+  ASSERT_GT(patients + consultations, 0);
+  struct Seen {
+    int maximum = 0;
+    int value = -1;
+    QString text;
+  } seen;
+  const auto walk = [](stages::RunContext& run, int64_t records) {
+    for (int64_t i = 0; i < records; ++i) {
+      run.view.SetStatus("enregistrement " + std::to_string(i));
+      run.view.Yield();
+    }
+  };
+  std::vector<app::Stage> stages = {
+      {"Patients", "GLB PATIENT.txt", [&](stages::RunContext& run) { walk(run, patients); }},
+      {"Consultations", "CON CONSULTATION.txt",
+       [&](stages::RunContext& run) {
+         seen = {Find<QProgressBar>("Animate1Bar")->maximum(), Find<QProgressBar>("Animate1Bar")->value(),
+                 Find<QLabel>("Animate1Text")->text()};
+         walk(run, consultations);
+       }},
+  };
+  MakeWindow(std::move(stages));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  EXPECT_EQ(seen.maximum, 1000);
+  EXPECT_EQ(seen.value, static_cast<int>(1000.0 * patients / (patients + consultations)));
+  EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Étape 2/2 · "))) << seen.text.toStdString();
+}
+
+// "?" during a run shows the usage text without holding the run.
+TEST_F(MainWindowTest, TheUsageTextDuringARunDoesNotHoldIt) {
+  bool stageWentOn = false;
+  std::vector<app::Stage> stages = {{"Patients", "GLB PATIENT.txt", [&](stages::RunContext& run) {
+                                       Click("SpeedButton4");
+                                       run.view.Yield();
+                                       stageWentOn = true;
+                                     }}};
+  MakeWindow(std::move(stages));
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  EXPECT_TRUE(stageWentOn);
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);  // the run's closing box
+  QMessageBox* usage = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box && box->isVisible() && box->text().startsWith(QStringLiteral("\"A partir de\""))) usage = box;
+  }
+  ASSERT_NE(usage, nullptr);
+  usage->close();
+}
+
+// The password of a SQL login is asked in French; "Annuler" ends the run
+// before any connection, and a new click may start it again.
+TEST_F(MainWindowTest, CancellingThePasswordEndsTheRunBeforeAnyConnection) {
+  QTemporaryDir exportDir, sqlBase;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  QFile settings(sqlBase.filePath(QStringLiteral("GRAVOTIK.VER")));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("[DBKERNEL]\r\nDBType=0\r\nServerName=127.0.0.1,1\r\nDatabaseName=cabinet\r\n");
+  settings.close();
+  SetFolders(exportDir.path(), sqlBase.path());
+  qunsetenv("QNIMPORT_SQL_PASSWORD");
+
+  QStringList captions;
+  AnswerModal<QInputDialog>([&](QInputDialog* dialog) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) captions << button->text();
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      if (button->text() == QStringLiteral("Annuler")) button->click();
+    }
+  });
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  captions.sort();
+  EXPECT_EQ(captions, QStringList({QStringLiteral("Annuler"), QStringLiteral("OK")}));
+  EXPECT_EQ(boxes.Boxes().size(), 1);  // the confirmation: no connection error
+  EXPECT_EQ(Text("Edit2"), sqlBase.path());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Qt's own dialogs in French once the program installed Qt's translation.
+TEST_F(MainWindowTest, TheFileDialogIsInFrench) {
+  ASSERT_TRUE(app::InstallFrenchTranslation()) << "qtbase_fr missing (Debian: qt6-translations-l10n)";
+  QStringList captions;
+  AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      if (button->isVisible() && !button->text().isEmpty()) captions << button->text();
+    }
+    dialog->reject();
+  });
+  app::QtFileChooser chooser;
+  EXPECT_FALSE(chooser.ChooseFile(window_.get(), {QStringLiteral("OpenDialog1"), QStringLiteral("Fichiers texte"),
+                                                  QStringLiteral("*.txt"), QString(), QDir::tempPath()}));
+  EXPECT_TRUE(captions.contains(QStringLiteral("Ouvrir"))) << captions.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(captions.contains(QStringLiteral("Annuler"))) << captions.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(MainWindowTest, DuringARunTheWindowIsBusyAndClosingItStopsTheRun) {
@@ -369,3 +644,5 @@ TEST_F(MainWindowTest, DuringARunTheWindowIsBusyAndClosingItStopsTheRun) {
 }
 
 }  // namespace
+
+#include "main_window_test.moc"

@@ -17,16 +17,48 @@ using app::FormatProgress;
 using app::Progress;
 using stages::MessageAnswer;
 
+Progress StepProgress(const char* step, int64_t done, std::optional<int64_t> total, double seconds) {
+  Progress progress;
+  progress.step = step;
+  progress.done = done;
+  progress.total = total;
+  progress.seconds = seconds;
+  return progress;
+}
+
 TEST(ProgressLineTest, ShowsTheStepTheCountsTheRateAndABarWhenTheTotalIsKnown) {
-  Progress progress{"Patients", 8000, 20000, 6.4};
+  Progress progress = StepProgress("Patients", 8000, 20000, 6.4);
   EXPECT_EQ(FormatProgress(progress, 100),
             "Patients [########------------] 40 %  8 000 / 20 000 enr.  1 250 enr./s");
   progress.total.reset();
   EXPECT_EQ(FormatProgress(progress, 100), "Patients  8 000 enr.  1 250 enr./s");
   // Too narrow for the bar: the counts stay; narrower still: cut.
-  EXPECT_EQ(FormatProgress({"Détail", 5, 10, 0}, 20), "Détail  5 / 10 enr.");
-  EXPECT_EQ(FormatProgress({"Détail", 5, 10, 0}, 8), "Détail  ");
+  EXPECT_EQ(FormatProgress(StepProgress("Détail", 5, 10, 0), 20), "Détail  5 / 10 enr.");
+  EXPECT_EQ(FormatProgress(StepProgress("Détail", 5, 10, 0), 8), "Détail  ");
   EXPECT_EQ(app::GroupThousands(1234567), "1 234 567");
+}
+
+// The whole run's figures come after the step's; a narrow terminal loses
+// the bar, then the rate, then the time so far, before the time left.
+TEST(ProgressLineTest, TheStageNumberAndTheWholeRunsShareAndTimes) {
+  Progress progress = StepProgress("Patients", 8000, 20000, 6.4);
+  progress.stage = 3;
+  progress.stages = 8;
+  progress.overall = 0.236;
+  progress.elapsed = 80;
+  progress.remaining = 270;
+  const struct {
+    int width;
+    const char* line;
+  } cases[] = {
+      {200,
+       "3/8 Patients [########------------] 40 %  8 000 / 20 000 enr.  1 250 enr./s"
+       " | total 23 %, 1 min 20 s, reste 4 min 30 s"},
+      {100, "3/8 Patients  8 000 / 20 000 enr.  1 250 enr./s | total 23 %, 1 min 20 s, reste 4 min 30 s"},
+      {80, "3/8 Patients  8 000 / 20 000 enr. | total 23 %, 1 min 20 s, reste 4 min 30 s"},
+      {70, "3/8 Patients  8 000 / 20 000 enr. | total 23 %, reste 4 min 30 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatProgress(progress, c.width), c.line) << c.width;
 }
 
 // A terminal whose keyboard types `typed`; what the view writes is kept.

@@ -12,6 +12,7 @@ TEST(ConvertDate, SwapsDayAndMonthWhenTheResultIsADateOfTheSqlRun) {
   const char savedSeparator = platform::DateSeparator();
   platform::SetShortDateFormat("mm/dd/yyyy");
   platform::SetDateSeparator('/');
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"25/12/2003", "12/25/2003"}, {"31/02/2003", ""},   {"5/1/98", "1/5/98"},
       {"25/12/2003 10:30", ""},     {"25/12/2003  ", "12/25/2003  "},
@@ -19,6 +20,7 @@ TEST(ConvertDate, SwapsDayAndMonthWhenTheResultIsADateOfTheSqlRun) {
       {"13/12/2003", "12/13/2003"}, {"12/13/2003", ""},   {"25/12/2003/1", ""},
       {"aa/bb/cc", ""},
   };
+  // clang-format on
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ConvertDate(text), expected) << text;
   }

@@ -13,10 +13,12 @@ TEST(NumberText, ReadsWholeNumbers) {
     const char* text;
     int64_t value;
   };
+  // clang-format off
   const Case cases[] = {{"0", 0},          {"007", 7},
                         {"  42", 42},      {"-12", -12},
                         {"+5", 5},         {"9223372036854775807", INT64_MAX},
                         {"-9223372036854775808", INT64_MIN}};
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(TextToInteger(c.text), c.value) << c.text;
   }

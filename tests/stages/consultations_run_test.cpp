@@ -369,7 +369,8 @@ TEST_P(ConsultationsRun, AValueThatDoesNotConvertEndsTheRunKeepingTheRowsBefore)
     SCOPED_TRACE(c.record);
     WriteExport(kConsultations, {kConsultationsHeader, "12;7;1;Toux;05/03/2001", c.record,
                                  "14;9;1;Jamais;07/03/2001"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses(kConsultations);
+    const app::RunResult result = RunPastTheCheck();
     ASSERT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(ErrorBoxText(), Ansi(c.error));
     const auto rows = MotConsu();
@@ -412,6 +413,21 @@ TEST_P(ConsultationsRun, DebugModeShowsEachDateUntilTheUserLeavesIt) {
   EXPECT_FALSE(script().DebugChecked());
   // The mode changes nothing in what is written.
   EXPECT_EQ(MotConsu().size(), 3u);
+}
+
+// An empty owner code empties MEDECINS_ID on every SQL server, a new row's
+// and a merged one's alike (SQL Server would read the empty text as 0,
+// PostgreSQL refuse it). A Paradox row's ends the run (above).
+TEST_P(ConsultationsRun, AnEmptyOwnerCodeLeavesTheOwnerEmptyOnEverySqlServer) {
+  if (!IsSql()) GTEST_SKIP() << "a Paradox row takes the owner as a number";
+  WriteExport(kConsultations, {kConsultationsHeader, "12;7;1;Toux;05/03/2001", "12;8;;Suivi;06/03/2001",
+                               "12;9;;Ajout;05/03/2001 18:00:00"});
+  const app::RunResult result = Run();
+  ASSERT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+  const auto rows = MotConsu();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows.at(1).at("MEDECINS_ID").IsNull());
+  EXPECT_TRUE(rows.at(2).at("MEDECINS_ID").IsNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ConsultationsRun, QN_BASE_FLAVOURS);

@@ -177,8 +177,9 @@ TEST_P(LettersRun, ADateThatIsNoDate) {
   WriteDocument("Lettre 1.RTF", "un");
   WriteDocument("Lettre 2.RTF", "deux");
   WriteLetters({"1;7;31/02/2001 10:00:00;Février;Lettre 1", "2;8;01/03/2001;Mars;Lettre 2"});
+  if (!IsSql()) ExpectTheCheckRefuses("COU COURRIER GENERE.txt");
   const QDate before = QDate::currentDate();
-  const app::RunResult result = Run();
+  const app::RunResult result = RunPastTheCheck();
   const QDate after = QDate::currentDate();
 
   if (IsSql()) {
@@ -374,8 +375,11 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
     view.script().SetFolders(ExportFolder(), lettersFolder, runBase.Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
     testing_support::NoPassword passwords;
-    const app::RunResult result =
-        app::ImportRun(*session, view, passwords).Button1Click();
+    const app::RunResult result = [&] {
+      app::ImportRun run(*session, view, passwords);
+      run.SkipCheckBeforePurge();
+      return run.Button1Click();
+    }();
 
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(result.message, c.message(documentFolder));
@@ -386,6 +390,26 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
     EXPECT_EQ(ReadFile(lettersFolder + "Doc A.RTF"), "A");  // the source stays
     runBase.CloseDirect();
   }
+}
+
+// Found before the purge: the run does not start, the documents stay.
+TEST_P(LettersRun, ALettersFolderThatIsTheDocumentFolderIsRefusedBeforeThePurge) {
+  WriteLetters({"1;7;01/02/2004;A;Doc A"});
+  const std::string documentFolder = base().Folder() + "Letters/";
+  WriteFile(documentFolder + "Doc A.RTF", "A");
+  WriteFile(documentFolder + "LET1.HED", "earlier run");
+  base().CloseDirect();
+  testing_support::ScriptedRunView view;
+  view.script().SetFolders(ExportFolder(), documentFolder, base().Folder());
+  view.script().Answer(stages::MessageAnswer::Yes);
+  testing_support::NoPassword passwords;
+  const app::RunResult result = app::ImportRun(session(), view, passwords).Button1Click();
+  EXPECT_EQ(result.outcome, app::RunOutcome::CheckFailed);
+  EXPECT_NE(result.message.find(Ansi("le dossier des courriers est le dossier des documents de la base")),
+            std::string::npos)
+      << result.message;
+  EXPECT_EQ(ReadFile(documentFolder + "LET1.HED"), "earlier run");
+  EXPECT_EQ(ReadFile(documentFolder + "Doc A.RTF"), "A");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, LettersRun, QN_BASE_FLAVOURS);

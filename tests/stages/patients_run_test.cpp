@@ -298,7 +298,8 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
     WriteExport("GLB PATIENT.txt",
                 {"CODE PATIENT;NOM;PRENOM;CODE CORRESPONDANT 1;CODE TYPE SITUATION",
                  "1;DUPONT;Jean;10;", c.failing, "3;APRES;Eve;;"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses("GLB PATIENT.txt");
+    const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(ErrorBoxText(), Ansi(c.message));
     std::vector<int64_t> patients;
@@ -428,12 +429,14 @@ TEST_P(PatientsRun, AntecedentsOfTheImportedPatients) {
   EXPECT_EQ(log[0], Ansi("Les antécédents du patient n°99 n'ont pas pu être importés\r"
                          "Erreur : aucun patient importé ne porte ce numéro"));
   EXPECT_EQ(log[1], Ansi("5 antécédents importés"));
+  // clang-format off
   ExpectStatusesFrom({Ansi("Importation des antécédents"),
                       Ansi("1 : antécédents du patient n°1  importés"),
                       Ansi("2 : antécédents du patient n°2  importés"),
                       Ansi("3 : antécédents du patient n°1  importés"),
                       Ansi("4 : antécédents du patient n°1  importés"),
                       Ansi("5 : antécédents du patient n°2  importés")});
+  // clang-format on
   EXPECT_EQ(base().Counter("ANTECED"), 3);  // no row added
 }
 

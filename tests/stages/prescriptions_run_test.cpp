@@ -307,7 +307,8 @@ TEST_P(PrescriptionsRun, CodesThatAreNoNumbersEndTheRun) {
     SCOPED_TRACE(c.item);
     WriteExport(kLinks, c.links);
     WriteExport(kPrescriptions, {kItemsHeader, c.item});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses(c.item == "4x;A;PA;RA" ? kPrescriptions : kLinks);
+    const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     EXPECT_EQ(ErrorBoxText(), c.message + Ansi(" n'est pas une valeur entière correcte"));
     EXPECT_FALSE(LogHas("Fin"));

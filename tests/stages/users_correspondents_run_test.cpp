@@ -86,7 +86,8 @@ TEST_P(PractitionersRun, UserRecordsThatEndTheRun) {
     SCOPED_TRACE(c.failing);
     WriteExport("GLB MEDECIN.txt", {header, "1;DUPONT;Jean;9", "3;DURAND;Marc;9", c.failing,
                                     "8;APRES;Eve;1"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses("GLB MEDECIN.txt");
+    const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     const std::string shown = ErrorBoxText();
     EXPECT_EQ(result.message, shown);
@@ -177,7 +178,8 @@ TEST_P(PractitionersRun, CorrespondentRecordsThatEndTheRun) {
     WriteExport("ADR CARNET ADRESSE.txt", {"CODE CARNET ADRESSE;NOM;PRENOM;CODE FONCTION",
                                            "10;DUPONT;Jean;1", "4;DURAND;Marc;0", c.failing,
                                            "30;APRES;Eve;1"});
-    const app::RunResult result = Run();
+    ExpectTheCheckRefuses("ADR CARNET ADRESSE.txt");
+    const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
     const std::string shown = ErrorBoxText();
     EXPECT_EQ(result.message, shown);

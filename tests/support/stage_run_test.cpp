@@ -47,7 +47,32 @@ app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answe
   view_->script().Answer(stages::MessageAnswer::Yes);
   for (stages::MessageAnswer answer : answers) view_->script().Answer(answer);
   app::ImportRun run(*session_, *view_, passwords_);
+  if (!checkBeforePurge_) run.SkipCheckBeforePurge();
   return run.Button1Click();
+}
+
+app::RunResult StageRunTest::RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers, bool debug) {
+  checkBeforePurge_ = false;
+  app::RunResult result = Run(answers, debug);
+  checkBeforePurge_ = true;
+  return result;
+}
+
+void StageRunTest::ExpectTheCheckRefuses(const std::string& exportFile) {
+  std::map<std::string, std::map<int64_t, Row>> before;
+  for (const char* table : {"MEDECINS", "MEDTRAIT", "PATIENTS", "MOTCONSU"}) {
+    before[table] = Rows(table, std::string(table) + "_ID");
+  }
+  base().CloseDirect();
+  const app::RunResult result = Run();
+  EXPECT_EQ(result.outcome, app::RunOutcome::CheckFailed) << result.message;
+  EXPECT_EQ(ErrorBoxText(), result.message);
+  EXPECT_NE(result.message.find("Erreur : " + exportFile), std::string::npos) << result.message;
+  const std::vector<std::string>& log = script().LogLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [&](const std::string& line) { return line.rfind("Erreur : " + exportFile, 0) == 0; }));
+  for (const auto& [table, rows] : before) EXPECT_EQ(Rows(table, table + "_ID"), rows) << table;
+  base().CloseDirect();
 }
 
 std::string StageRunTest::ErrorBoxText() {

@@ -59,6 +59,12 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   // and then `answers` in order; the base is released afterwards.
   app::RunResult Run(const std::vector<stages::MessageAnswer>& answers = {},
                      bool debug = false);
+  // The same run with the check before the purge left out: what a stage
+  // does with a record that stops it.
+  app::RunResult RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers = {}, bool debug = false);
+  // A run refused by the check before the purge, for an error in
+  // `exportFile`: the error box and the log name it, the base's rows stay.
+  void ExpectTheCheckRefuses(const std::string& exportFile);
   ScriptedView& script() { return view_->script(); }
 
   // The rows of a table by their identifier.
@@ -82,6 +88,7 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   std::unique_ptr<TestBase> base_;
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
+  bool checkBeforePurge_ = true;
 };
 
 }  // namespace testing_support

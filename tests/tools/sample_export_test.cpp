@@ -18,18 +18,22 @@ namespace {
 
 using Record = std::vector<std::string>;
 
+// clang-format off
 const char* const kExportFiles[] = {
     "GLB MEDECIN.txt",          "ADR CARNET ADRESSE.txt",     "REF FONCTION.txt",
     "GLB PATIENT.txt",          "ANT ANTECEDENT.txt",         "ANT ANTECEDENT PATIENT.txt",
     "CON CONSULTATION.txt",     "CON SOUS CONSULTATION.txt",  "COU COURRIER GENERE.txt",
     "REF TYPE SITUATION.txt",   "REF TYPE MODE DE VIE.txt",   "REF TYPE ACTIVITE.txt",
     "REF TYPE PROFESSION.txt",  "ORD PRESCRIPTION.txt",       "LIN LIENS CONSULTATION.txt"};
+// clang-format on
 
 // The files whose readers take one physical line per record.
+// clang-format off
 const std::set<std::string> kSingleLineFiles = {
     "GLB MEDECIN.txt",         "REF FONCTION.txt",        "ANT ANTECEDENT.txt",
     "REF TYPE SITUATION.txt",  "REF TYPE MODE DE VIE.txt", "REF TYPE ACTIVITE.txt",
     "REF TYPE PROFESSION.txt", "LIN LIENS CONSULTATION.txt"};
+// clang-format on
 
 std::string ReadBytes(const QString& path) {
   QFile file(path);

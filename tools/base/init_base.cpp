@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/names.h"
+#include "database/sql_login.h"
 #include "engine/database.h"
 #include "engine/engine_config.h"
 #include "engine/engine_error.h"
@@ -75,6 +76,9 @@ void CreateTables(const InitBaseOptions& options) {
   } else {
     DefineConfiguredAlias(*session, options.alias);
     database.SetDatabaseName(options.alias);
+    if (const engine::Alias* alias = session->FindAlias(options.alias)) {
+      database::ApplyServerCertificate(*alias, database);
+    }
   }
   database.Connect();
   if (!options.alias.empty()) RefuseSqlBaseWithTables(database.connection(), options.alias);

@@ -21,6 +21,7 @@ std::vector<City> Cities(std::initializer_list<std::pair<const char*, const char
 
 Vocabulary Build() {
   Vocabulary v;
+  // clang-format off
   v.surnames = Ansi({
       "Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard", "Petit", "Durand", "Leroy",
       "Moreau", "Simon", "Laurent", "Lefèvre", "Michel", "Garcia", "David", "Bertrand", "Roux",
@@ -168,6 +169,7 @@ Vocabulary Build() {
       "Déficit en alpha-1 antitrypsine", "Silicose", "Asbestose", "Emphysème",
       "Hypertension artérielle pulmonaire", "Polypose nasale", "Eczéma atopique",
       "Insuffisance rénale chronique", "Dépression", "Fracture de côtes"});
+  // clang-format on
   v.functions.missingCode = 16;
   v.situations.missingCode = 9;
   v.waysOfLife.missingCode = 8;

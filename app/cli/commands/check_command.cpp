@@ -39,7 +39,7 @@ QString CheckCommand::Summary() const {
   return QStringLiteral("vérifie une exportation avant de l'importer");
 }
 
-QString CheckCommand::Help() const {
+CommandHelp CheckCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("--export DOSSIER [--letters DOSSIER] [--base DOSSIER]");
@@ -78,7 +78,7 @@ QString CheckCommand::Help() const {
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
       "d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int CheckCommand::Run(const QStringList &arguments) {
@@ -102,15 +102,18 @@ int CheckCommand::Run(const QStringList &arguments) {
   ExportProblems problems;
   // Without a base, the text is checked against a base in code page 437,
   // the one a new Paradox base gets.
-  std::optional<NearestFormTally> nearestForms = NearestFormTally(kAssumedCodePage, true);
+  ExportCheckOptions options;
   if (parser.isSet(kBase)) {
     BaseCheck base = CheckBase(platform::QStringToAnsi(baseFolder));
     problems = std::move(base.problems);
-    nearestForms.reset();
-    if (base.dosCodePage) nearestForms.emplace(*base.dosCodePage, false);
+    if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
+    options.sqlBase = base.sqlBase;
+    options.baseFolder = platform::QStringToAnsi(baseFolder);
+  } else {
+    options.nearestForms = NearestFormTally(kAssumedCodePage, true);
   }
   const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), nearestForms)) {
+  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), options)) {
     problems.push_back(std::move(problem));
   }
   QString text;

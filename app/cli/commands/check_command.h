@@ -14,7 +14,7 @@ class CheckCommand : public Command {
  public:
   QString Name() const override { return QStringLiteral("check"); }
   QString Summary() const override;
-  QString Help() const override;
+  CommandHelp Help() const override;
   int Run(const QStringList &arguments) override;
 };
 

@@ -1,12 +1,15 @@
 // One subcommand of the command line (`qnimport import`, `qnimport dump`...).
 //
 // Every command reads its arguments with a QCommandLineParser through
-// command_arguments.h, answers --help with its Help(), and ends with one of
-// the shared exit codes.
+// command_arguments.h, answers --help with its Help() laid out by
+// FormatHelp, and ends with one of the shared exit codes. The same Help()
+// makes its part of the man page and of the shell completion.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include "app/cli/commands/command_help.h"
 
 namespace app {
 
@@ -27,8 +30,8 @@ class Command {
   virtual QString Name() const = 0;
   // One line for the program's help.
   virtual QString Summary() const = 0;
-  // The whole help text, laid out by FormatHelp (command_help.h).
-  virtual QString Help() const = 0;
+  // The whole help: synopsis, description, options, sections, exit codes.
+  virtual CommandHelp Help() const = 0;
   // `arguments` are the words after the command's name; returns an ExitCode.
   virtual int Run(const QStringList& arguments) = 0;
 };

@@ -46,7 +46,7 @@ std::optional<int> ParseCommandArguments(const Command& command, QCommandLinePar
     return UsageError(command, ParseProblem(parser, options, arguments));
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    PrintOut(command.Help());
+    PrintOut(FormatHelp(command.Help()));
     return kExitDone;
   }
   return std::nullopt;

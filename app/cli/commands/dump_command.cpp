@@ -20,7 +20,7 @@ const QCommandLineOption kRaw(QStringLiteral("raw"),
 
 QString DumpCommand::Summary() const { return QStringLiteral("affiche le contenu d'une table Paradox"); }
 
-QString DumpCommand::Help() const {
+CommandHelp DumpCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("[--raw] TABLE.DB");
@@ -32,7 +32,7 @@ QString DumpCommand::Help() const {
   help.exitCodes = QStringLiteral(
       "0 table affichée, 1 table illisible (la raison est écrite sur la sortie\n"
       "d'erreur), 2 erreur d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int DumpCommand::Run(const QStringList& arguments) {

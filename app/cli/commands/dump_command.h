@@ -13,7 +13,7 @@ class DumpCommand : public Command {
  public:
   QString Name() const override { return QStringLiteral("dump"); }
   QString Summary() const override;
-  QString Help() const override;
+  CommandHelp Help() const override;
   int Run(const QStringList& arguments) override;
 };
 

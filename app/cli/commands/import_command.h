@@ -17,7 +17,7 @@ class ImportCommand : public Command {
  public:
   QString Name() const override { return QStringLiteral("import"); }
   QString Summary() const override;
-  QString Help() const override;
+  CommandHelp Help() const override;
   int Run(const QStringList& arguments) override;
 };
 

@@ -28,7 +28,7 @@ QList<QCommandLineOption> Options() { return {kAlias, kAnsi, kWithoutOptionalFie
 
 QString InitBaseCommand::Summary() const { return QStringLiteral("crée une base vide"); }
 
-QString InitBaseCommand::Help() const {
+CommandHelp InitBaseCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("DOSSIER [--alias NOM] [--ansi] [--without-optional-fields]");
@@ -41,7 +41,7 @@ QString InitBaseCommand::Help() const {
   help.exitCodes = QStringLiteral(
       "0 base créée, 1 base impossible à créer (la raison est écrite sur la sortie\n"
       "d'erreur), 2 erreur d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int InitBaseCommand::Run(const QStringList& arguments) {

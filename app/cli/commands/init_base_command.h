@@ -15,7 +15,7 @@ class InitBaseCommand : public Command {
  public:
   QString Name() const override { return QStringLiteral("init-base"); }
   QString Summary() const override;
-  QString Help() const override;
+  CommandHelp Help() const override;
   int Run(const QStringList& arguments) override;
 };
 

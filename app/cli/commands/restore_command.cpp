@@ -34,7 +34,7 @@ QString RestoreCommand::Summary() const {
   return QStringLiteral("remet une base Paradox dans l'état d'avant une importation");
 }
 
-QString RestoreCommand::Help() const {
+CommandHelp RestoreCommand::Help() const {
   CommandHelp help;
   help.name = Name();
   help.synopsis = QStringLiteral("BASE [SAUVEGARDE]");
@@ -51,7 +51,7 @@ QString RestoreCommand::Help() const {
   help.exitCodes = QStringLiteral(
       "0 base restaurée, 1 aucune sauvegarde ou restauration impossible (la raison\n"
       "est écrite sur la sortie d'erreur), 2 erreur d'utilisation.");
-  return FormatHelp(help);
+  return help;
 }
 
 int RestoreCommand::Run(const QStringList& arguments) {

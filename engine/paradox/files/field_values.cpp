@@ -50,6 +50,7 @@ QDateTime TimestampFromMilliseconds(double ms) {
 FieldDef ToFieldDef(const FieldDescriptor& field, int codePage) {
   FieldDef def;
   def.name = CodePageToAnsi(field.name, codePage);
+  // clang-format off
   switch (field.type) {
     case StoredType::Alpha: def.type = FieldType::Alpha; def.size = field.size; break;
     case StoredType::Bytes: def.type = FieldType::Bytes; def.size = field.size; break;
@@ -69,6 +70,7 @@ FieldDef ToFieldDef(const FieldDescriptor& field, int codePage) {
     case StoredType::Ole:
     case StoredType::Graphic: def.type = FieldType::Blob; def.size = field.length - kBlobTail; break;
   }
+  // clang-format on
   return def;
 }
 
@@ -97,6 +99,7 @@ FieldDescriptor ToDescriptor(const FieldDef& def, int fileVersionId, int codePag
       minVersion = 5;
       break;
     }
+    // clang-format off
     case FieldType::Short: field.type = StoredType::Short; field.size = 2; minVersion = 0; break;
     case FieldType::Number: field.type = StoredType::Number; field.size = 8; minVersion = 0; break;
     case FieldType::Currency: field.type = StoredType::Currency; field.size = 8; minVersion = 0; break;
@@ -106,6 +109,7 @@ FieldDescriptor ToDescriptor(const FieldDef& def, int fileVersionId, int codePag
     case FieldType::Logical: field.type = StoredType::Logical; field.size = 1; minVersion = 10; break;
     case FieldType::Time: field.type = StoredType::Time; field.size = 4; minVersion = 10; break;
     case FieldType::Timestamp: field.type = StoredType::Timestamp; field.size = 8; minVersion = 10; break;
+    // clang-format on
     case FieldType::Bcd:
       ThrowUnsupported(table, "les champs BCD ne peuvent pas être créés");
   }

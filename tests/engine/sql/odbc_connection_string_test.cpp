@@ -19,11 +19,13 @@ const std::vector<std::string> kSetUpParams = {
 TEST(OdbcConnectionStringTest, TheParametersMapOntoFreeTdsAttributes) {
   const OdbcConnectionString c = BuildOdbcConnectionString(kSetUpParams);
   EXPECT_EQ(c.text,
-            "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=Velorin;UID=sa;PWD={p;w}}d=1};"
-            "TextSize=307200;ClientCharset=CP1252;TDS_Version=7.4;Encryption=require;Timeout=120;APP=qnimport;");
+            "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=Velorin;UID=sa;PWD={p;w}d=1};"
+            "TextSize=2147483647;ClientCharset=UTF-8;TDS_Version=7.4;Encryption=require;Timeout=120;"
+            "APP=qnimport;");
   EXPECT_EQ(c.masked,
             "DRIVER={FreeTDS};Server=srv\\SQLEXPRESS;Database=Velorin;UID=sa;PWD=****;"
-            "TextSize=307200;ClientCharset=CP1252;TDS_Version=7.4;Encryption=require;Timeout=120;APP=qnimport;");
+            "TextSize=2147483647;ClientCharset=UTF-8;TDS_Version=7.4;Encryption=require;Timeout=120;"
+            "APP=qnimport;");
   EXPECT_EQ(c.password, "p;w}d=1");
 }
 
@@ -33,10 +35,36 @@ TEST(OdbcConnectionStringTest, PortDriverAndValuesThatCouldAddAnAttribute) {
        "DATABASE NAME=x;UID=admin", "USER NAME= sa"});
   EXPECT_EQ(c.text,
             "DRIVER={ODBC Driver 18 for SQL Server};Server=10.0.0.5;Port=1433;"
-            "Database={x;UID=admin};UID={ sa};TDS_Version=7.4;Encryption=require;Timeout=120;"
-            "APP=qnimport;");
+            "Database={x;UID=admin};UID={ sa};TextSize=2147483647;TDS_Version=7.4;Encryption=require;"
+            "Timeout=120;APP=qnimport;");
+  // Other drivers read a '}' doubled inside braces, as ODBC says.
+  EXPECT_NE(BuildOdbcConnectionString({"ODBC DRIVER=ODBC Driver 18 for SQL Server", "PASSWORD=a};b"})
+                .text.find("PWD={a}};b};"),
+            std::string::npos);
   EXPECT_THROW(BuildOdbcConnectionString({"BLOB SIZE=grand"}), EngineError);
   EXPECT_THROW(BuildOdbcConnectionString({std::string("PASSWORD=a\0b", 12)}), EngineError);
+}
+
+// FreeTDS ends a braced value at the first "};" and takes every other '}'
+// as it stands (what reaches the server is checked on the wire in
+// tests/app/sql_server_wire_test.cpp).
+TEST(OdbcConnectionStringTest, FreeTdsTakesBracedValuesAsTheyStandAndCannotCarrySemicolonAfterBrace) {
+  const struct {
+    std::string password;
+    std::string written;
+  } cases[] = {{"p}q", "PWD={p}q};"}, {"a}b;c=d", "PWD={a}b;c=d};"}, {"}", "PWD={}};"}, {"{x", "PWD={{x};"}};
+  for (const auto& c : cases) {
+    EXPECT_NE(BuildOdbcConnectionString({"PASSWORD=" + c.password}).text.find(c.written), std::string::npos)
+        << c.password;
+  }
+  try {
+    BuildOdbcConnectionString({"PASSWORD=ab};cd"});
+    ADD_FAILURE() << "a password holding \"};\" was written";
+  } catch (const EngineError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("};"), std::string::npos) << message;
+    EXPECT_EQ(message.find("ab};cd"), std::string::npos) << message;
+  }
 }
 
 TEST(OdbcConnectionStringTest, AFailedConnectionNeverShowsThePassword) {

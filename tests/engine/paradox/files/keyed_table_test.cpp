@@ -9,7 +9,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
-#include "tests/support/paradox_samples.h"
+#include "tests/support/shared_dir.h"
 #include "tests/support/pxlib_reader.h"
 #include "tests/support/test_files.h"
 
@@ -304,8 +304,8 @@ TEST_F(KeyedTable, KeyViolationsWriteNothing) {
 }
 
 TEST(KeyedSampleTable, WritingARealKeyedTableKeepsItsIndexRight) {
-  const std::string samples = testing_support::ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = testing_support::SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   TempFolder folder;
   for (const char* name : {"ORDERS.DB", "ORDERS.PX"})
     std::filesystem::copy_file(samples + "/db/" + name, folder.File(name));

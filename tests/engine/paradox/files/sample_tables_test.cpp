@@ -6,14 +6,14 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/paradox/files/table_dump.h"
-#include "tests/support/paradox_samples.h"
+#include "tests/support/shared_dir.h"
 #include "tests/support/test_files.h"
 
 namespace engine::paradox {
 namespace {
 
-using testing_support::ParadoxSamplesDir;
 using testing_support::ReadBytes;
+using testing_support::SharedDirOrSkip;
 
 struct Sample {
   std::string table;     // path of the .DB
@@ -37,8 +37,8 @@ std::vector<Sample> AllSamples(const std::string& samples) {
 bool IsEncryptedSample(const Sample& sample) { return sample.table.find("/encrypt/") != std::string::npos; }
 
 TEST(SampleTables, EveryReadableSampleDumpsAsItsReference) {
-  const std::string samples = ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   const auto all = AllSamples(samples);
   ASSERT_GE(all.size(), 45u);
   for (const Sample& sample : all) {
@@ -51,8 +51,8 @@ TEST(SampleTables, EveryReadableSampleDumpsAsItsReference) {
 }
 
 TEST(SampleTables, PasswordProtectedTablesAreRefusedByName) {
-  const std::string samples = ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   for (const char* name : {"encrypted.db", "encrypted35.db", "encryptedmemo.db"}) {
     SCOPED_TRACE(name);
     try {
@@ -66,8 +66,8 @@ TEST(SampleTables, PasswordProtectedTablesAreRefusedByName) {
 }
 
 TEST(SampleTables, ReadRowConvertsTextAndTypesValues) {
-  const std::string samples = ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   const auto customers = ParadoxTable::Open(samples + "/db/CUSTOMER.DB", ParadoxTable::Mode::ReadOnly);
   EXPECT_EQ(customers->KeyFieldCount(), 1);
   EXPECT_EQ(customers->Version(), 7);
@@ -93,8 +93,8 @@ TEST(SampleTables, ReadRowConvertsTextAndTypesValues) {
 }
 
 TEST(SampleTables, DumpCommandConvertsToUtf8UnlessRaw) {
-  const std::string samples = ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   // ROMAN8 holds bytes EB F8 BE F4 in a table without a known code page,
   // which the UTF-8 dump reads as Windows-1252.
   std::ostringstream utf8;

@@ -6,7 +6,7 @@
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
 #include "engine/paradox/files/table_dump.h"
-#include "tests/support/paradox_samples.h"
+#include "tests/support/shared_dir.h"
 #include "tests/support/pxlib_reader.h"
 #include "tests/support/test_files.h"
 
@@ -123,8 +123,8 @@ TEST(AddField, TheRewrittenTableStaysLocked) {
 }
 
 TEST(AddField, ARealTableDumpsAsBeforeWithTheNewColumn) {
-  const std::string samples = testing_support::ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = testing_support::SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   TempFolder folder;
   for (const char* name : {"HERCULES.DB", "HERCULES.MB", "HERCULES.PX"})
     std::filesystem::copy_file(samples + "/db/" + name, folder.File(name));

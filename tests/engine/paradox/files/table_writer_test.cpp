@@ -5,7 +5,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/files/paradox_table.h"
-#include "tests/support/paradox_samples.h"
+#include "tests/support/shared_dir.h"
 #include "tests/support/pxlib_reader.h"
 #include "tests/support/test_files.h"
 
@@ -18,12 +18,14 @@ using testing_support::TempFolder;
 TableSchema EveryWritableType() {
   TableSchema schema;
   schema.name = "ALLTYPES";
+  // clang-format off
   schema.fields = {{"NAME", FieldType::Alpha, 20},   {"SMALL", FieldType::Short, 0},
                    {"BIG", FieldType::Long, 0},      {"AMOUNT", FieldType::Number, 0},
                    {"PRICE", FieldType::Currency, 0}, {"FLAG", FieldType::Logical, 0},
                    {"DAY", FieldType::Date, 0},      {"HOUR", FieldType::Time, 0},
                    {"STAMP", FieldType::Timestamp, 0}, {"COUNTER", FieldType::AutoInc, 0},
                    {"NOTES", FieldType::Memo, 20}};
+  // clang-format on
   return schema;
 }
 
@@ -317,8 +319,8 @@ TEST(TableWriter, OneWriterPerTable) {
 }
 
 TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
-  const std::string samples = testing_support::ParadoxSamplesDir();
-  ASSERT_FALSE(samples.empty());
+  const std::string samples = testing_support::SharedDirOrSkip("paradox-samples");
+  if (samples.empty()) return;
   TempFolder folder;
   for (const char* name : {"C.DB", "C.PX", "C.X02", "C.Y02", "C.X03", "C.Y03"})
     std::filesystem::copy_file(samples + "/joins/" + name, folder.File(name));

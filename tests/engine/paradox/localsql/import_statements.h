@@ -59,6 +59,7 @@ inline constexpr const char* kInsertPrescription =
     "INSERT INTO DATA2( DATA2_ID, PATIENTS_ID, DATE_CONSULTATION, MOTCONSU_ID, PRESCRIPTION, AUTRES)\n"
     "VALUES ( :dataID, :patientsID, :dateConsultation, :motconsuID, :prescription, :autres)";
 
+// clang-format off
 inline constexpr const char* kAll[] = {
     kSelectAllIdValues,   kSelectLastValue,      kUpdateLastValue,    kInsertCounter,
     kReadCounter,         kCreateCounter,        kSelectAllPatients,  kSelectAllAntecedents,
@@ -67,5 +68,6 @@ inline constexpr const char* kAll[] = {
     kReadDetails,         kConsultationDate,     kInsertLetter,       kCountPrescriptions,
     kReadPrescription,    kUpdatePrescription,   kInsertPrescription,
 };
+// clang-format on
 
 }  // namespace import_statements

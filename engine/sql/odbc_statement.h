@@ -1,0 +1,59 @@
+// One prepared statement on a QODBC connection, run through the ODBC
+// interface itself: QODBC binds every parameter anew at each exec(), after
+// which FreeTDS drops the statement's handle and prepares it again
+// (sp_prepexec and sp_unprepare for every row), and it declares a text
+// with the value's own length, so that the server compiles a plan for each
+// set of lengths.
+//
+// Here each parameter is bound once, to buffers of the statement's own; an
+// execution copies the values in and binds a parameter again only when its
+// kind changes or its text outgrows the buffer. NULL never binds again: it
+// keeps the parameter's declaration. FreeTDS then runs every execution
+// through the handle it prepared (sp_execute): one request per row.
+//
+// Declarations (what FreeTDS declares to the server):
+//   text     VARCHAR(8000), or VARCHAR(MAX) beyond 8000 characters; sent as
+//            UTF-8, which FreeTDS converts to the code page of the server
+//            (ClientCharset=UTF-8, odbc_connection_string.h)
+//   bytes    VARBINARY(8000), or VARBINARY(MAX) beyond
+//   integer  BIGINT     float  FLOAT     logical  BIT
+//   date and time  DATETIME2(3)          time     TIME
+// A NULL of no known kind is declared as text.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariant>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::sql {
+
+class OdbcStatement {
+ public:
+  // Null when `db` is no open QODBC connection; `error` is set when the
+  // driver refused to prepare the statement.
+  static std::unique_ptr<OdbcStatement> Prepare(const QSqlDatabase& db, const std::string& sql, QSqlError& error);
+  ~OdbcStatement();
+  OdbcStatement(const OdbcStatement&) = delete;
+  OdbcStatement& operator=(const OdbcStatement&) = delete;
+
+  // Runs the statement with `binds`, in order. False with `error` set as
+  // QODBC sets it (the server's messages, its last error number as the
+  // native code) when the server refused.
+  bool Execute(const std::vector<QVariant>& binds, QSqlError& error);
+  // The rows the last execution changed; -1 when the server did not say.
+  int64_t RowsAffected() const { return rowsAffected_; }
+
+ private:
+  struct Parameter;
+  OdbcStatement(void* statementHandle, size_t parameters);
+  bool Bind(size_t index, const QVariant& value, QSqlError& error);
+
+  void* handle_;
+  std::vector<std::unique_ptr<Parameter>> parameters_;
+  int64_t rowsAffected_ = -1;
+};
+
+}  // namespace engine::sql

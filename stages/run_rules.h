@@ -1,0 +1,54 @@
+// The rules by which a record's values end a run or set it aside, declared
+// once: the stages apply them, and the check that a run makes before its
+// purge (app/check) looks for what they would refuse.
+#pragma once
+
+#include <QDate>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stages {
+
+// The short date format of a run on a SQL server, from its purge to its end.
+inline constexpr char kSqlShortDateFormat[] = "mm/dd/yyyy";
+
+// The text a consultation's date is read from under the run's date
+// settings: the export's day/month/year, reordered for kSqlShortDateFormat
+// on a SQL server.
+std::string ConsultationDateText(const std::string& dateText, bool isSqlBase);
+// The date that text gives; nothing when the consultations stage would stop
+// on it.
+std::optional<QDate> TryConsultationDate(const std::string& dateText, bool isSqlBase);
+
+// Whether a letter's date text stops the letters stage: a Paradox table's
+// date field reads it under the run's settings and refuses what is no date;
+// a SQL run puts the day of the run in place of a date it cannot read.
+bool LetterDateEndsRun(const std::string& dateText, bool isSqlBase);
+
+// "CODE CORRESPONDANT 1" to "CODE CORRESPONDANT 6", compared exactly; a
+// value "-1" in them names no correspondent.
+bool IsCorrespondentColumn(const std::string& column);
+inline constexpr char kNoCorrespondent[] = "-1";
+
+// A column without which the stage reading `file` cannot import its
+// records: the key code of its rows, or the code and label of a reference
+// list. Names are compared after upper-casing where `upperCased`, as that
+// stage compares them.
+struct KeyColumn {
+  const char* file;
+  const char* column;
+  bool upperCased;
+};
+const std::vector<KeyColumn>& KeyColumns();
+
+// The key a stage writes its rows under without catching the base's
+// refusal of a second one: a code met twice in `column` of `file` stops the
+// run on the key violation.
+struct UniqueCode {
+  const char* file;
+  const char* column;
+};
+const std::vector<UniqueCode>& UniqueCodes();
+
+}  // namespace stages

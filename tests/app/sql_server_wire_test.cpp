@@ -1,0 +1,320 @@
+// The MSSQL flavour on the wire: the program itself, through QODBC and
+// FreeTDS, against the stand-in SQL Server (tests/support/tds_stand_in.h),
+// which logs every request it receives. What a real server would answer is
+// not seen here; what the program sends is: the bytes of every value, the
+// server's identity checked, the password as the server receives it, the
+// requests for each statement and the parameter types declared, and the
+// statement texts themselves, against the reviewed list of
+// tests/data/mssql-statements.txt.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/ansi_text.h"
+#include "tests/support/program.h"
+#include "tests/support/tds_stand_in.h"
+#include "tests/support/test_exports.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using testing_support::ProgramOutcome;
+using testing_support::TdsCertificate;
+using testing_support::TdsStandIn;
+
+const char kPassword[] = "Mot-de-passe";
+const QString kIdentityUnchecked = QStringLiteral("l'identité du serveur SQL n'a pas été vérifiée");
+
+// A small practice with accented names, made once: the stand-in is slow.
+const std::string& SampleExport() {
+  static QTemporaryDir folder;
+  static const std::string path = [] {
+    const std::string export_ = platform::QStringToAnsi(folder.path()) + "/export/";
+    testing_support::WriteSampleExport(export_, 0.005);
+    return export_;
+  }();
+  return path;
+}
+
+// The program's own files in `folder`: the engine configuration with the
+// alias TDS, and its settings (the login, the certificate when given).
+QProcessEnvironment Configure(const QString& folder, const std::string& serverName, const std::string& password,
+                              const std::string& certificate) {
+  std::ofstream(folder.toStdString() + "/engine.cfg")
+      << "[alias TDS]\nDRIVER=MSSQL\nSERVER NAME=" << serverName
+      << "\nDATABASE NAME=cabinet\nUSER NAME=praticien\nPASSWORD=" << password << "\n";
+  std::ofstream settings(folder.toStdString() + "/qnimport.ini");
+  settings << "[SqlServer]\nLoginName=praticien\n";
+  if (!certificate.empty()) settings << "CertificateFile=" << certificate << "\n";
+  return testing_support::ProgramEnvironment(folder);
+}
+
+ProgramOutcome InitBase(const QString& base, const QProcessEnvironment& environment) {
+  return testing_support::RunProgram(
+      {QStringLiteral("init-base"), base, QStringLiteral("--alias"), QStringLiteral("TDS")}, environment);
+}
+
+// The base folder set up as a practice's is: the server and the database in
+// GRAVOTIK.VER, the login from the settings, the password from the
+// environment.
+void UseBuiltInSetUp(const QString& base, const std::string& serverName) {
+  std::ofstream(base.toStdString() + "/GRAVOTIK.VER")
+      << "[DBKERNEL]\r\nDBType=0\r\nDatabaseName=cabinet\r\nServerName=" << serverName
+      << "\r\n[Troubles]\r\nInitBDESettings=0\r\n";
+}
+
+ProgramOutcome Import(const QString& base, QProcessEnvironment environment) {
+  environment.insert(QStringLiteral("QNIMPORT_SQL_PASSWORD"), QString::fromLatin1(kPassword));
+  return testing_support::RunProgram(
+      {QStringLiteral("import"), QStringLiteral("--export"), QString::fromStdString(SampleExport()),
+       QStringLiteral("--base"), base, QStringLiteral("--yes")},
+      environment);
+}
+
+// The text values the client sent, as Windows-1252 bytes.
+std::vector<std::string> SentTexts(const std::vector<QJsonObject>& log) {
+  std::vector<std::string> texts;
+  for (const QJsonObject& entry : log) {
+    for (const QJsonValue& value : entry.value(QStringLiteral("values")).toArray()) {
+      const QJsonValue text = value.toObject().value(QStringLiteral("value"));
+      if (text.isString()) texts.push_back(platform::QStringToAnsi(text.toString()));
+    }
+  }
+  return texts;
+}
+
+// A UTF-8 sequence read as Windows-1252 ("Ã«" for "ë"): a lead byte of a
+// two- to four-byte sequence followed by a continuation byte.
+bool HoldsUtf8AsWindows1252(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return true;
+  }
+  return false;
+}
+
+// The names and first names of the export's patients that hold a letter
+// beyond ASCII, as the export file holds them.
+std::set<std::string> AccentedPatientNames() {
+  std::set<std::string> names;
+  std::ifstream in(SampleExport() + "GLB PATIENT.txt", std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t end; (end = line.find(';', start)) != std::string::npos; start = end + 1) {
+      fields.push_back(line.substr(start, end - start));
+    }
+    for (size_t column : {3, 4}) {  // NOM, PRENOM
+      if (column >= fields.size() || fields[column].size() < 2) continue;
+      const std::string name = fields[column].substr(1, fields[column].size() - 2);  // quotes
+      if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        names.insert(name);
+      }
+    }
+  }
+  return names;
+}
+
+// The statement texts a log shows, one a line ("\\n" for a line break),
+// sorted: the column lists that a table's rows give their INSERT and
+// UPDATE (only the fields a row sets) shown as "...".
+std::vector<std::string> StatementTexts(const std::vector<QJsonObject>& log) {
+  static const QRegularExpression rowInsert(
+      QStringLiteral(R"(^(INSERT INTO \[\w+\]) \((\[\w+\](, )?)+\) VALUES \((@P\d+(, )?)+\)$)"));
+  static const QRegularExpression rowUpdate(
+      QStringLiteral(R"(^(UPDATE (TOP \(1\) )?\[\w+\] SET) (\[\w+\] = @P\d+(, )?)+ WHERE )"));
+  std::set<std::string> texts;
+  for (const QJsonObject& entry : log) {
+    QString sql = testing_support::LoggedSql(entry);
+    if (sql.isEmpty()) continue;
+    sql.replace(rowInsert, QStringLiteral("\\1 (...) VALUES (...)"));
+    sql.replace(rowUpdate, QStringLiteral("\\1 ... WHERE "));
+    sql.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
+    texts.insert(sql.toStdString());
+  }
+  return {texts.begin(), texts.end()};
+}
+
+// The reviewed list of what the flavour sends, tests/data/mssql-statements.txt.
+void ExpectReviewedStatements(const std::vector<std::string>& sent) {
+  const std::string reviewedPath = std::string(QN_TEST_DATA_DIR) + "/mssql-statements.txt";
+  std::vector<std::string> reviewed;
+  std::ifstream in(reviewedPath);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') reviewed.push_back(line);
+  }
+  if (reviewed == sent) return;
+  const std::string actualPath = QDir::temp().filePath(QStringLiteral("mssql-statements.actual.txt")).toStdString();
+  std::ofstream out(actualPath);
+  std::string differences;
+  for (const std::string& text : sent) {
+    out << text << "\n";
+    if (std::find(reviewed.begin(), reviewed.end(), text) == reviewed.end()) differences += "+ " + text + "\n";
+  }
+  for (const std::string& text : reviewed) {
+    if (std::find(sent.begin(), sent.end(), text) == sent.end()) differences += "- " + text + "\n";
+  }
+  ADD_FAILURE() << "the statements sent differ from " << reviewedPath << " (+ sent, - reviewed):\n"
+                << differences << "Review them; the whole list sent is in " << actualPath;
+}
+
+class SqlServerWireTest : public testing::TestWithParam<const char*> {
+ protected:
+  QTemporaryDir dir_;
+  QString Base() const { return dir_.filePath(QStringLiteral("base")); }
+};
+
+// A whole import through the MSSQL alias, with the certificate configured,
+// under the locale of the parameter.
+TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
+  TdsStandIn server;
+  if (!server.Started()) return;
+  QProcessEnvironment environment =
+      Configure(dir_.path(), server.ServerName(), kPassword, testing_support::TdsTestCaFile());
+  environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam()));
+  environment.remove(QStringLiteral("LANG"));
+  const ProgramOutcome created = InitBase(Base(), environment);
+  ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+  UseBuiltInSetUp(Base(), server.ServerName());
+  const ProgramOutcome imported = Import(Base(), environment);
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString() << imported.out.toStdString();
+  EXPECT_FALSE(imported.out.contains(kIdentityUnchecked)) << imported.out.toStdString();
+
+  const std::vector<QJsonObject> log = server.Log();
+  // Text: the export's bytes, every accented name intact, none inflated.
+  const std::vector<std::string> texts = SentTexts(log);
+  const std::set<std::string> sent(texts.begin(), texts.end());
+  for (const std::string& text : texts) EXPECT_FALSE(HoldsUtf8AsWindows1252(text)) << text;
+  const std::set<std::string> names = AccentedPatientNames();
+  EXPECT_GT(names.size(), 10u);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(sent.count(name)) << platform::AnsiToQString(name).toStdString() << " did not arrive as written";
+  }
+
+  // Requests: no server cursor but QtSql's own, once per connection; each
+  // write prepared with one declaration, its texts at a fixed size, and
+  // run again through its handle. (Reads go through QtSql: a few per
+  // stage, each prepared again.)
+  std::map<QString, std::set<QString>> declarations;
+  std::map<QString, int> requests;
+  const QRegularExpression write(QStringLiteral(R"(^\s*(INSERT|UPDATE|DELETE)\b)"),
+                                 QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression textSize(QStringLiteral(R"(VARCHAR\((\d+|MAX)\))"),
+                                    QRegularExpression::CaseInsensitiveOption);
+  for (const QJsonObject& entry : log) {
+    const QString proc = entry.value(QStringLiteral("proc")).toString();
+    const QString sql = testing_support::LoggedSql(entry);
+    if (proc == QStringLiteral("sp_cursoropen")) {
+      EXPECT_EQ(sql, QStringLiteral("SET QUOTED_IDENTIFIER ON"));
+    }
+    if (!write.match(sql).hasMatch()) continue;
+    ++requests[proc];
+    if (proc == QStringLiteral("sp_prepexec") || proc == QStringLiteral("sp_prepare")) {
+      const QString declaration = entry.value(QStringLiteral("decl")).toString();
+      declarations[sql].insert(declaration);
+      for (auto match = textSize.globalMatch(declaration); match.hasNext();) {
+        const QString size = match.next().captured(1).toUpper();
+        EXPECT_TRUE(size == QStringLiteral("8000") || size == QStringLiteral("MAX")) << declaration.toStdString();
+      }
+    }
+  }
+  for (const auto& [sql, declared] : declarations) EXPECT_EQ(declared.size(), 1u) << sql.toStdString();
+  // A statement is prepared again only when a text outgrows its buffer.
+  const int prepares = requests[QStringLiteral("sp_prepexec")] + requests[QStringLiteral("sp_prepare")];
+  EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
+  EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
+  EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
+
+  ExpectReviewedStatements(StatementTexts(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SqlServerWireTest, testing::Values("C", "C.UTF-8"),
+                         [](const auto& info) { return info.param[1] == '\0' ? "C" : "C_UTF8"; });
+
+// The certificate configured: a server whose own is signed by it is
+// accepted, a self-signed one refused before the login goes out, with
+// advice about the certificate.
+TEST(SqlServerIdentityTest, AConfiguredCertificateIsEnforced) {
+  for (const TdsCertificate certificate : {TdsCertificate::SignedByTestCa, TdsCertificate::SelfSigned}) {
+    TdsStandIn server(certificate);
+    if (!server.Started()) return;
+    QTemporaryDir dir;
+    const ProgramOutcome outcome =
+        InitBase(dir.filePath(QStringLiteral("base")),
+                 Configure(dir.path(), server.ServerName(), kPassword, testing_support::TdsTestCaFile()));
+    bool loggedIn = false;
+    for (const QJsonObject& entry : server.Log()) {
+      loggedIn = loggedIn || entry.value(QStringLiteral("event")).toString() == QStringLiteral("login7");
+    }
+    if (certificate == TdsCertificate::SignedByTestCa) {
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+      EXPECT_TRUE(loggedIn);
+    } else {
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_FALSE(loggedIn) << "the login went to a server whose certificate was not checked";
+      EXPECT_TRUE(outcome.err.contains(QStringLiteral("certificat du serveur"))) << outcome.err.toStdString();
+    }
+  }
+}
+
+// Without a certificate the run says the identity was not checked; the
+// purge refused stops it right after.
+TEST(SqlServerIdentityTest, TheRunSaysSoWhenNoCertificateIsConfigured) {
+  TdsStandIn server(TdsCertificate::SelfSigned, {QStringLiteral("--fail"), QStringLiteral("^DELETE")});
+  if (!server.Started()) return;
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("base"));
+  const QProcessEnvironment environment = Configure(dir.path(), server.ServerName(), kPassword, "");
+  ASSERT_EQ(InitBase(base, environment).exitCode, 0);
+  UseBuiltInSetUp(base, server.ServerName());
+  const ProgramOutcome imported = Import(base, environment);
+  EXPECT_TRUE(imported.out.contains(kIdentityUnchecked)) << imported.out.toStdString();
+}
+
+// What the server receives of a password that ODBC would write with '}'
+// doubled, and one that FreeTDS cannot carry, refused before anything is
+// sent.
+TEST(SqlServerPasswordTest, APasswordArrivesAsTypedOrIsRefusedBeforeConnecting) {
+  for (const std::string password : {"p}q", "a}b;c=d", "}{=;", "é}t"}) {
+    TdsStandIn server(TdsCertificate::SignedByTestCa, {QStringLiteral("--show-password")});
+    if (!server.Started()) return;
+    QTemporaryDir dir;
+    const ProgramOutcome outcome =
+        InitBase(dir.filePath(QStringLiteral("base")), Configure(dir.path(), server.ServerName(), password, ""));
+    EXPECT_EQ(outcome.exitCode, 0) << password << ": " << outcome.err.toStdString();
+    QString received;
+    for (const QJsonObject& entry : server.Log()) {
+      if (entry.value(QStringLiteral("event")).toString() == QStringLiteral("login7")) {
+        received = entry.value(QStringLiteral("password")).toString();
+      }
+    }
+    EXPECT_EQ(received.toStdString(), password);
+  }
+  TdsStandIn server(TdsCertificate::SignedByTestCa);
+  if (!server.Started()) return;
+  QTemporaryDir dir;
+  const ProgramOutcome outcome =
+      InitBase(dir.filePath(QStringLiteral("base")), Configure(dir.path(), server.ServerName(), "x};y", ""));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.err.contains(QStringLiteral("« }; »"))) << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.err.contains(QStringLiteral("x};y"))) << outcome.err.toStdString();
+  for (const QJsonObject& entry : server.Log()) {
+    EXPECT_NE(entry.value(QStringLiteral("event")).toString(), QStringLiteral("prelogin"))
+        << "the program connected with a password it cannot carry";
+  }
+}
+
+}  // namespace
