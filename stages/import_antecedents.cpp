@@ -208,7 +208,8 @@ void ImportAntecedents(RunContext& run) {
   flush.Dismiss();
   rows.WriteGathered([&](int32_t patientCode, const std::string& refusal) {
     run.view.AddLogLine(NotImportedEntry(patientCode, refusal));
-    run.view.RecordSetAside(RecordFate::Refused);  // still counted by the stage
+    // Still counted by the stage.
+    run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, std::to_string(patientCode), refusal});
   });
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" antécédents importés"));

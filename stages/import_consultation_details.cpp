@@ -178,9 +178,10 @@ void ImportConsultationDetails(RunContext& run) {
   }
   flush.Dismiss();
   writer.WriteGathered([&](int64_t motconsuId, const std::string& refusal) {
-    run.view.AddLogLine(refusal + " on IdItem " + run.Consultations.CodeOf(motconsuId));
+    const std::string code = run.Consultations.CodeOf(motconsuId);
+    run.view.AddLogLine(refusal + " on IdItem " + code);
     --records;
-    run.view.RecordSetAside(RecordFate::Refused);
+    run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, code, refusal});
   });
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" consultations complétées"));
