@@ -212,8 +212,7 @@ std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
   ++cache_->filesRead;
   if (!stamp) return index.Lookup(codeValue);
   it = cache_->entries
-           .emplace(std::move(key),
-                    Cache::Entry{std::move(nativePath), *stamp, std::move(index), cache_->checkRound})
+           .emplace(std::move(key), Cache::Entry{std::move(nativePath), *stamp, std::move(index), cache_->checkRound})
            .first;
   return it->second.index.Lookup(codeValue);
 }
