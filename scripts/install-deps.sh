@@ -18,6 +18,7 @@ packages=(
   libpq-dev  # the write queue's statements on PostgreSQL
   postgresql
   xvfb xauth
+  chromium fonts-dejavu-core  # the run's HTML page rendered by a real browser in the tests
   clang libclang-rt-14-dev llvm  # sanitizer and fuzzer builds; llvm-symbolizer for their reports
   librsvg2-bin groff-base  # the icon's PNG sizes; the man page's check
   dpkg-dev desktop-file-utils appstream lintian  # the Debian package and its checks (scripts/package.sh)

@@ -14,7 +14,7 @@ build_dir=${QN_PACKAGE_BUILD_DIR:-build-package}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 mkdir -p "$build_dir"
-log=$build_dir/package.log
+log=$(cd "$build_dir" && pwd)/package.log
 
 quietly() {
   "$@" >"$log" 2>&1 || { cat "$log"; echo "package: failed: $*" >&2; exit 1; }

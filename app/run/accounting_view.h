@@ -51,6 +51,7 @@ class AccountingView : public RunView {
     view_.StagesPlanned(stages);
   }
   void Connecting() override { view_.Connecting(); }
+  void CheckingExport() override { view_.CheckingExport(); }
 
   // The export file that the stages read, one after the other.
   void ReadFrom(const std::optional<exportfiles::ExportFile>& file) { file_ = &file; }

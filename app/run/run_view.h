@@ -44,6 +44,8 @@ class RunView : public stages::View {
   // The connection to the base is about to be attempted (a server may take
   // its time to answer): a sign of work may start here.
   virtual void Connecting() {}
+  // The export is being checked before the purge (a reading of every file).
+  virtual void CheckingExport() {}
 };
 
 // Raised from a view's Yield when the user closed the program during a run:

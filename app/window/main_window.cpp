@@ -21,7 +21,6 @@
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
-#include "platform/files.h"
 
 namespace app {
 
@@ -33,6 +32,7 @@ constexpr qint64 kYieldIntervalMs = 40;
 
 // On the status line while the base is being connected.
 const char kConnecting[] = "Connexion à la base...";
+const char kCheckingExport[] = "Vérification de l'exportation avant la purge...";
 
 const char kUsageText[] =
     "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
@@ -66,12 +66,6 @@ QToolButton* SpeedButton(QWidget* parent, QStyle::StandardPixmap glyph, const ch
 }
 
 }  // namespace
-
-std::string AccountFileToOpen(const std::string& accountFile) {
-  const std::string stem = accountFile.size() > 4 ? accountFile.substr(0, accountFile.size() - 4) : accountFile;
-  const std::string report = stem + ".html";
-  return platform::FileExists(report) ? report : accountFile;
-}
 
 QString DesignFolder(const QString& relative) {
   return QDir::homePath() + QLatin1Char('/') + relative;
@@ -275,9 +269,11 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
     BitBtn2->setEnabled(true);
   }
   if (!busy_) SetWaitCursor(false);
-  if (Label3->text() == U(kConnecting)) Label3->clear();
+  if (Label3->text() == U(kConnecting) || Label3->text() == U(kCheckingExport)) Label3->clear();
 
   QStringList lines;
+  // The findings fill the log: what refused the run comes again below them.
+  if (result.outcome == RunOutcome::CheckFailed) lines << QString() << MessageTextForDisplay(result.message);
   if (!backupFolder_.empty()) {
     lines << U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_) +
                  U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)");
@@ -287,15 +283,21 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
     for (const std::string& line : run_->account().Summary()) lines << platform::AnsiToQString(line);
     if (!run_->accountFile().empty()) {
       lines << U("Compte rendu : ") + platform::AnsiToQString(run_->accountFile());
-      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen(run_->accountFile())));
+      if (!run_->reportFile().empty()) lines << U("Rapport : ") + platform::AnsiToQString(run_->reportFile());
+      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen()));
       AccountLink->show();
     }
   }
   if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
+// The page made for a person when the run wrote one, else the account.
+std::string MainWindow::AccountFileToOpen() const {
+  return run_->reportFile().empty() ? run_->accountFile() : run_->reportFile();
+}
+
 void MainWindow::OpenAccount() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen(run_->accountFile()))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen())));
 }
 
 // A stage sets the status for each record; setting the label costs a
@@ -402,10 +404,16 @@ void MainWindow::SetWaitCursor(bool on) {
 // the program is at work before the run's own signs start.
 void MainWindow::Connecting() {
   SetWaitCursor(true);
-  pendingStatus_ = platform::Ansi(kConnecting);
+  ShowStatusNow(kConnecting);
+}
+
+void MainWindow::CheckingExport() { ShowStatusNow(kCheckingExport); }
+
+void MainWindow::ShowStatusNow(const char* text) {
+  pendingStatus_ = platform::Ansi(text);
   statusPending_ = true;
   ShowPendingStatus();
-  Label3->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::StagesPlanned(const std::vector<PlannedStage>& stages) {

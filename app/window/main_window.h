@@ -41,10 +41,6 @@ namespace app {
 // folder: "Halbrik/Bdd" gives /home/<user>/Halbrik/Bdd.
 QString DesignFolder(const QString& relative);
 
-// What the window opens for a run's account: the report beside it
-// (qnimport-...html) when there is one, else the account itself.
-std::string AccountFileToOpen(const std::string& accountFile);
-
 // The folder part of a file path, including its trailing separator.
 QString FolderPartOf(const QString& filePath);
 
@@ -82,6 +78,7 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   void StepStarting(const std::string& step, const std::string& exportFile) override;
   void StagesPlanned(const std::vector<PlannedStage>& stages) override;
   void Connecting() override;
+  void CheckingExport() override;
 
   // PasswordSource: asked in a masked field unless QNIMPORT_SQL_PASSWORD is
   // set; its "Annuler" ends the run before any connection (RunCancelled).
@@ -104,12 +101,16 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
   void FlushLog();
   void ShowPendingStatus();
+  // A status of the window's own, painted at once: the run holds the event
+  // loop meanwhile.
+  void ShowStatusNow(const char* text);
   void SetWaitCursor(bool on);
   void ShowProgress();
   // After the run: the signs of work stopped, then its backup, its summary
   // and its account, below the run's own log.
   void ShowRunEnd(const RunResult& result);
   void OpenAccount();
+  std::string AccountFileToOpen() const;
 
   std::unique_ptr<FileChooser> chooser_;
   database::EnvironmentPasswordSource passwords_{this};

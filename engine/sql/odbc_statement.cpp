@@ -12,6 +12,8 @@ namespace {
 
 // The largest VARCHAR and VARBINARY the server declares with a length.
 constexpr SQLULEN kLongestSized = 8000;
+// The size declared for a longer text or bytes: FreeTDS declares MAX.
+constexpr SQLULEN kLongSize = 2147483647;
 // A text buffer's first size; it doubles as longer texts come.
 constexpr size_t kFirstTextCapacity = 256;
 
@@ -107,14 +109,14 @@ Declaration Declare(const QVariant& value, QByteArray& bytes) {
     case QMetaType::QByteArray:
       bytes = value.toByteArray();
       if (static_cast<SQLULEN>(bytes.size()) > kLongestSized) {
-        return {SQL_C_BINARY, SQL_LONGVARBINARY, static_cast<SQLULEN>(bytes.size()), 0};
+        return {SQL_C_BINARY, SQL_LONGVARBINARY, kLongSize, 0};
       }
       return {SQL_C_BINARY, SQL_VARBINARY, kLongestSized, 0};
     default: {
       const QString text = value.toString();
       bytes = text.toUtf8();
       if (static_cast<SQLULEN>(text.size()) > kLongestSized) {
-        return {SQL_C_CHAR, SQL_LONGVARCHAR, static_cast<SQLULEN>(text.size()), 0};
+        return {SQL_C_CHAR, SQL_LONGVARCHAR, kLongSize, 0};
       }
       return {SQL_C_CHAR, SQL_VARCHAR, kLongestSized, 0};
     }
@@ -161,7 +163,11 @@ bool OdbcStatement::Bind(size_t index, const QVariant& value, QSqlError& error) 
     if (p.bound) return true;
   }
   QByteArray bytes;
-  const Declaration declaration = Declare(value, bytes);
+  Declaration declaration = Declare(value, bytes);
+  // Declared MAX once, a parameter keeps it for shorter values too.
+  if (p.bound && p.declaration.columnSize == kLongSize && p.declaration.cType == declaration.cType) {
+    declaration = p.declaration;
+  }
   const bool fits = p.bound && declaration == p.declaration && p.buffer.size() >= static_cast<size_t>(bytes.size());
   if (!fits) {
     size_t capacity = std::max<size_t>(static_cast<size_t>(bytes.size()), 1);

@@ -12,10 +12,11 @@
 // through the handle it prepared (sp_execute): one request per row.
 //
 // Declarations (what FreeTDS declares to the server):
-//   text     VARCHAR(8000), or VARCHAR(MAX) beyond 8000 characters; sent as
-//            UTF-8, which FreeTDS converts to the code page of the server
+//   text     VARCHAR(8000), or VARCHAR(MAX) beyond 8000 characters (and
+//            from then on for that parameter); sent as UTF-8, which
+//            FreeTDS converts to the code page of the server
 //            (ClientCharset=UTF-8, odbc_connection_string.h)
-//   bytes    VARBINARY(8000), or VARBINARY(MAX) beyond
+//   bytes    VARBINARY(8000), or VARBINARY(MAX) as for texts
 //   integer  BIGINT     float  FLOAT     logical  BIT
 //   date and time  DATETIME2(3)          time     TIME
 // A NULL of no known kind is declared as text.

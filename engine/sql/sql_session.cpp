@@ -21,6 +21,10 @@ using platform::Ansi;
 // Enough for the statements of an import run, which reuses a few dozen.
 constexpr size_t kMaxPreparedStatements = 64;
 constexpr size_t kMaxParsedTexts = 256;
+// A table's rows name the fields they set, so that its INSERT takes as many
+// texts as the sets of fields met (over a hundred for a few hundred
+// patients): each is kept, prepared once on the server.
+constexpr size_t kMaxOdbcStatements = 1024;
 
 // The statements that open and commit a group, as QtSql runs them on
 // SQLite, for the grouped writer to run in the background.
@@ -399,7 +403,7 @@ int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vecto
   QSqlError error;
   auto found = odbcStatements_.find(sql);
   if (found == odbcStatements_.end()) {
-    if (odbcStatements_.size() >= kMaxPreparedStatements) odbcStatements_.clear();
+    if (odbcStatements_.size() >= kMaxOdbcStatements) odbcStatements_.clear();
     std::unique_ptr<OdbcStatement> prepared =
         OdbcStatement::Prepare(QSqlDatabase::database(connectionName_, false), sql, error);
     if (prepared) found = odbcStatements_.emplace(sql, std::move(prepared)).first;

@@ -60,7 +60,9 @@ TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {
   const QStringList errLines = outcome.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_FALSE(errLines.isEmpty());
   EXPECT_EQ(errLines.front(), QString::fromUtf8("Bilan de l'importation, par étape :")) << outcome.err.toStdString();
-  EXPECT_TRUE(errLines.back().startsWith(QStringLiteral("Compte rendu : "))) << outcome.err.toStdString();
+  ASSERT_GE(errLines.size(), 2);
+  EXPECT_TRUE(errLines[errLines.size() - 2].startsWith(QStringLiteral("Compte rendu : "))) << outcome.err.toStdString();
+  EXPECT_TRUE(errLines.back().startsWith(QStringLiteral("Page du compte rendu : "))) << outcome.err.toStdString();
   const std::vector<int64_t> patients = base_->IntegerColumn("PATIENTS", "PATIENTS_ID");
   EXPECT_EQ(std::count(patients.begin(), patients.end(), 9999), 0);
 }

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -278,6 +279,15 @@ TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
   window_->SetBusy(false);
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // From the connection on, before the run's own signs: the status and the
+  // hourglass, which the run's busy state then keeps and ends.
+  window_->Connecting();
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QStringLiteral("Connexion à la base..."));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window_->SetBusy(true);
+  window_->SetBusy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   Find<QCheckBox>("CBDebug")->setChecked(true);
   EXPECT_TRUE(window_->DebugChecked());
   window_->UncheckDebug();
@@ -375,7 +385,12 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(after[2], QStringLiteral("Bilan de l'importation, par étape :"));
   EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^  Patients : \\d+ lus = \\d+ importés \\+ "))).size(), 1)
       << after.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(after.back(), QStringLiteral("Compte rendu : ") + accountPath);
+  // The account, then the page written for a person, which the link opens.
+  const QString reportPath = platform::AnsiToQString(window_->run().reportFile());
+  ASSERT_FALSE(reportPath.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(reportPath));
+  EXPECT_EQ(after[after.size() - 2], QStringLiteral("Compte rendu : ") + accountPath);
+  EXPECT_EQ(after.back(), QStringLiteral("Rapport : ") + reportPath);
 
   QFile account(accountPath);
   ASSERT_TRUE(account.open(QIODevice::ReadOnly));
@@ -390,7 +405,8 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(link->text().contains(QStringLiteral("Ouvrir le compte rendu")), true);
   emit link->linkActivated(QStringLiteral("compte-rendu"));
   ASSERT_EQ(opened.urls.size(), 1);
-  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath));
+  // The run's page beside the account, when it was written.
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(accountPath.chopped(4) + QStringLiteral(".html")));
 }
 
 // The box's text is the same for every base: the log names the one it
@@ -467,7 +483,11 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   Click("BitBtn1");
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("disque plein"));
+  // The error, then the undo of the backup the window made.
+  EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("disque plein\n")))
+      << boxes.Boxes()[1].text.toStdString();
+  EXPECT_TRUE(
+      boxes.Boxes()[1].text.contains(QStringLiteral("la base a été remise dans son état d'avant l'importation")));
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
@@ -475,8 +495,73 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Importation arrêtée avant la fin : disque plein")))
       << log.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(log.back().startsWith(QStringLiteral("Compte rendu : ")));
+  EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Compte rendu : .*qnimport-.*\\.log$"))).size(), 1);
   EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
+}
+
+QMap<QString, QByteArray> FilesOf(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+    QFile file(info.filePath());
+    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
+  }
+  return files;
+}
+
+// A patient code that is no number would stop the run after its purge: the
+// check before it refuses the run, the log names the file, the base stays
+// as it was, and once the export is mended the next click runs.
+TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayBeMended) {
+  QTemporaryDir exportDir;
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
+  const QString patients = exportDir.filePath(QStringLiteral("GLB PATIENT.txt"));
+  QFile file(patients);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray sound = file.readAll();
+  file.close();
+  const qsizetype second = sound.indexOf("\r\n", sound.indexOf("\r\n") + 2) + 2;
+  const QByteArray faulty = sound.left(second) + "43O8" + sound.mid(sound.indexOf(';', second));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(faulty);
+  file.close();
+  TestBase base(*session_, TestBase::Flavour::Paradox);
+  base.CreateStandardTables();
+  base.CloseDirect();
+  const QString baseFolder = platform::AnsiToQString(base.Folder());
+  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
+  SetFolders(exportDir.path(), baseFolder);
+
+  {
+    BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+    Click("BitBtn1");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("L'importation n'a pas commencé")));
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("GLB PATIENT.txt")));
+  }
+  const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+  // Among the findings, and again at the end, below the box's text.
+  EXPECT_EQ(
+      log.filter(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT : '43O8'")).size(), 2)
+      << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT")))
+      << log.back().toStdString();
+  EXPECT_EQ(FilesOf(baseFolder), before);
+  EXPECT_TRUE(app::BackupsOf(base.Folder()).empty());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
+
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(sound);
+  file.close();
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
+  Click("BitBtn1");
+  ASSERT_FALSE(boxes.Boxes().isEmpty());
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);
+  EXPECT_EQ(app::BackupsOf(base.Folder()).size(), 1u);
 }
 
 // Each stage's records are counted before the purge: from the second stage
@@ -578,6 +663,29 @@ TEST_F(MainWindowTest, CancellingThePasswordEndsTheRunBeforeAnyConnection) {
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The connection's signs end with it; both buttons stay disabled, as
+// designed (the settings need mending and a new start).
+TEST_F(MainWindowTest, AFailedConnectionLeavesNoSignOfWork) {
+  QTemporaryDir exportDir, baseDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  session_->AddAlias("QNTEST_UNREACHABLE", "SQLITE",
+                     {"DATABASE NAME=" + platform::QStringToAnsi(baseDir.path()) + "/no/such/folder/base.sqlite"});
+  QFile settings(baseDir.filePath(QStringLiteral("GRAVOTIK.VER")));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("[DBKERNEL]\r\nDBType=0\r\nAlias=QNTEST_UNREACHABLE\r\n");
+  settings.close();
+  SetFolders(exportDir.path(), baseDir.path());
+
+  BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 2);
+  EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("Erreur : ")));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Find<QLabel>("Label3")->text(), QString());
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("BitBtn2")->isEnabled());
 }
 
 // Qt's own dialogs in French once the program installed Qt's translation.

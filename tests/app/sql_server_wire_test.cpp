@@ -171,27 +171,36 @@ void ExpectReviewedStatements(const std::vector<std::string>& sent) {
                 << differences << "Review them; the whole list sent is in " << actualPath;
 }
 
-class SqlServerWireTest : public testing::TestWithParam<const char*> {
+// The locale of a run, and whether the server's certificate is checked
+// (the connection then goes through a section of FreeTDS's configuration
+// rather than Server and Port).
+struct WireRun {
+  const char* locale;
+  bool certificate;
+  const char* name;
+};
+
+class SqlServerWireTest : public testing::TestWithParam<WireRun> {
  protected:
   QTemporaryDir dir_;
   QString Base() const { return dir_.filePath(QStringLiteral("base")); }
 };
 
-// A whole import through the MSSQL alias, with the certificate configured,
-// under the locale of the parameter.
+// A whole import through the MSSQL alias under the locale of the
+// parameter, with or without the certificate configured.
 TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   TdsStandIn server;
   if (!server.Started()) return;
-  QProcessEnvironment environment =
-      Configure(dir_.path(), server.ServerName(), kPassword, testing_support::TdsTestCaFile());
-  environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam()));
+  QProcessEnvironment environment = Configure(dir_.path(), server.ServerName(), kPassword,
+                                              GetParam().certificate ? testing_support::TdsTestCaFile() : "");
+  environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam().locale));
   environment.remove(QStringLiteral("LANG"));
   const ProgramOutcome created = InitBase(Base(), environment);
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
   UseBuiltInSetUp(Base(), server.ServerName());
   const ProgramOutcome imported = Import(Base(), environment);
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString() << imported.out.toStdString();
-  EXPECT_FALSE(imported.out.contains(kIdentityUnchecked)) << imported.out.toStdString();
+  EXPECT_EQ(imported.out.contains(kIdentityUnchecked), !GetParam().certificate) << imported.out.toStdString();
 
   const std::vector<QJsonObject> log = server.Log();
   // Text: the export's bytes, every accented name intact, none inflated.
@@ -241,8 +250,10 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   ExpectReviewedStatements(StatementTexts(log));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, SqlServerWireTest, testing::Values("C", "C.UTF-8"),
-                         [](const auto& info) { return info.param[1] == '\0' ? "C" : "C_UTF8"; });
+INSTANTIATE_TEST_SUITE_P(Runs, SqlServerWireTest,
+                         testing::Values(WireRun{"C", true, "C_Checked"}, WireRun{"C", false, "C_Unchecked"},
+                                         WireRun{"C.UTF-8", true, "C_UTF8_Checked"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The certificate configured: a server whose own is signed by it is
 // accepted, a self-signed one refused before the login goes out, with
@@ -268,6 +279,29 @@ TEST(SqlServerIdentityTest, AConfiguredCertificateIsEnforced) {
       EXPECT_TRUE(outcome.err.contains(QStringLiteral("certificat du serveur"))) << outcome.err.toStdString();
     }
   }
+}
+
+// The advice about encryption comes only with a failure that is about it:
+// a server that cannot encrypt, not a port where nothing listens.
+TEST(SqlServerIdentityTest, EncryptionAdviceOnlyWhenEncryptionFailed) {
+  int closedPort = 0;
+  {
+    TdsStandIn cannotEncrypt(TdsCertificate::SignedByTestCa, {QStringLiteral("--no-encrypt")});
+    if (!cannotEncrypt.Started()) return;
+    QTemporaryDir dir;
+    const ProgramOutcome refused = InitBase(dir.filePath(QStringLiteral("base")),
+                                            Configure(dir.path(), cannotEncrypt.ServerName(), kPassword, ""));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("exige le chiffrement"))) << refused.err.toStdString();
+    closedPort = std::stoi(cannotEncrypt.ServerName().substr(cannotEncrypt.ServerName().find(',') + 1));
+  }
+  // The stand-in is gone: nothing listens on its port any more.
+  QTemporaryDir dir;
+  const ProgramOutcome unreachable =
+      InitBase(dir.filePath(QStringLiteral("base")),
+               Configure(dir.path(), "127.0.0.1," + std::to_string(closedPort), kPassword, ""));
+  EXPECT_EQ(unreachable.exitCode, 1);
+  EXPECT_FALSE(unreachable.err.contains(QStringLiteral("chiffrement"))) << unreachable.err.toStdString();
 }
 
 // Without a certificate the run says the identity was not checked; the

@@ -76,8 +76,8 @@ class FakeTerminal {
     std::free(outBuffer_);
     std::free(errBuffer_);
   }
-  app::TerminalStreams Streams(bool interactive) {
-    return {out_, err_, in_, false, interactive};
+  app::TerminalStreams Streams(bool interactive, bool outIsTerminal = false) {
+    return {out_, err_, in_, outIsTerminal, interactive};
   }
   std::string Out() {
     std::fflush(out_);
@@ -130,6 +130,25 @@ TEST(TerminalViewTest, MessagesAndLogLinesReachTheirStreamsInUtf8) {
   EXPECT_EQ(terminal.Out(), "Le patient n°7 n'a pas pu être importé\nFin de\nligne\n");
   EXPECT_EQ(terminal.Err(), "Erreur d'accès\nà la table\n");
   EXPECT_TRUE(view.PrintedOnErrorStream(platform::Ansi("Erreur d'accès\rà la table")));
+}
+
+// On a terminal the progress line numbers the stage among those planned
+// and, from its records, gives the whole run's share.
+TEST(TerminalViewTest, TheProgressLineNumbersTheStageAndGivesTheWholeRunsShare) {
+  FakeTerminal terminal("");
+  app::TerminalView view({}, terminal.Streams(false, true));
+  view.StagesPlanned({{"Patients", "GLB PATIENT.txt", 4}, {"Consultations", "CON CONSULTATION.txt", 4}});
+  view.StepStarting("Patients", "GLB PATIENT.txt");
+  view.SetStatus("Importation des patients");
+  view.AddLogLine("4 patients");  // redraws the progress after the line
+  view.StepStarting("Consultations", "CON CONSULTATION.txt");
+  const std::string out = terminal.Out();
+  EXPECT_NE(out.find("\r\033[K1/2 Patients [--------------------] 0 %  0 / 4 enr. | total 0 %, "), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("4 patients\n\r\033[K1/2 Patients"), std::string::npos) << out;
+  EXPECT_NE(out.find("\r\033[K2/2 Consultations [--------------------] 0 %  0 / 4 enr. | total 50 %, "),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ void PrintAccount(const ImportRun& run) {
     std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(line).c_str());
   }
   std::fprintf(stderr, "Compte rendu : %s\n", platform::AnsiToUtf8(run.accountFile()).c_str());
+  if (!run.reportFile().empty()) {
+    std::fprintf(stderr, "Page du compte rendu : %s\n", platform::AnsiToUtf8(run.reportFile()).c_str());
+  }
   std::fflush(stderr);
 }
 
@@ -142,6 +145,8 @@ int RunImport(const TerminalSettings& settings, bool backup, const Thresholds& t
   ImportRun run(*session, view, passwords);
   if (backup) {
     run.BackUpBeforePurge([&](const std::string& folder) { AnnounceBackup(folder, settings.baseFolder); });
+  } else {
+    run.DeclineBackup();
   }
 
   RunEnd end;
