@@ -137,7 +137,8 @@ QString SampleCommand::Summary() const { return QStringLiteral("écrit l'export 
 CommandHelp SampleCommand::Help() const {
   CommandHelp help;
   help.name = Name();
-  help.synopsis = QStringLiteral("--out DOSSIER [--scale X] [--seed N] [--letters DOSSIER] [--long-histories] [--force]");
+  help.synopsis =
+      QStringLiteral("--out DOSSIER [--scale X] [--seed N] [--letters DOSSIER] [--long-histories] [--force]");
   help.description = QStringLiteral(
       "Écrit l'export texte d'un cabinet de pneumologie inventé, ses courriers, et\n"
       "affiche ce qu'il contient et ce qu'une importation complète en donne.");
