@@ -8,8 +8,9 @@
 # FOLDER/base a fresh base (an old one is removed first), FOLDER/import.log
 # what the import printed.
 #
-# Only the program is built (no tests, no benchmarks), quietly: one line per
-# phase, the build's output only when it fails.
+# Only the program is built (no tests, no benchmarks), with what
+# `cmake --install` installs beside it; quietly: one line per phase, the
+# build's output only when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QN_BUILD_DIR:-build}
@@ -19,7 +20,8 @@ scripts/install-deps.sh
 echo "demo: building the program into $build_dir/"
 mkdir -p "$build_dir"
 build_log=$build_dir/demo-build.log
-if ! scripts/build.sh qnimport >"$build_log" 2>&1; then
+# With what `cmake --install` puts beside it (man page, completion, icons).
+if ! scripts/build.sh qnimport install_files >"$build_log" 2>&1; then
   cat "$build_log"
   echo "demo: the build failed (its output above, also in $build_log)" >&2
   exit 1

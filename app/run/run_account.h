@@ -122,6 +122,7 @@ class RunAccount {
   const std::vector<RunRemark>& remarks() const { return remarks_; }
   const std::map<std::string, int64_t>& nearestForms() const { return nearestForms_; }
   const std::string& stopReason() const { return stopReason_; }
+  const std::vector<std::string>& checkWarnings() const { return checkWarnings_; }
   const RunPlaces& places() const { return places_; }
   const QDateTime& started() const { return started_; }
   const QDateTime& finished() const { return finished_; }

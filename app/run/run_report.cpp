@@ -216,6 +216,20 @@ std::string Remarks(const RunAccount& account) {
   return html + "</ul>\n";
 }
 
+std::string CheckWarnings(const RunAccount& account) {
+  if (account.checkWarnings().empty()) return {};
+  std::string html = "<h2>Vérification avant la purge</h2>\n<ul class=\"check\">\n";
+  // A large export may give thousands: the account has them all.
+  constexpr size_t kShown = 20;
+  const std::vector<std::string>& warnings = account.checkWarnings();
+  for (size_t i = 0; i < warnings.size() && i < kShown; ++i) html += "<li>" + Html(warnings[i]) + "</li>\n";
+  if (warnings.size() > kShown) {
+    html += "<li>... et " + Number(static_cast<int64_t>(warnings.size() - kShown)) +
+            " autres, dans le compte rendu (.log)</li>\n";
+  }
+  return html + "</ul>\n";
+}
+
 std::string YearName(int year) { return year == 0 ? "sans date" : std::to_string(year); }
 
 int64_t CountIn(const std::map<int, int64_t>& counts, int year) {
@@ -299,7 +313,7 @@ std::string RunReportHtml(const RunAccount& account, const YearCounts& years) {
       "<title>Importation du cabinet, " +
       Time(account.started()) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   html += Header(account) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
-          Years(years) + NearestForms(account);
+          CheckWarnings(account) + Years(years) + NearestForms(account);
   return html + "</body>\n</html>\n";
 }
 

@@ -67,6 +67,7 @@ std::string RunSummaryJson(const ImportRun& run, const RunEnd& end) {
   QJsonArray stages;
   QJsonObject nearestForms;
   QJsonArray remarks;
+  QJsonArray checkWarnings;
   RunPlaces places{end.exportFolder, end.lettersFolder, end.baseFolder, {}, {}};
   if (account != nullptr) {
     places = account->places();
@@ -76,6 +77,7 @@ std::string RunSummaryJson(const ImportRun& run, const RunEnd& end) {
     for (const RunRemark& remark : account->remarks()) {
       remarks.append(QJsonObject{{"key", QString::fromStdString(remark.key)}, {"text", Text(remark.text)}});
     }
+    for (const std::string& warning : account->checkWarnings()) checkWarnings.append(Text(warning));
   }
   const QJsonObject summary{
       {"format", 1},
@@ -95,7 +97,8 @@ std::string RunSummaryJson(const ImportRun& run, const RunEnd& end) {
       {"report_file", PathOrNull(run.reportFile())},
       {"stages", stages},
       {"nearest_forms", nearestForms},
-      {"remarks", remarks}};
+      {"remarks", remarks},
+      {"check_warnings", checkWarnings}};
   return QJsonDocument(summary).toJson(QJsonDocument::Indented).toStdString();
 }
 

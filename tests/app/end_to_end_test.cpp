@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/run/import_run.h"
+#include "app/run/run_summary.h"
 #include "database/destination_schema.h"
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
@@ -100,6 +101,9 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
       run.SkipCheckBeforePurge();
       EXPECT_EQ(run.Button1Click().outcome, app::RunOutcome::Failed);
       for (const std::string& line : run.account().Summary()) summary += platform::AnsiToQString(line) + '\n';
+      app::RunEnd end;
+      end.outcome = app::RunOutcome::Failed;
+      stoppedSummary_ = QJsonDocument::fromJson(QByteArray::fromStdString(app::RunSummaryJson(run, end))).object();
     }
     platform::SetShortDateFormat(dateFormat);
     return summary;
@@ -130,6 +134,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   QTemporaryDir dir_;
   std::string exportFolder_;
   QString programErr_;  // the program's standard error: its summary
+  QJsonObject stoppedSummary_;  // RunPastTheCheck's, for scripts
   sample::SampleManifest manifest_;
   std::unique_ptr<engine::Session> session_;
   std::unique_ptr<TestBase> base_;
@@ -615,6 +620,17 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   EXPECT_TRUE(
       programErr_.contains(QStringLiteral("CON CONSULTATION.txt, ligne %1, colonne 2 (CODE PATIENT)").arg(stopLine)))
       << programErr_.toStdString();
+
+  // The summary for scripts says the same of the stopped stage.
+  EXPECT_EQ(stoppedSummary_["outcome"].toString(), "stopped");
+  const QJsonArray stageObjects = stoppedSummary_["stages"].toArray();
+  ASSERT_EQ(stageObjects.size(), 5);
+  const QJsonObject consultations = stageObjects[4].toObject();
+  EXPECT_EQ(consultations["key"].toString(), "consultations");
+  EXPECT_FALSE(consultations["completed"].toBool(true));
+  EXPECT_EQ(consultations["read"].toInteger(), kStopRecord);
+  EXPECT_EQ(consultations["records_in_file"].toInteger(), manifest_.records.at("CON CONSULTATION.txt"));
+  EXPECT_EQ(consultations["imported"].toInteger() + consultations["merged"].toInteger(), kStopRecord - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,
