@@ -7,8 +7,12 @@
 // into a date or a date and time column alike.
 //
 // Parameter CA FILE (not sent to the driver): the certificate the server's
-// must be signed by; without it the session is encrypted but the server's
-// identity is not checked.
+// must be signed by, checked by FreeTDS through a section of its own
+// configuration (TrustCertificate); without it the session is encrypted
+// but the server's identity is not checked.
+//
+// Writes go through the ODBC interface itself, bound once per statement
+// (odbc_statement.h); reads through QtSql.
 //
 // The login goes encrypted or not at all (odbc_connection_string.h), and
 // waits are bounded: the login by the ODBC login timeout, each statement by
