@@ -18,6 +18,6 @@ trap 'rm -rf "$work"' EXIT
   "$program" import --export Export-cabinet --base Base --yes --no-backup >/dev/null 2>&1
   page=$(ls Base/qnimport-*.html)
   chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/profile" \
-    --hide-scrollbars --window-size=1000,2350 --screenshot="$docs/run-report.png" "file://$work/$page" 2>/dev/null
+    --hide-scrollbars --window-size=1000,2700 --screenshot="$docs/run-report.png" "file://$work/$page" 2>/dev/null
 )
 echo "docs/run-report.png"

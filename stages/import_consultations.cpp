@@ -97,6 +97,9 @@ class ConsultationWriter {
     return true;
   }
 
+  // The base's message of the last row it refused.
+  const std::string& LastRefusal() const { return lastRefusal_; }
+
   void Merge(const ConsultationRecord& record) {
     if (run_.IsSqlBase) {
       MergeBySql(record);
@@ -186,11 +189,13 @@ class ConsultationWriter {
   // Logs a refusal with the consultation's code; true when there was none.
   bool Written(const ConsultationRecord& record, const std::optional<std::string>& refusal) {
     if (!refusal) return true;
+    lastRefusal_ = *refusal;
     run_.view.AddLogLine(*refusal + " on IdItem " + record.code);
     return false;
   }
 
   RunContext& run_;
+  std::string lastRefusal_;
   const std::vector<std::string> columns_;  // the file's, in upper case
   // On a SQL server: the motif of each row as the base holds it.
   IdIndexed<std::string> motifs_;
@@ -219,7 +224,7 @@ void ImportConsultations(RunContext& run) {
     if (!record.existingRow) {
       if (!writer.WriteNew(record, records)) {
         --records;
-        run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, record.code, {}});
+        run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, record.code, writer.LastRefusal()});
       }
     } else {
       --records;

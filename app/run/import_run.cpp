@@ -154,7 +154,7 @@ void ImportRun::SaveAccount(const RunResult& result) {
     accountFile_ = files.account;
     SaveRunFile(files.rejects, account_.RejectsText(), platform::Ansi("la liste des enregistrements écartés"));
     rejectsFile_ = files.rejects;
-    SaveRunFile(files.report, RunReportHtml(account_, Years(result)), platform::Ansi("la page du compte rendu"));
+    SaveRunFile(files.report, RunReportHtml(account_, Years(result), files), platform::Ansi("la page du compte rendu"));
     reportFile_ = files.report;
   } catch (const platform::FileError& error) {
     // The run's end is told already; the account's loss is told after it.

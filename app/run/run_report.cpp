@@ -36,6 +36,7 @@ dl.places dd { margin: 0; word-break: break-all; }
 .legend span { display: inline-block; margin-right: 1.2em; }
 .legend i { display: inline-block; width: .9em; height: .9em; margin-right: .3em; vertical-align: -.1em; }
 .remark { color: #b71c1c; }
+ul.check { font-size: .85em; color: #444; }
 small { color: #555; }
 details > summary { cursor: pointer; color: #555; }
 @media print {
@@ -86,7 +87,13 @@ std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + text + "</td>";
 }
 
-std::string Header(const RunAccount& account) {
+// A link to a file beside the page (qnimport-...: nothing to escape).
+std::string Beside(const std::string& path) {
+  const std::string name = Html(path.substr(path.find_last_of("/\\") + 1));
+  return "<a href=\"" + name + "\">" + name + "</a>";
+}
+
+std::string Header(const RunAccount& account, const RunFiles& files) {
   const RunPlaces& places = account.places();
   std::string html = "<h1>Importation du cabinet</h1>\n";
   html +=
@@ -103,6 +110,8 @@ std::string Header(const RunAccount& account) {
   if (!places.backupFolder.empty()) place("Sauvegarde", Html(places.backupFolder));
   place("Début", Time(account.started()));
   place("Fin", Time(account.finished()) + " <small>(" + Duration(account.started(), account.finished()) + ")</small>");
+  place("Compte rendu", Beside(files.account));
+  place("Écartés et refusés", Beside(files.rejects));
   return html + "</dl>\n";
 }
 
@@ -218,7 +227,7 @@ std::string Remarks(const RunAccount& account) {
 
 std::string CheckWarnings(const RunAccount& account) {
   if (account.checkWarnings().empty()) return {};
-  std::string html = "<h2>Vérification avant la purge</h2>\n<ul class=\"check\">\n";
+  std::string html = "<h2>Avertissements de la vérification avant la purge</h2>\n<ul class=\"check\">\n";
   // A large export may give thousands: the account has them all.
   constexpr size_t kShown = 20;
   const std::vector<std::string>& warnings = account.checkWarnings();
@@ -306,14 +315,14 @@ std::string NearestForms(const RunAccount& account) {
 
 }  // namespace
 
-std::string RunReportHtml(const RunAccount& account, const YearCounts& years) {
+std::string RunReportHtml(const RunAccount& account, const YearCounts& years, const RunFiles& files) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Importation du cabinet, " +
       Time(account.started()) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  html += Header(account) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
-          CheckWarnings(account) + Years(years) + NearestForms(account);
+  html += Header(account, files) + StageTable(account) + StageBars(account) + Reasons(account) + Remarks(account) +
+          Years(years) + NearestForms(account) + CheckWarnings(account);
   return html + "</body>\n</html>\n";
 }
 

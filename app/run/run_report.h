@@ -15,7 +15,8 @@
 
 namespace app {
 
-// The page, UTF-8.
-std::string RunReportHtml(const RunAccount& account, const YearCounts& years);
+// The page, UTF-8; it links to the account and the rejects file of `files`
+// by their names (they stand beside it).
+std::string RunReportHtml(const RunAccount& account, const YearCounts& years, const RunFiles& files);
 
 }  // namespace app

@@ -118,6 +118,12 @@ TEST(RunReport, HeadlessChromiumRendersThePracticesFiguresAndItsPictures) {
   EXPECT_EQ(html.count(QStringLiteral("http:")), html.count(QStringLiteral("xmlns=\"http://www.w3.org/2000/svg\"")));
 
   const QString dom = QString::fromUtf8(RunChromium(chromium, dir.filePath("profile"), {"--dump-dom"}, page));
+  // It links to the account and the rejects file beside it.
+  const QString stem = pages.first().chopped(5);
+  for (const QString& beside : {stem + ".log", stem + "-rejets.csv"}) {
+    EXPECT_TRUE(dom.contains("<a href=\"" + beside + "\">")) << beside.toStdString();
+    EXPECT_TRUE(QFile::exists(base + "/" + beside)) << beside.toStdString();
+  }
   const auto expected = [&manifest](const char* key) { return manifest.expected.at(key); };
   struct Stage {
     const char* key;
