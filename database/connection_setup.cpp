@@ -41,6 +41,24 @@ std::string WithForwardSlashes(std::string path) {
   return path;
 }
 
+// Whether the relative folder climbs out of the folder it starts from
+// ("../x", "a/../../x"): it is then no folder of the base.
+bool ClimbsOut(const std::string& relative) {
+  int depth = 0;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string part = relative.substr(start, end - start);
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 bool CreateOneFolder(const std::string& path) {
   return platform::Env::Current().CreateFolder(path) == 0;
 }
@@ -152,16 +170,19 @@ bool ConnectionSetup::ConfigureSqlServer(platform::SettingsFile& settings, engin
 bool ConnectionSetup::ConfigureParadox(const std::string& baseFolder,
                                        platform::SettingsFile& settings,
                                        engine::Database& db) {
+  const std::string appServerPath = WithForwardSlashes(settings.ReadString(kSection, "AppServerPath", ""));
+  if (ClimbsOut(appServerPath)) {
+    throw platform::FileError(platform::Ansi("La valeur AppServerPath « ") + appServerPath +
+                              platform::Ansi(" » du fichier GRAVOTIK.VER mène hors du dossier de la base : rien "
+                                             "n'a été créé ni modifié. Indiquez un dossier à l'intérieur de la "
+                                             "base, ou videz la valeur."));
+  }
   ClearLockFiles(baseFolder);
   CheckBDESettings(baseFolder);
   PlaceNetworkControlFolder(baseFolder);
   PlacePrivateFolder();
 
-  const std::string appServerPath = settings.ReadString(kSection, "AppServerPath", "");
-  if (!appServerPath.empty()) {
-    platform::CreateDirectories(platform::AddBackslash(baseFolder) +
-                                WithForwardSlashes(appServerPath));
-  }
+  if (!appServerPath.empty()) platform::CreateDirectories(platform::AddBackslash(baseFolder) + appServerPath);
 
   const std::string alias = settings.ReadString(kSection, "Alias", "");
   if (!alias.empty()) {

@@ -30,6 +30,9 @@ using platform::AnsiToQString;
 
 // The run reads its dates with '/' between day, month and year.
 constexpr char kRunDateSeparator = '/';
+// The longest value an export record may hold. The longest texts of a
+// practice (a consultation's notes, a letter's title) stay far below it.
+constexpr size_t kLongestValue = size_t{32} << 20;
 
 // The reference files whose labels the stages look up by code.
 constexpr const char *kReferenceFiles[] = {files::kFunctions,  files::kSituations,  files::kWaysOfLife,
@@ -74,11 +77,26 @@ class ExportCheck {
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
     ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
       if (record.number == 1) CheckKeyColumns(file, record.header);
+      RequireSaneLengths(file, record);
       if (nearestForms_) {
         for (const std::string &value : record.values) nearestForms_->Look(file, value);
       }
       visit(record);
     });
+  }
+
+  // A value far longer than any field of a practice's record (a file
+  // damaged, a record that never ends) would take the run's memory many
+  // times over: it stops the run before the purge.
+  void RequireSaneLengths(const char *file, const ExportRecord &record) {
+    for (size_t i = 0; i < record.values.size(); ++i) {
+      if (record.values[i].size() <= kLongestValue) continue;
+      Add(ExportProblem::Severity::Error, file, record, i < record.header.size() ? record.header[i] : std::string(),
+          QStringLiteral("la valeur fait %1 Mo, plus que les %2 Mo qu'une valeur peut faire : le fichier est sans "
+                         "doute abîmé (un guillemet jamais fermé, une fin de ligne perdue). Exportez-le de nouveau.")
+              .arg(record.values[i].size() >> 20)
+              .arg(kLongestValue >> 20));
+    }
   }
 
   // The columns the file's stage cannot do without, when it has records:

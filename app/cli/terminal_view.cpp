@@ -139,7 +139,8 @@ MessageAnswer TerminalView::ShowMessage(MessageKind kind, const std::string& tex
                                         stages::MessageButtons buttons) {
   ClearProgress();
   if (buttons & (stages::ButtonYes | stages::ButtonNo)) {
-    if (settings_.confirmed && text == ConfirmationText()) return MessageAnswer::Yes;
+    // The confirmation, maybe followed by what going without a backup means.
+    if (settings_.confirmed && text.rfind(ConfirmationText(), 0) == 0) return MessageAnswer::Yes;
     return Ask(text);
   }
   FILE* stream = kind == MessageKind::Error ? streams_.err : streams_.out;

@@ -1,12 +1,15 @@
 #include "app/run/base_backup.h"
 
+#include <unistd.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "app/run/backup_listing.h"
+#include "app/run/base_confinement.h"
 #include "app/run/import_run.h"
 #include "app/run/purge.h"
 #include "database/prescription_table.h"
@@ -26,128 +29,294 @@ using platform::AnsiToQString;
 using platform::FileError;
 using platform::QStringToAnsi;
 
-// The backup's own list, in UTF-8 so that any document name survives.
-const char kManifestName[] = "qnimport-backup.txt";
-const char kManifestFirstLine[] = "qnimport-backup 1";
 const char kBackupInfix[] = ".backup-";
-
-struct Manifest {
-  QString base;
-  QSet<QString> tables;  // upper-cased
-  QStringList files;
-  QSet<QString> letters;
-};
+const char kListingBeingWritten[] = "qnimport-backup.new";
+// Beside each place a restore writes to, on the same disk: the files to put
+// back, before they are renamed into place.
+const char kStagingFolder[] = "QNIMPORT.RST";
 
 [[noreturn]] void Fail(const char* what, const QString& path, int error) {
   throw FileError(Ansi(what) + QStringToAnsi(path) + " : " + platform::IoErrorText(error));
 }
 
-// The name of a file before its extension, upper-cased: "Patients.FLD" is
-// PATIENTS'.
-QString TableOfFile(const QString& name) { return name.section(QLatin1Char('.'), 0, 0).toUpper(); }
-
-QFileInfo BaseInfo(const std::string& baseFolder) {
-  return QFileInfo(QDir::cleanPath(QDir(AnsiToQString(baseFolder)).absolutePath()));
+QString AbsoluteFolder(const std::string& folder) {
+  return QDir::cleanPath(QDir(AnsiToQString(folder.empty() ? std::string(".") : folder)).absolutePath());
 }
 
 QString Join(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  if (const int error = platform::WriteWholeFile(QStringToAnsi(path), std::string_view(bytes.constData(), bytes.size()))) {
-    Fail("Impossible d'écrire le fichier ", path, error);
-  }
+QFileInfo Entry(const QString& path) {
+  return QFileInfo(QString::fromStdString(platform::NativePath(QStringToAnsi(path))));
 }
 
-void CopyFile(const QString& source, const QString& target) {
-  platform::CopyFile(QStringToAnsi(source), QStringToAnsi(target));
-}
-
-// The names in `folder` of the entries that `keep` accepts (given the
-// entry's path), sorted; none when the folder cannot be listed.
-template <typename Keep>
-QStringList EntriesOf(const QString& folder, Keep keep) {
+// The names in `folder` of its regular files (not links, not folders),
+// sorted; none when the folder cannot be listed.
+QStringList FilesOf(const QString& folder) {
   std::vector<std::string> names;
   platform::Env::Current().List(QStringToAnsi(folder), names);
   QStringList kept;
   for (const std::string& name : names) {
     const QString entry = AnsiToQString(name);
-    if (keep(QStringToAnsi(Join(folder, entry)), entry)) kept << entry;
+    const QFileInfo info = Entry(Join(folder, entry));
+    if (info.isFile() && !info.isSymLink()) kept << entry;
   }
   kept.sort();
   return kept;
 }
 
-QStringList FilesOf(const QString& folder) {
-  return EntriesOf(folder, [](const std::string& path, const QString&) { return platform::FileExists(path); });
-}
-
-// The base's folder of letter documents, whatever the case of its name.
-QString LettersFolderOf(const QString& base) {
-  const QStringList letters = EntriesOf(base, [](const std::string& path, const QString& name) {
-    return name.compare(QLatin1String("Letters"), Qt::CaseInsensitive) == 0 && platform::DirectoryExists(path);
-  });
-  return Join(base, letters.isEmpty() ? QStringLiteral("Letters") : letters.first());
-}
-
-QByteArray ManifestText(const Manifest& manifest) {
-  QString text = QLatin1String(kManifestFirstLine) + QStringLiteral("\nbase=") + manifest.base + '\n';
-  QStringList tables = manifest.tables.values();
-  tables.sort();
-  for (const QString& table : tables) text += QStringLiteral("table=") + table + '\n';
-  for (const QString& file : manifest.files) text += QStringLiteral("file=") + file + '\n';
-  QStringList letters = manifest.letters.values();
-  letters.sort();
-  for (const QString& letter : letters) text += QStringLiteral("letter=") + letter + '\n';
-  return text.toUtf8();
-}
-
-Manifest ReadManifest(const QString& backup) {
-  std::string bytes;
-  const int error = platform::ReadWholeFile(QStringToAnsi(Join(backup, QLatin1String(kManifestName))), bytes);
-  QStringList lines = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  if (error != 0 || lines.isEmpty() || lines.takeFirst().trimmed() != QLatin1String(kManifestFirstLine)) {
-    throw FileError(Ansi("Le dossier ") + QStringToAnsi(backup) +
-                    Ansi(" n'est pas une sauvegarde de base : il ne contient pas de ") + kManifestName + ".");
+// The entry of `folder` named `name` whatever its case; `name` itself when
+// there is none.
+QString NamedEntryOf(const QString& folder, const char* name) {
+  std::vector<std::string> names;
+  platform::Env::Current().List(QStringToAnsi(folder), names);
+  for (const std::string& entry : names) {
+    const QString candidate = AnsiToQString(entry);
+    if (candidate.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return candidate;
   }
-  Manifest manifest;
-  for (const QString& line : lines) {
-    const QString key = line.section(QLatin1Char('='), 0, 0);
-    const QString value = line.section(QLatin1Char('='), 1);
-    if (key == QLatin1String("base")) manifest.base = value;
-    if (key == QLatin1String("table")) manifest.tables.insert(value);
-    if (key == QLatin1String("file")) manifest.files << value;
-    if (key == QLatin1String("letter")) manifest.letters.insert(value);
-  }
-  return manifest;
+  return QLatin1String(name);
 }
 
-// A new folder beside the base, named after the base and `now`.
-QString CreateBackupFolder(const QFileInfo& base, const QDateTime& now) {
-  const QString stem = Join(base.absolutePath(), base.fileName() + QLatin1String(kBackupInfix) +
-                                                     now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-  QString folder = stem;
-  for (int suffix = 2; QFileInfo::exists(folder); ++suffix) folder = stem + QStringLiteral("-%1").arg(suffix);
+QString LettersFolderOf(const QString& base) { return Join(base, NamedEntryOf(base, "Letters")); }
+
+// Reads the file through the current Env: its size and SHA-256.
+ListedFile Summed(const QString& folder, const QString& name) {
+  const QString path = Join(folder, name);
+  int error = 0;
+  std::unique_ptr<platform::EnvFile> file =
+      platform::Env::Current().Open(QStringToAnsi(path), platform::OpenMode::Read, error);
+  if (!file) Fail("Impossible d'ouvrir le fichier ", path, error);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  std::vector<char> buffer(1 << 20);
+  ListedFile summed{name, 0, {}};
+  for (;;) {
+    std::size_t done = 0;
+    if ((error = file->ReadAt(summed.size, buffer.data(), buffer.size(), done)) != 0) {
+      Fail("Erreur de lecture du fichier ", path, error);
+    }
+    hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(done)));
+    summed.size += static_cast<qint64>(done);
+    if (done < buffer.size()) break;
+  }
+  summed.sha256 = hash.result().toHex();
+  return summed;
+}
+
+void CreateFolder(const QString& folder) {
   if (const int error = platform::Env::Current().CreateFolder(QStringToAnsi(folder))) {
     Fail("Impossible de créer le dossier ", folder, error);
   }
+}
+
+// A folder of the program's own making, emptied and removed. What cannot be
+// removed stays (the error that made us give up is the one to report).
+void RemoveOwnFolder(const QString& folder) {
+  platform::Env& env = platform::Env::Current();
+  std::vector<std::string> names;
+  env.List(QStringToAnsi(folder), names);
+  for (const std::string& name : names) {
+    const QString path = Join(folder, AnsiToQString(name));
+    if (Entry(path).isDir() && !Entry(path).isSymLink()) {
+      RemoveOwnFolder(path);
+    } else {
+      env.Remove(QStringToAnsi(path));
+    }
+  }
+  env.RemoveFolder(QStringToAnsi(folder));
+}
+
+// A new folder beside the base, named after the base and `now`.
+QString CreateBackupFolder(const QString& base, const QDateTime& now) {
+  const QFileInfo info(base);
+  const QString stem = Join(info.absolutePath(), info.fileName() + QLatin1String(kBackupInfix) +
+                                                     now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+  QString folder = stem;
+  for (int suffix = 2; QFileInfo::exists(folder); ++suffix) folder = stem + QStringLiteral("-%1").arg(suffix);
+  CreateFolder(folder);
   return folder;
 }
 
-// A backup folder given up: its files, then the folder. What cannot be
-// removed stays (the error that made us give up is the one to report).
-void RemoveBackupFolder(const QString& backup) {
-  platform::Env& env = platform::Env::Current();
-  for (const QString& name : FilesOf(backup)) env.Remove(QStringToAnsi(Join(backup, name)));
-  env.RemoveFolder(QStringToAnsi(backup));
+ListedFile CopyInto(const QString& from, const QString& name, const QString& to) {
+  platform::CopyFile(QStringToAnsi(Join(from, name)), QStringToAnsi(Join(to, name)));
+  return Summed(to, name);
 }
 
-void CopyTables(const QString& base, const QString& backup, Manifest& manifest) {
-  for (const QString& name : FilesOf(base)) {
-    if (!manifest.tables.contains(TableOfFile(name))) continue;
-    CopyFile(Join(base, name), Join(backup, name));
-    manifest.files << name;
+void WriteListing(const QString& backup, const BackupListing& listing) {
+  const QString path = Join(backup, QLatin1String(kListingBeingWritten));
+  const QByteArray text = ListingText(listing);
+  if (const int error =
+          platform::WriteWholeFile(QStringToAnsi(path), std::string_view(text.constData(), text.size()))) {
+    Fail("Impossible d'écrire le fichier ", path, error);
   }
+  const QString listingPath = Join(backup, QLatin1String(kBackupListingName));
+  if (const int error = platform::Env::Current().Rename(QStringToAnsi(path), QStringToAnsi(listingPath), true)) {
+    Fail("Impossible d'écrire le fichier ", listingPath, error);
+  }
+  platform::Env::Current().SyncFolder(QStringToAnsi(backup));
+}
+
+void CopyBase(BackupListing& listing, const QString& backup) {
+  for (const QString& name : FilesOf(listing.tables)) {
+    if (IsBackedUpFileName(name, listing.tableNames)) listing.files.push_back(CopyInto(listing.tables, name, backup));
+  }
+  for (const QString& name : FilesOf(listing.base)) {
+    if (IsSettingsFileName(name)) listing.settings.push_back(CopyInto(listing.base, name, backup));
+  }
+  const QString letters = LettersFolderOf(listing.base);
+  const QString kept = Join(backup, QLatin1String(kBackupLettersFolder));
+  CreateFolder(kept);
+  for (const QString& name : FilesOf(letters)) listing.letters.push_back(CopyInto(letters, name, kept));
+}
+
+// ---- Restore ------------------------------------------------------------
+
+std::string NothingChanged() { return Ansi(" Rien n'a été modifié dans la base."); }
+
+BackupListing ReadListing(const QString& backup) {
+  std::string bytes;
+  const int error = platform::ReadWholeFile(QStringToAnsi(Join(backup, QLatin1String(kBackupListingName))), bytes);
+  if (error != 0) {
+    if (QFileInfo(backup).fileName().contains(QLatin1String(kBackupInfix))) {
+      throw FileError(Ansi("La sauvegarde ") + QStringToAnsi(backup) + Ansi(" est incomplète : sa liste ") +
+                      kBackupListingName +
+                      Ansi(" manque, sa copie a été interrompue (avant la purge de la base). Elle n'est pas "
+                           "utilisée : nommez une autre sauvegarde.") +
+                      NothingChanged());
+    }
+    throw FileError(Ansi("Le dossier ") + QStringToAnsi(backup) +
+                    Ansi(" n'est pas une sauvegarde de base : il ne contient pas de ") + kBackupListingName + ".");
+  }
+  BackupListing listing;
+  QString refused;
+  if (!ParseListing(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), listing, refused)) {
+    throw FileError(Ansi("La liste ") + kBackupListingName + Ansi(" de la sauvegarde ") + QStringToAnsi(backup) +
+                    Ansi(" n'est pas celle d'une sauvegarde de cette version de qnimport, ou a été modifiée : "
+                         "la ligne « ") +
+                    QStringToAnsi(refused.left(200)) + Ansi(" » est refusée.") + NothingChanged());
+  }
+  return listing;
+}
+
+// One file to put back: from the backup, through the staging folder beside
+// its place, to its place.
+struct PutBack {
+  QString from;
+  qint64 size;
+  QByteArray sha256;
+  QString stagingFolder;
+  QString staged;
+  QString to;
+};
+
+void AddPutBacks(const QString& backupFolder, const std::vector<ListedFile>& files, const QString& place,
+                 std::vector<PutBack>& all) {
+  const QString staging = Join(place, QLatin1String(kStagingFolder));
+  for (const ListedFile& file : files) {
+    all.push_back({Join(backupFolder, file.name), file.size, file.sha256, staging, Join(staging, file.name),
+                   Join(place, file.name)});
+  }
+}
+
+void CheckWhole(const PutBack& file) {
+  const QFileInfo info = Entry(file.from);
+  const char* fault = nullptr;
+  if (info.isSymLink()) {
+    fault = " de la sauvegarde est un lien : une sauvegarde n'en contient pas.";
+  } else if (!info.isFile()) {
+    fault = " de la sauvegarde manque.";
+  } else if (info.size() != file.size || Summed(info.absolutePath(), info.fileName()).sha256 != file.sha256) {
+    fault = " de la sauvegarde n'est plus celui qui a été sauvegardé (taille ou contenu changé).";
+  }
+  if (fault != nullptr) {
+    throw FileError(Ansi("Le fichier ") + QStringToAnsi(file.from) + Ansi(fault) + NothingChanged());
+  }
+}
+
+void RefuseLinkedFolder(const QString& folder) {
+  if (Entry(folder).isSymLink()) {
+    throw FileError(Ansi("Le dossier ") + QStringToAnsi(folder) +
+                    Ansi(" de la base est un lien vers un autre dossier : la restauration ne passe pas par un "
+                         "lien. Remplacez le lien par le dossier lui-même.") +
+                    NothingChanged());
+  }
+}
+
+// A hard link where the disk allows, else a copy.
+void Stage(const PutBack& file, bool link) {
+  if (link && ::link(platform::NativePath(QStringToAnsi(file.from)).c_str(),
+                     platform::NativePath(QStringToAnsi(file.staged)).c_str()) == 0) {
+    return;
+  }
+  platform::CopyFile(QStringToAnsi(file.from), QStringToAnsi(file.staged));
+}
+
+void StageAll(const std::vector<PutBack>& files, bool link) {
+  QStringList folders;
+  for (const PutBack& file : files) {
+    if (!folders.contains(file.stagingFolder)) folders << file.stagingFolder;
+  }
+  try {
+    for (const QString& folder : folders) {
+      if (QFileInfo::exists(folder)) RemoveOwnFolder(folder);  // a restore's, cut short
+      CreateFolder(folder);
+    }
+    for (const PutBack& file : files) Stage(file, link);
+  } catch (const FileError& error) {
+    for (const QString& folder : folders) RemoveOwnFolder(folder);
+    throw FileError(std::string(error.what()) + "." + NothingChanged());
+  }
+}
+
+void Remove(const QString& path) {
+  if (const int error = platform::Env::Current().Remove(QStringToAnsi(path))) {
+    Fail("Impossible de supprimer le fichier ", path, error);
+  }
+}
+
+bool Holds(const std::vector<ListedFile>& files, const QString& name) {
+  for (const ListedFile& file : files) {
+    if (file.name == name) return true;
+  }
+  return false;
+}
+
+void Commit(const BackupListing& listing, const std::vector<PutBack>& files) {
+  platform::Env& env = platform::Env::Current();
+  for (const PutBack& file : files) {
+    if (const int error = env.Rename(QStringToAnsi(file.staged), QStringToAnsi(file.to), true)) {
+      throw FileError(Ansi("La restauration est restée inachevée : ") + QStringToAnsi(file.to) + " : " +
+                      platform::IoErrorText(error) + Ansi(". Relancez-la : la sauvegarde est intacte."));
+    }
+  }
+  for (const QString& name : FilesOf(listing.tables)) {
+    if (IsBackedUpFileName(name, listing.tableNames) && !Holds(listing.files, name)) Remove(Join(listing.tables, name));
+  }
+  const QString letters = LettersFolderOf(listing.base);
+  for (const QString& name : FilesOf(letters)) {
+    if (!Holds(listing.letters, name)) Remove(Join(letters, name));
+  }
+  for (const PutBack& file : files) {
+    if (QFileInfo::exists(file.stagingFolder)) RemoveOwnFolder(file.stagingFolder);
+  }
+  env.SyncFolder(QStringToAnsi(listing.tables));
+}
+
+void PutBackBase(const std::string& baseFolder, const std::string& backupFolder, bool link) {
+  const QString base = AbsoluteFolder(baseFolder);
+  const QString backup = AnsiToQString(backupFolder);
+  const BackupListing listing = ReadListing(backup);
+  if (listing.base != base) {
+    throw FileError(Ansi("La sauvegarde ") + backupFolder + Ansi(" est celle de la base ") +
+                    QStringToAnsi(listing.base) + Ansi(", pas de ") + QStringToAnsi(base) + ".");
+  }
+  RefuseLinkedFolder(listing.tables);
+  RefuseLinkedFolder(LettersFolderOf(base));
+  std::vector<PutBack> files;
+  AddPutBacks(backup, listing.files, listing.tables, files);
+  AddPutBacks(backup, listing.settings, base, files);
+  AddPutBacks(Join(backup, QLatin1String(kBackupLettersFolder)), listing.letters, LettersFolderOf(base), files);
+  for (const PutBack& file : files) CheckWhole(file);
+  StageAll(files, link);
+  Commit(listing, files);
 }
 
 std::unique_ptr<platform::ExclusiveFileLock> HoldForRestore(const std::string& baseFolder) {
@@ -157,12 +326,6 @@ std::unique_ptr<platform::ExclusiveFileLock> HoldForRestore(const std::string& b
                          "restaurer."));
   }
   return lock;
-}
-
-void Remove(const QString& path) {
-  if (const int error = platform::Env::Current().Remove(QStringToAnsi(path))) {
-    Fail("Impossible de supprimer le fichier ", path, error);
-  }
 }
 
 }  // namespace
@@ -177,55 +340,55 @@ std::vector<std::string> TablesWrittenByARun(const std::string& baseFolder, cons
   return tables;
 }
 
-std::string BackUpBase(const std::string& baseFolder, const std::vector<std::string>& tables, const QDateTime& now) {
-  const QFileInfo base = BaseInfo(baseFolder);
-  Manifest manifest;
-  manifest.base = base.absoluteFilePath();
-  for (const std::string& table : tables) manifest.tables.insert(AnsiToQString(table).toUpper());
-  for (const QString& letter : FilesOf(LettersFolderOf(manifest.base))) manifest.letters.insert(letter);
+std::string BackUpBase(const BackupPlan& plan, const QDateTime& now) {
+  BackupListing listing;
+  listing.base = AbsoluteFolder(plan.baseFolder);
+  listing.tables = AbsoluteFolder(plan.tablesFolder.empty() ? plan.baseFolder : plan.tablesFolder);
+  for (const std::string& table : plan.tables) listing.tableNames.insert(AnsiToQString(table).toUpper());
   QString backup;
   try {
-    backup = CreateBackupFolder(base, now);
-    CopyTables(manifest.base, backup, manifest);
-    WriteAll(Join(backup, QLatin1String(kManifestName)), ManifestText(manifest));
+    backup = CreateBackupFolder(listing.base, now);
+    CopyBase(listing, backup);
+    WriteListing(backup, listing);
   } catch (const FileError& error) {
-    if (!backup.isEmpty()) RemoveBackupFolder(backup);
+    if (!backup.isEmpty()) RemoveOwnFolder(backup);
     throw FileError(Ansi("La sauvegarde de la base avant la purge n'a pas pu être faite : ") + error.what() +
                     Ansi(". Rien n'a été supprimé de la base : libérez de la place ou donnez les droits "
                          "d'écriture sur le dossier ") +
-                    QStringToAnsi(base.absolutePath()) + Ansi(", puis relancez l'importation."));
+                    QStringToAnsi(QFileInfo(listing.base).absolutePath()) + Ansi(", puis relancez l'importation."));
   }
   return QStringToAnsi(backup);
 }
 
 std::vector<std::string> BackupsOf(const std::string& baseFolder) {
-  const QFileInfo base = BaseInfo(baseFolder);
+  const QFileInfo base(AbsoluteFolder(baseFolder));
   const QString prefix = base.fileName() + QLatin1String(kBackupInfix);
-  std::vector<std::string> backups;
-  const QStringList names = EntriesOf(base.absolutePath(), [&](const std::string& path, const QString& name) {
-    return name.startsWith(prefix) && platform::FileExists(path + '/' + kManifestName);
-  });
-  for (const QString& name : names) backups.push_back(QStringToAnsi(Join(base.absolutePath(), name)));
-  return backups;
+  std::vector<std::string> names;
+  platform::Env::Current().List(QStringToAnsi(base.absolutePath()), names);
+  QStringList backups;
+  for (const std::string& name : names) {
+    const QString entry = AnsiToQString(name);
+    const QFileInfo info = Entry(Join(base.absolutePath(), entry));
+    if (entry.startsWith(prefix) && info.isDir() && !info.isSymLink()) backups << entry;
+  }
+  backups.sort();
+  std::vector<std::string> paths;
+  for (const QString& name : backups) paths.push_back(QStringToAnsi(Join(base.absolutePath(), name)));
+  return paths;
+}
+
+bool IsCompleteBackup(const std::string& backupFolder) {
+  return platform::FileExists(platform::AddBackslash(backupFolder) + kBackupListingName);
 }
 
 void RestoreBase(const std::string& baseFolder, const std::string& backupFolder) {
-  const QString base = BaseInfo(baseFolder).absoluteFilePath();
-  const QString backup = AnsiToQString(backupFolder);
-  const Manifest manifest = ReadManifest(backup);
-  if (manifest.base != base) {
-    throw FileError(Ansi("La sauvegarde ") + backupFolder + Ansi(" est celle de la base ") +
-                    QStringToAnsi(manifest.base) + Ansi(", pas de ") + QStringToAnsi(base) + ".");
-  }
   const auto lock = HoldForRestore(baseFolder);
-  for (const QString& name : manifest.files) CopyFile(Join(backup, name), Join(base, name));
-  for (const QString& name : FilesOf(base)) {
-    if (manifest.tables.contains(TableOfFile(name)) && !manifest.files.contains(name)) Remove(Join(base, name));
-  }
-  const QString letters = LettersFolderOf(base);
-  for (const QString& name : FilesOf(letters)) {
-    if (!manifest.letters.contains(name)) Remove(Join(letters, name));
-  }
+  PutBackBase(baseFolder, backupFolder, false);
+}
+
+void UndoRun(const std::string& baseFolder, const std::string& backupFolder) {
+  PutBackBase(baseFolder, backupFolder, true);
+  RemoveOwnFolder(AnsiToQString(backupFolder));
 }
 
 }  // namespace app

@@ -10,28 +10,62 @@
 namespace app {
 namespace {
 
-// The extensions of the files a Paradox table is made of.
-bool IsTableFile(const QString& name) {
-  static const QStringList kSuffixes = {"DB", "MB", "PX", "VAL", "TV", "FAM"};
-  const QString suffix = QFileInfo(name).suffix().toUpper();
-  return kSuffixes.contains(suffix) || (suffix.size() == 3 && (suffix[0] == 'X' || suffix[0] == 'Y'));
+QDir FolderOf(const std::string& folder) {
+  return QDir(QString::fromStdString(platform::NativePath(folder.empty() ? "." : folder)));
+}
+
+QFileInfoList EntriesOf(const QDir& directory) {
+  return directory.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+bool LeadsOutOf(const QFileInfo& entry, const QString& inside) {
+  const QString target = entry.canonicalFilePath();
+  return target.isEmpty() || !target.startsWith(inside);
 }
 
 }  // namespace
 
+bool IsTableFileName(const QString& name) {
+  static const QStringList kSuffixes = {"DB", "MB", "PX", "VAL", "TV", "FAM", "FLD", "QNJ"};
+  const QString suffix = QFileInfo(name).suffix().toUpper();
+  return kSuffixes.contains(suffix) || (suffix.size() == 3 && (suffix[0] == 'X' || suffix[0] == 'Y'));
+}
+
 void CheckTablesStayInside(const std::string& folder) {
-  const QDir directory(QString::fromStdString(platform::NativePath(folder.empty() ? "." : folder)));
+  const QDir directory = FolderOf(folder);
   const QString inside = directory.canonicalPath() + "/";
-  const QFileInfoList entries =
-      directory.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    if (!entry.isSymLink() || !IsTableFile(entry.fileName())) continue;
-    const QString target = entry.canonicalFilePath();
-    if (!target.isEmpty() && target.startsWith(inside)) continue;
+  for (const QFileInfo& entry : EntriesOf(directory)) {
+    if (!entry.isSymLink() || !IsTableFileName(entry.fileName())) continue;
+    if (!LeadsOutOf(entry, inside)) continue;
     throw platform::FileError(
         platform::Ansi("Le fichier ") + platform::QStringToAnsi(entry.fileName()) +
         platform::Ansi(" de la base est un lien qui mène hors du dossier de la base : rien n'a été "
                        "supprimé. Remplacez le lien par la table elle-même, ou retirez-le."));
+  }
+}
+
+void CheckFolderStaysInside(const std::string& baseFolder, const char* name) {
+  const QDir base = FolderOf(baseFolder);
+  for (const QFileInfo& entry : EntriesOf(base)) {
+    if (entry.fileName().compare(QLatin1String(name), Qt::CaseInsensitive) != 0) continue;
+    const std::string shown = platform::QStringToAnsi(entry.fileName());
+    if (entry.isSymLink()) {
+      throw platform::FileError(
+          platform::Ansi("Le dossier ") + shown +
+          platform::Ansi(" de la base est un lien vers un autre dossier : rien n'a été modifié. Remplacez le "
+                         "lien par le dossier lui-même, puis relancez l'importation."));
+    }
+    if (!entry.isDir()) continue;
+    const QDir folder(entry.filePath());
+    const QString inside = folder.canonicalPath() + "/";
+    for (const QFileInfo& inner : EntriesOf(folder)) {
+      if (!inner.isSymLink() || !LeadsOutOf(inner, inside)) continue;
+      throw platform::FileError(
+          platform::Ansi("Le fichier ") + shown + "/" + platform::QStringToAnsi(inner.fileName()) +
+          platform::Ansi(" de la base est un lien qui mène hors de son dossier : rien n'a été modifié. "
+                         "Remplacez le lien par le fichier lui-même, ou retirez-le, puis relancez "
+                         "l'importation."));
+    }
   }
 }
 

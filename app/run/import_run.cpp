@@ -1,11 +1,16 @@
 #include "app/run/import_run.h"
 
 #include <QDateTime>
+#include <initializer_list>
+#include <new>
+#include <optional>
 
 #include "app/check/export_check.h"
 #include "app/run/base_backup.h"
+#include "app/run/base_confinement.h"
 #include "app/run/export_record_count.h"
 #include "app/run/failure_place.h"
+#include "app/run/interrupted_run.h"
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "app/run/run_report.h"
@@ -45,6 +50,11 @@ const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : 
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
     "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
+const char kUndone[] = "Importation arrêtée : la base a été remise dans son état d'avant l'importation.";
+const char kNotUndone[] = "La base n'a pas pu être remise dans son état d'avant l'importation : ";
+const char kNoUndo[] = "Aucune sauvegarde de la base n'est faite : l'importation ne pourra pas être annulée.";
+const char kOutOfMemory[] =
+    "Mémoire insuffisante : l'importation ne peut pas continuer. Fermez d'autres programmes, puis relancez-la.";
 // The second item of the window's date separator list; the run always takes it.
 constexpr char kRunDateSeparator = '/';
 
@@ -92,22 +102,29 @@ RunResult ImportRun::Button1Click() {
     result = Run();
   } catch (const RunInterrupted&) {
     KeepWrites();
+    if (const std::string undo = UndoIfBackedUp(); !undo.empty()) view_.AddLogLine(undo);
     result = {RunOutcome::Interrupted, {}};
   } catch (const RunCancelled&) {
     result = {RunOutcome::NotConfirmed, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
-    // was written before the error stays in the base.
-    std::string message = error.what();
+    // was written before the error stays in the base, unless the backup
+    // made before the purge puts it back.
+    std::string message = dynamic_cast<const std::bad_alloc*>(&error) ? platform::Ansi(kOutOfMemory) : error.what();
     if (context_) failurePlace_ = FailurePlace(*context_, message);
     const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
     if (engineError != nullptr && engineError->code() == engine::EngineErrorCode::Timeout) {
       message = platform::Ansi("Étape « ") + step_ + platform::Ansi(" » : ") + message;
     }
     if (std::string lost = KeepWrites(); !lost.empty()) message += "\r" + lost;
+    if (const std::string undo = UndoIfBackedUp(); !undo.empty()) {
+      view_.AddLogLine(undo);
+      message += "\r" + undo;
+    }
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
+  if (result.outcome == RunOutcome::Completed && !backupFolder_.empty()) ClearRunUnderWay(context_->BaseFolder());
   SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
@@ -130,10 +147,71 @@ bool ImportRun::MayStartAgain(RunOutcome outcome) const {
 void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) { backupMade_ = std::move(made); }
 
 void ImportRun::BackUp(stages::RunContext& run) {
-  const std::vector<std::string> tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
-  const std::string folder = BackUpBase(run.BaseFolder(), tables, QDateTime::currentDateTime());
-  account_.SetBackupFolder(folder);
-  backupMade_(folder);
+  BackupPlan plan;
+  plan.baseFolder = run.BaseFolder();
+  // The tables the connection really uses: an alias may lead elsewhere.
+  plan.tablesFolder = run.DB1.ResolvedParam("PATH");
+  plan.tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
+  const std::string backup = BackUpBase(plan, QDateTime::currentDateTime());
+  MarkRunUnderWay(run.BaseFolder(), backup);
+  backupFolder_ = backup;
+  account_.SetBackupFolder(backup);
+  backupMade_(backup);
+}
+
+std::string ImportRun::PrepareBaseFolder(const std::string& baseFolder) {
+  recoveredLine_.clear();
+  if (!platform::DirectoryExists(baseFolder)) return {};
+  try {
+    CheckFolderStaysInside(baseFolder, "Letters");
+    CheckFolderStaysInside(baseFolder, "NetWork");
+  } catch (const platform::FileError& error) {
+    return error.what();
+  }
+  const std::optional<std::string> interrupted = InterruptedRunBackup(baseFolder);
+  if (!interrupted) return {};
+  try {
+    UndoRun(baseFolder, *interrupted);
+  } catch (const platform::Error& error) {
+    return InterruptedRunNotUndoneMessage(baseFolder, error.what());
+  }
+  ClearRunUnderWay(baseFolder);
+  recoveredLine_ = InterruptedRunUndoneLine(*interrupted);
+  return {};
+}
+
+std::string ImportRun::UndoIfBackedUp() {
+  if (backupFolder_.empty() || !purgeReached_) return {};
+  CloseBase();
+  try {
+    UndoRun(context_->BaseFolder(), backupFolder_);
+  } catch (const platform::Error& error) {
+    // The sign stays: the next run on this base puts it back first.
+    return platform::Ansi(kNotUndone) + error.what() +
+           platform::Ansi(
+               " Elle le sera au début de la prochaine importation sur cette base, ou par qnimport "
+               "restore ") +
+           context_->BaseFolder() + ".";
+  }
+  ClearRunUnderWay(context_->BaseFolder());
+  undone_ = true;
+  return platform::Ansi(kUndone);
+}
+
+// The run's tables closed and the connection ended, so that nothing of the
+// run is written after the base is put back.
+void ImportRun::CloseBase() {
+  stages::RunContext& run = *context_;
+  for (engine::Dataset* dataset :
+       std::initializer_list<engine::Dataset*>{&run.T, &run.Query1, &run.QryIDValues, &run.QryUpdateMotConsu,
+                                               &run.QryInsertMotConsu, &run.QryT, &run.QryA, &run.QryPMT, &run.QQ}) {
+    try {
+      dataset->Close();
+    } catch (const std::exception&) {
+      // Its file is put back whole.
+    }
+  }
+  run.DB1.Disconnect();
 }
 
 void ImportRun::SaveAccount(const RunResult& result) {
@@ -202,8 +280,10 @@ void ImportRun::ReleaseBase() {
 }
 
 RunResult ImportRun::Run() {
-  if (view_.ShowMessage(MessageKind::Warning, ConfirmationText(),
-                        stages::ButtonYes | stages::ButtonNo) != MessageAnswer::Yes) {
+  std::string confirmation = ConfirmationText();
+  if (backupDeclined_) confirmation += "\r\r" + platform::Ansi(kNoUndo);
+  if (view_.ShowMessage(MessageKind::Warning, confirmation, stages::ButtonYes | stages::ButtonNo) !=
+      MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
   }
   if (const std::vector<const RequiredExportFile*> missing = MissingExportFiles(view_.ExportFolder());
@@ -222,6 +302,10 @@ RunResult ImportRun::Run() {
   accountingView_.ReadFrom(run.ExportFile);
 
   if (!HoldBaseFolder(run.BaseFolder())) return RefuseBaseInUse();
+  if (const std::string refusal = PrepareBaseFolder(run.BaseFolder()); !refusal.empty()) {
+    view_.ShowMessage(MessageKind::Error, refusal, stages::ButtonOk);
+    return {RunOutcome::Failed, refusal};
+  }
   if (!setup_.InitDatabase(run.BaseFolder(), run.DB1)) {
     const std::string message = platform::Ansi(kNoDatabase);
     view_.ShowNoDatabase(message);
@@ -254,9 +338,11 @@ RunResult ImportRun::Run() {
   run.BindDatasets();
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
+  if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
+  if (backupDeclined_) view_.AddLogLine(platform::Ansi(kNoUndo));
 
   view_.StagesPlanned(PlanStages());
-  if (backupMade_ && !run.IsSqlBase) BackUp(run);
+  if (backupMade_ && !run.DB1.connection().IsSqlServer()) BackUp(run);
   engine::paradox::ResetNearestFormCounts();
   purgeReached_ = true;
   step_ = platform::Ansi(kPurgeStep);

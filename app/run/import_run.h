@@ -101,11 +101,20 @@ class ImportRun {
 
   RunResult Button1Click();
 
-  // Before the purge of a Paradox base, the tables the run writes are copied
+  // Before the purge of a Paradox base, what the run changes is copied
   // beside the base (base_backup.h) and `made` is told the backup's folder;
   // a backup that cannot be made ends the run before the purge, with a
-  // message saying why. Off unless asked; a SQL base is never backed up.
+  // message saying why. A run that fails or is stopped after its purge then
+  // puts the backup back itself, and says so in the log, the error box and
+  // the account (Undone()); a run killed on the way is put back by the next
+  // run on that base before it starts (interrupted_run.h). Off unless
+  // asked; a base on a SQL server is never backed up.
   void BackUpBeforePurge(std::function<void(const std::string& backupFolder)> made);
+  // The user chose to go without a backup: the confirmation and the log
+  // say that the run cannot be undone.
+  void DeclineBackup() { backupDeclined_ = true; }
+  // Whether the run that failed put its base back as it was before it.
+  bool Undone() const { return undone_; }
 
   // The check before the purge left out: only for the tests of what a stage
   // does with a record that stops it, which the check would refuse first.
@@ -152,6 +161,13 @@ class ImportRun {
   std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
   void BackUp(stages::RunContext& run);
+  // Refuses a base reached through links, and puts back the base of a run
+  // killed on it; the message of a refusal, "" when the run may go on.
+  std::string PrepareBaseFolder(const std::string& baseFolder);
+  // After a failure past the purge: the backup put back; the line telling
+  // it, "" without a backup.
+  std::string UndoIfBackedUp();
+  void CloseBase();
   void SaveAccount(const RunResult& result);
   // Consultations and letters per year, for the report.
   YearCounts Years(const RunResult& result);
@@ -175,6 +191,11 @@ class ImportRun {
   // Where in the export the run stopped on an error (failure_place.h).
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
+  std::string backupFolder_;  // this run's, once made
+  // The log's first line: an interrupted run's base put back.
+  std::string recoveredLine_;
+  bool backupDeclined_ = false;
+  bool undone_ = false;
   std::string accountFile_;
   std::vector<std::string> findings_;
   bool checkBeforePurge_ = true;

@@ -259,6 +259,18 @@ TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAs
   EXPECT_EQ(after.size(), before.size());
 }
 
+// A value of 33 MB (a patient's notes that never end) is an error of the
+// check, which the run's own check before its purge shares.
+TEST_F(CheckCommandTest, AValueBeyondTheBoundIsAnError) {
+  InsertAfterHeader("GLB PATIENT.txt",
+                    {Record("GLB PATIENT.txt", {{"CODE PATIENT", "999998"}, {"NOM", QByteArray(33 << 20, 'x')}})});
+  const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(outcome.out.contains(
+      QString::fromUtf8("GLB PATIENT.txt, enregistrement 1, colonne NOM : la valeur fait 33 Mo, plus que les 32 Mo")))
+      << outcome.out.left(2000).toStdString();
+}
+
 TEST_F(CheckCommandTest, AFolderWithoutABaseIsAnError) {
   const Outcome outcome =
       RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), folder_.path()});

@@ -3,6 +3,7 @@
 // shared exit codes of usage errors and failures; the man page and the bash
 // completion made from the same help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,8 @@ TEST(CommandLine, EveryCommandHasOneHelpInTheSameLayout) {
 
 TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
   QTemporaryDir dir;
+  // A FIFO that nothing writes into: reading it would never end.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.db")).constData(), 0600), 0);
   const struct {
     QStringList args;
     int exitCode;
@@ -59,6 +62,8 @@ TEST(CommandLine, UsageErrorsExitTwoAndFailuresOne) {
       {{"restore"}, 2, "qnimport restore : "},
       {{"restore", "a", "b", "c"}, 2, "qnimport restore : "},
       {{"dump", dir.filePath("missing.db")}, 1, "missing.db"},
+      {{"dump", dir.filePath("fifo.db")}, 1, "fifo.db n'est pas un fichier ordinaire"},
+      {{"dump", dir.path()}, 1, "n'est pas un fichier ordinaire"},
       {{"restore", dir.filePath("nowhere")}, 1, "n'existe pas"},
   };
   for (const auto& c : cases) {

@@ -5,8 +5,11 @@
 // with a clean error whose message names a file, never with a crash or an
 // exception that escapes; afterwards every table of a Paradox base opens
 // with the program's own reader, then with pxlib, without being reported
-// damaged. On a SQLite base the failing files are ours alone (the export,
-// the letter documents, the settings): the base file is the server's.
+// damaged. With the backup made before the purge, a run on a Paradox base
+// that fails puts it back: the base is then, file for file, the base
+// before it. On a SQLite base the
+// failing files are ours alone (the export, the letter documents, the
+// settings): the base file is the server's.
 //
 // The runs past the first few dozen are sampled, every k-th N, so that the
 // loop stays within a few hundred runs; QNIMPORT_FAULT_LOOP_STRIDE=1 in the
@@ -15,11 +18,14 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +69,37 @@ struct Outcome {
 
 std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
+using Snapshot = std::map<QString, QByteArray>;
+
+// Every file under the base folder, but the run's lock and its account (with
+// its rejects).
+Snapshot FilesOf(const std::string& folder) {
+  static const QRegularExpression own(QStringLiteral("^(qnimport-[0-9]{8}-.*|QNIMPORT\\.LCK)$"));
+  const QString root = platform::AnsiToQString(folder);
+  Snapshot files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (own.match(it.fileName()).hasMatch()) continue;
+    QFile file(path);
+    files[QDir(root).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+  }
+  return files;
+}
+
+// The names whose content differs between the two, or that only one has.
+std::string Differences(const Snapshot& a, const Snapshot& b) {
+  std::string names;
+  for (const auto& [name, bytes] : a) {
+    const auto found = b.find(name);
+    if (found == b.end() || found->second != bytes) names += " " + name.toStdString();
+  }
+  for (const auto& [name, bytes] : b) {
+    if (a.find(name) == a.end()) names += " " + name.toStdString() + "(new)";
+  }
+  return names;
+}
+
 int64_t EnvironmentNumber(const char* name, int64_t fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::max<int64_t>(1, std::atoll(value)) : fallback;
@@ -94,12 +131,14 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     view.script().Answer(stages::MessageAnswer::Yes);
     testing_support::NoPassword passwords;
     Outcome outcome;
+    const Snapshot before = backUp_ ? FilesOf(base.Folder()) : Snapshot();
     // A run that fails leaves the process's date settings as it set them
     // (a program makes one run); each run here starts from the same ones.
     const std::string dateFormat = platform::ShortDateFormat();
     const char dateSeparator = platform::DateSeparator();
     {
       app::ImportRun run(*session, view, passwords);
+      if (backUp_) run.BackUpBeforePurge([](const std::string&) {});
       const platform::ScopedEnv scope(disk);
       outcome.result = run.Button1Click();
     }
@@ -114,6 +153,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
       ExpectSqlBaseReads(base);
     } else {
       ExpectTablesRead(base.Folder());
+      if (backUp_) ExpectBeforeUnlessCompleted(outcome, before, FilesOf(base.Folder()));
     }
     return outcome;
   }
@@ -140,7 +180,9 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
         QStringLiteral("\\.(db|mb|px|qnj|txt|rtf|hed|ini|ver|log|new|tmp)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const std::string message = Utf8(result.message);
-    const bool namesFile = message.find(Utf8(base.Folder())) != std::string::npos ||
+    // The base folder, or its backup beside it.
+    const std::string baseFolder = Utf8(base.Folder()).substr(0, Utf8(base.Folder()).size() - 1);
+    const bool namesFile = message.find(baseFolder) != std::string::npos ||
                            message.find(Utf8(exportFolder_)) != std::string::npos ||
                            message.find(Utf8(platform::ProgramDirectory())) != std::string::npos ||
                            fileName.match(QString::fromStdString(message)).hasMatch();
@@ -172,6 +214,13 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
       EXPECT_EQ(independent.errors, "");
       EXPECT_EQ(static_cast<int64_t>(independent.rows.size()), rows);
     }
+  }
+
+  // A run that did not complete leaves the base as it was, file for file:
+  // the backup made before the purge is put back.
+  void ExpectBeforeUnlessCompleted(const Outcome& outcome, const Snapshot& before, const Snapshot& after) {
+    if (outcome.result.outcome == app::RunOutcome::Completed || after == before) return;
+    ADD_FAILURE() << "a run that did not complete changed the base:" << Differences(before, after);
   }
 
   void ExpectSqlBaseReads(TestBase& base) {
@@ -211,6 +260,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
   static QTemporaryDir* export_;
   static std::string exportFolder_;
   QTemporaryDir config_;
+  bool backUp_ = false;
 };
 
 QTemporaryDir* FaultLoop::export_ = nullptr;
@@ -224,6 +274,13 @@ TEST_P(FaultLoop, EveryFailedCallEndsCleanly) { Loop(Fault::FailCall, Calls); }
 TEST_P(FaultLoop, EveryShortWriteEndsCleanly) { Loop(Fault::ShortWrite, Writes); }
 
 TEST_P(FaultLoop, ADiskFullFromAnyWriteOnEndsCleanly) { Loop(Fault::DiskFull, Writes); }
+
+TEST_P(FaultLoop, AfterAnyFailedCallOrAFullDiskTheBackupPutsTheBaseBack) {
+  if (GetParam() != Flavour::Paradox) GTEST_SKIP() << "a Paradox base's backup";
+  backUp_ = true;
+  Loop(Fault::FailCall, Calls);
+  Loop(Fault::DiskFull, Writes);
+}
 
 INSTANTIATE_TEST_SUITE_P(Bases, FaultLoop, testing::Values(Flavour::Paradox, Flavour::Sqlite),
                          testing_support::FlavourTestName);

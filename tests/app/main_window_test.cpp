@@ -483,7 +483,11 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   Click("BitBtn1");
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("disque plein"));
+  // The error, then the undo of the backup the window made.
+  EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("disque plein\n")))
+      << boxes.Boxes()[1].text.toStdString();
+  EXPECT_TRUE(
+      boxes.Boxes()[1].text.contains(QStringLiteral("la base a été remise dans son état d'avant l'importation")));
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());

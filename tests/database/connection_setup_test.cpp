@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/engine_config.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
 #include "tests/support/postgres_server.h"
@@ -207,6 +208,21 @@ TEST_F(ConnectionSetupTest, AppServerPathIsCreatedBelowTheBase) {
   WriteBytes(base_.File("Bloque"), "a file in the way");
   WriteGravotik("[DBKERNEL]\r\nDBType=1\r\nAppServerPath=Bloque/Dessous\r\n");
   EXPECT_FALSE(setup_->InitDatabase(base_.Path(), db1_));
+
+  // A folder that climbs out of the base is refused, saying so, before
+  // anything is created or cleared.
+  for (const char* outside : {"../../Dehors", "..\\..\\Dehors", "Sous/../../Dehors", "./.."}) {
+    SCOPED_TRACE(outside);
+    WriteGravotik(std::string("[DBKERNEL]\r\nDBType=1\r\nAppServerPath=") + outside + "\r\n");
+    EXPECT_FALSE(setup_->InitDatabase(base_.Path(), db1_));
+    EXPECT_NE(setup_->FileFailure().find(platform::Ansi("mène hors du dossier de la base")), std::string::npos)
+        << setup_->FileFailure();
+    EXPECT_FALSE(platform::DirectoryExists(base_.File("../../Dehors")));
+    EXPECT_FALSE(platform::DirectoryExists(base_.File("../Dehors")));
+  }
+  WriteGravotik("[DBKERNEL]\r\nDBType=1\r\nAppServerPath=Sous/../Dedans\r\n");
+  ASSERT_TRUE(setup_->InitDatabase(base_.Path(), db1_));
+  EXPECT_TRUE(platform::DirectoryExists(base_.File("Dedans")));
 }
 
 TEST_F(ConnectionSetupTest, RepairRequestOfTheBaseIsAppliedToTheEngineConfiguration) {

@@ -7,8 +7,9 @@
 #include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/cli/commands/command_arguments.h"
-#include "app/cli/commands/folder_options.h"
 #include "app/cli/commands/command_help.h"
+#include "app/cli/commands/folder_options.h"
+#include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 
@@ -109,6 +110,18 @@ int CheckCommand::Run(const QStringList &arguments) {
     if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
     options.sqlBase = base.sqlBase;
     options.baseFolder = platform::QStringToAnsi(baseFolder);
+    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder))) {
+      problems.push_back({ExportProblem::Severity::Warning,
+                          QString::fromLatin1(kRunUnderWayFileName),
+                          ExportProblem::Place::File,
+                          0,
+                          {},
+                          QStringLiteral("une importation a été interrompue sur cette base avant sa fin : la base "
+                                         "est à moitié importée. La prochaine importation la remettra d'abord dans "
+                                         "son état d'avant depuis la sauvegarde %1 ; qnimport restore %2 le fait "
+                                         "tout de suite.")
+                              .arg(platform::AnsiToQString(*interrupted), baseFolder)});
+    }
   } else {
     options.nearestForms = NearestFormTally(kAssumedCodePage, true);
   }

@@ -1,6 +1,7 @@
 #include "app/cli/commands/dump_command.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <iostream>
 
 #include "app/cli/commands/command_arguments.h"
@@ -41,6 +42,14 @@ int DumpCommand::Run(const QStringList& arguments) {
   const QStringList tables = parser.positionalArguments();
   if (tables.size() != 1 || tables.first().isEmpty()) {
     return UsageError(*this, QStringLiteral("une seule TABLE.DB est attendue"));
+  }
+  // A FIFO, a device or a folder would be read forever or not at all: only
+  // a regular file is a table.
+  const QFileInfo table(tables.first());
+  if (table.exists() && !table.isFile()) {
+    PrintError(QStringLiteral("Erreur : %1 n'est pas un fichier ordinaire : ce n'est pas une table Paradox.\n")
+                   .arg(tables.first()));
+    return kExitFailed;
   }
   try {
     engine::paradox::DumpTable(platform::QStringToAnsi(tables.first()), parser.isSet(kRaw), std::cout);

@@ -145,6 +145,8 @@ int RunImport(const TerminalSettings& settings, bool backup, const Thresholds& t
   ImportRun run(*session, view, passwords);
   if (backup) {
     run.BackUpBeforePurge([&](const std::string& folder) { AnnounceBackup(folder, settings.baseFolder); });
+  } else {
+    run.DeclineBackup();
   }
 
   RunEnd end;

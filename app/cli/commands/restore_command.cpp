@@ -7,6 +7,7 @@
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
 #include "app/run/base_backup.h"
+#include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 
@@ -39,9 +40,12 @@ CommandHelp RestoreCommand::Help() const {
   help.name = Name();
   help.synopsis = QStringLiteral("BASE [SAUVEGARDE]");
   help.description = QStringLiteral(
-      "Remet dans le dossier BASE, octet pour octet, les tables sauvegardées par\n"
-      "qnimport import avant sa purge, supprime les fichiers de ces tables que\n"
-      "l'importation a créés et les documents qu'elle a ajoutés au dossier Letters.\n"
+      "Remet dans le dossier BASE, octet pour octet, les tables, le fichier\n"
+      "GRAVOTIK.VER et les documents du dossier Letters sauvegardés par qnimport\n"
+      "import avant sa purge, et supprime les fichiers de ces tables et les documents\n"
+      "que l'importation a créés. Tout ou rien : une sauvegarde incomplète, modifiée\n"
+      "ou abîmée, ou un disque sans la place nécessaire, est refusé avant tout\n"
+      "changement.\n"
       "Sans SAUVEGARDE, la plus récente est prise : le dernier dossier\n"
       "BASE.backup-AAAAMMJJ-HHMMSS à côté de la base. SAUVEGARDE est le chemin d'un\n"
       "tel dossier, ou son nom à côté de la base. La sauvegarde est gardée.");
@@ -80,6 +84,8 @@ int RestoreCommand::Run(const QStringList& arguments) {
   }
   try {
     RestoreBase(QStringToAnsi(base), QStringToAnsi(backup));
+    // The base of a run killed on it is back: the next run need not.
+    ClearRunUnderWay(QStringToAnsi(base));
   } catch (const platform::Error& error) {
     PrintError(QStringLiteral("Erreur : %1\n").arg(AnsiToQString(error.what())));
     return kExitFailed;
