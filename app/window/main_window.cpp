@@ -283,8 +283,9 @@ QStringList MainWindow::RunEndLines(const RunResult& result) const {
   // The findings fill the log: what refused the run comes again below them.
   if (result.outcome == RunOutcome::CheckFailed) lines << QString() << MessageTextForDisplay(result.message);
   if (!backupFolder_.empty()) {
-    lines << U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_) +
-                 U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)");
+    const QString backup = U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_);
+    lines << (run_->Undone() ? backup + U(" (remise en place après l'arrêt)")
+                             : backup + U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)"));
   }
   if (run_->HasAccount()) {
     lines << QString();

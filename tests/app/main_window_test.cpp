@@ -471,6 +471,15 @@ TEST_F(MainWindowTest, ABaseInUseLeavesImporterUsableAndTheNextClickRuns) {
   EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
 }
 
+QMap<QString, QByteArray> FilesOf(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+    QFile file(info.filePath());
+    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
+  }
+  return files;
+}
+
 // A failure no stage catches: the error box, then no sign of work left,
 // the close button usable, and the log saying where the run stopped.
 TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
@@ -478,12 +487,20 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   stages[2].run = [](stages::RunContext&) { throw std::runtime_error("disque plein"); };
   MakeWindow(std::move(stages));
   PrepareParadoxRun(Export::Minimal);
+  const QMap<QString, QByteArray> before = FilesOf(BaseFolder());
 
   BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
   Click("BitBtn1");
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  // The error, then the undo of the backup the window made.
+  // The error, then the undo of the backup the window made: the base's
+  // tables are as they were, beside the run's account and report.
+  QMap<QString, QByteArray> after = FilesOf(BaseFolder());
+  for (const QString& name : after.keys()) {
+    if (name.startsWith(QStringLiteral("qnimport-")) || name == QStringLiteral("QNIMPORT.LCK")) after.remove(name);
+  }
+  EXPECT_EQ(after.keys(), before.keys());
+  EXPECT_TRUE(after == before);
   EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("disque plein\n")))
       << boxes.Boxes()[1].text.toStdString();
   EXPECT_TRUE(
@@ -495,17 +512,15 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Importation arrêtée avant la fin : disque plein")))
       << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(log.filter(QStringLiteral("la base a été remise dans son état d'avant l'importation")).size(), 1);
+  EXPECT_EQ(
+      log.filter(QRegularExpression(QStringLiteral("^Sauvegarde de la base avant la purge : .* \\(remise en place "
+                                                   "après l'arrêt\\)$")))
+          .size(),
+      1)
+      << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Compte rendu : .*qnimport-.*\\.log$"))).size(), 1);
   EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
-}
-
-QMap<QString, QByteArray> FilesOf(const QString& folder) {
-  QMap<QString, QByteArray> files;
-  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
-    QFile file(info.filePath());
-    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
-  }
-  return files;
 }
 
 // A patient code that is no number would stop the run after its purge: the
