@@ -51,7 +51,7 @@ class ExportCheck {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
       const std::optional<std::string> path =
           platform::FindFileIgnoringCase(platform::AddBackslash(exportFolder_), file.name);
-      if (path) CheckFileEncoding(*path, AnsiToQString(file.name), problems_);
+      if (path && CheckFileEncoding(*path, AnsiToQString(file.name), problems_)) wronglyEncoded_.insert(file.name);
     }
     CheckLettersFolder();
     CheckUsers();
@@ -75,8 +75,11 @@ class ExportCheck {
   // characters stored in their nearest form first.
   template <typename Visit>
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
+    // Read as Windows-1252, its records would only tell of its encoding again.
+    if (wronglyEncoded_.count(file) != 0) return;
     ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
       if (record.number == 1) CheckKeyColumns(file, record.header);
+      WarnOfNulBytes(file, record);
       RequireSaneLengths(file, record);
       if (nearestForms_) {
         for (const std::string &value : record.values) nearestForms_->Look(file, value);
@@ -114,6 +117,19 @@ class ExportCheck {
                            QStringLiteral("l'en-tête du fichier n'a pas cette colonne, sans laquelle ses "
                                           "enregistrements ne peuvent pas être importés : exportez de nouveau "
                                           "le fichier avec toutes ses colonnes.")});
+    }
+  }
+
+  // A NUL byte in a quoted value: every flavour stores the text before it.
+  void WarnOfNulBytes(const char *file, const ExportRecord &record) {
+    const size_t count = std::min(record.header.size(), record.values.size());
+    for (size_t i = 0; i < count; ++i) {
+      const std::string &value = record.values[i];
+      const size_t nul = value.find('\0');
+      if (nul == std::string::npos) continue;
+      Add(ExportProblem::Severity::Warning, file, record, record.header[i],
+          QStringLiteral("la valeur contient un caractère nul : seul « %1 », ce qui le précède, sera importé.")
+              .arg(AnsiToQString(value.substr(0, nul))));
     }
   }
 
@@ -438,6 +454,8 @@ class ExportCheck {
   std::unordered_set<std::string> consultationCodes_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
+  // The export files refused for their encoding.
+  std::set<std::string> wronglyEncoded_;
   // The current file's column names in upper case.
   std::vector<std::string> upperHeader_;
 };

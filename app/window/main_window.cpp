@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/run/folder_name.h"
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
@@ -246,6 +247,12 @@ void MainWindow::SpeedButton4Click() {
 
 void MainWindow::Button1Click() {
   if (runInProgress_) return;
+  for (const QLineEdit* folder : {Edit1, Edit3, Edit2}) {
+    const QString refusal = FolderNameRefusal(folder->text());
+    if (refusal.isEmpty()) continue;
+    ShowMessage(stages::MessageKind::Error, platform::QStringToAnsi(refusal), stages::ButtonOk);
+    return;
+  }
   // The confirmation's text is the same for every base: the log names the
   // one it will empty.
   if (run_->CanStart()) {

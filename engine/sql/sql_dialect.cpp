@@ -187,7 +187,9 @@ QVariant SqlDialect::Bind(const Value& value, std::optional<FieldType> target) c
       if (target == FieldType::Blob || target == FieldType::Bytes) {
         return QVariant(QByteArray(value.text().data(), static_cast<qsizetype>(value.text().size())));
       }
-      return QVariant(platform::AnsiToQString(value.text()));
+      // A text field holds the text up to a NUL, as a Paradox field does:
+      // a server would refuse the NUL, or keep it where no other flavour does.
+      return QVariant(platform::AnsiToQString(std::string_view(value.text()).substr(0, value.text().find('\0'))));
   }
   return QVariant();
 }

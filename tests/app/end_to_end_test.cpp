@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,12 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   // `qnimport import` on the sample; returns its exit status.
   int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
-    const testing_support::ProgramOutcome outcome =
-        testing_support::RunProgram(QStringList{"import", "--export", platform::AnsiToQString(exportFolder_),
-                                                "--letters", platform::AnsiToQString(exportFolder_ + "Courrier"),
-                                                "--base", platform::AnsiToQString(base_->Folder()), "--yes"} +
-                                        more,
-                                    testing_support::ProgramEnvironment(dir_.path()));
+    const testing_support::ProgramOutcome outcome = testing_support::RunProgram(
+        QStringList{"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
+                    platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
+                    platform::AnsiToQString(base_->Folder()), "--yes"} +
+            more,
+        environment_.isEmpty() ? testing_support::ProgramEnvironment(dir_.path()) : environment_);
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
     return outcome.exitCode;
@@ -132,6 +133,8 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   static int64_t LargestKey(const std::map<int64_t, Row>& rows) { return rows.empty() ? 0 : rows.rbegin()->first; }
 
   QTemporaryDir dir_;
+  // The program's environment when set; ProgramEnvironment's otherwise.
+  QProcessEnvironment environment_;
   std::string exportFolder_;
   QString programErr_;  // the program's standard error: its summary
   QJsonObject stoppedSummary_;  // RunPastTheCheck's, for scripts
@@ -476,6 +479,21 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
+// Every row of the tables a run writes, as text, by table.
+std::map<std::string, QByteArray> TablesContent(TestBase& base) {
+  std::map<std::string, QByteArray> content;
+  for (const engine::TableSchema& table : database::DestinationTables()) {
+    QByteArray rows;
+    for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+      for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
+      rows += '\n';
+    }
+    content["table " + table.name] = rows;
+  }
+  base.CloseDirect();
+  return content;
+}
+
 // What a base holds: every file of its folder (a Paradox or SQLite base),
 // and on a server every row of the tables a run writes.
 std::map<std::string, QByteArray> BaseContent(TestBase& base) {
@@ -485,18 +503,29 @@ std::map<std::string, QByteArray> BaseContent(TestBase& base) {
     QFile file(it.next());
     if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
   }
-  if (base.IsSql()) {
-    for (const engine::TableSchema& table : database::DestinationTables()) {
-      QByteArray rows;
-      for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
-        for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
-        rows += '\n';
-      }
-      content["table " + table.name] = rows;
-    }
-    base.CloseDirect();
-  }
+  if (base.IsSql()) content.merge(TablesContent(base));
   return content;
+}
+
+// Dates are read day first whatever the machine's locale: the practice
+// imported under each locale gives the same tables.
+TEST_P(EndToEnd, TheSamePracticeGivesTheSameTablesUnderAnyLocale) {
+  std::optional<std::map<std::string, QByteArray>> first;
+  for (const char* locale : {"en_US.UTF-8", "C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    environment_ = testing_support::ProgramEnvironment(dir_.path());
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANGUAGE"}) {
+      environment_.remove(QString::fromLatin1(name));
+    }
+    environment_.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    ASSERT_EQ(RunProgram(), 0);
+    std::map<std::string, QByteArray> tables = TablesContent(*base_);
+    if (!first) {
+      first = std::move(tables);
+    } else {
+      EXPECT_TRUE(tables == *first) << "other tables under " << locale;
+    }
+  }
 }
 
 // A copy of the sample with one fault planted that would stop the run after

@@ -314,6 +314,21 @@ TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
   EXPECT_FALSE(Find<QCheckBox>("CBDebug")->isChecked());
 }
 
+// A base folder named with a character Windows-1252 cannot hold is refused
+// before the confirmation, naming the character: the run would open
+// another folder.
+TEST_F(MainWindowTest, AFolderNamedOutsideWindows1252IsRefusedBeforeTheConfirmation) {
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  SetFolders(exportDir.path(), exportDir.path() + QString::fromUtf8("/cab-ő"));
+  BoxAnswerer boxes({QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 1);
+  EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("(U+0151)"))) << boxes.Boxes()[0].text.toStdString();
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
 TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {
   QTemporaryDir exportDir;
   const std::string exportFolder = platform::QStringToAnsi(exportDir.path());

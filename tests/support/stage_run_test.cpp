@@ -48,7 +48,9 @@ app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answe
   for (stages::MessageAnswer answer : answers) view_->script().Answer(answer);
   app::ImportRun run(*session_, *view_, passwords_);
   if (!checkBeforePurge_) run.SkipCheckBeforePurge();
-  return run.Button1Click();
+  app::RunResult result = run.Button1Click();
+  findings_ = run.findings();
+  return result;
 }
 
 app::RunResult StageRunTest::RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers, bool debug) {

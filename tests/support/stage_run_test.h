@@ -66,6 +66,8 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   // `exportFile`: the error box and the log name it, the base's rows stay.
   void ExpectTheCheckRefuses(const std::string& exportFile);
   ScriptedView& script() { return view_->script(); }
+  // What the check before the last run's purge found (import_run.h).
+  const std::vector<std::string>& Findings() const { return findings_; }
 
   // The rows of a table by their identifier.
   std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField) {
@@ -89,6 +91,7 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
   bool checkBeforePurge_ = true;
+  std::vector<std::string> findings_;
 };
 
 }  // namespace testing_support

@@ -91,6 +91,9 @@ int CheckCommand::Run(const QStringList &arguments) {
   }
   const QString exportFolder = parser.value(kExport);
   if (exportFolder.isEmpty()) return UsageError(*this, QStringLiteral("--export DOSSIER est attendu"));
+  if (const auto refused = RefuseFolderNames({exportFolder, parser.value(kBase), parser.value(kLetters)})) {
+    return *refused;
+  }
   if (!QFileInfo(exportFolder).isDir()) {
     PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
     return kExitFailed;

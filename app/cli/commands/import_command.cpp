@@ -240,6 +240,9 @@ int ImportCommand::Run(const QStringList& arguments) {
   }
   if (parser.value(kExport).isEmpty()) return UsageError(*this, QStringLiteral("--export est obligatoire"));
   if (parser.value(kBase).isEmpty()) return UsageError(*this, QStringLiteral("--base est obligatoire"));
+  if (const auto refused = RefuseFolderNames({parser.value(kExport), parser.value(kBase), parser.value(kLetters)})) {
+    return *refused;
+  }
   Thresholds thresholds;
   thresholds.strict = parser.isSet(kStrict);
   if (parser.isSet(kMaxSetAside)) {
