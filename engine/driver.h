@@ -104,6 +104,12 @@ class Connection {
   // The fields of a table, in table order.
   virtual std::vector<FieldDef> TableFields(const std::string& table) = 0;
 
+  // Whether a text without NUL characters, written into `column` of rows
+  // of `table` already there, is certain to be accepted: nothing but the
+  // column's kind decides, and it takes any text. A caller may then gather
+  // what it appends to such rows and write each once, with no refusal to
+  // tell at the time of each piece. False when not certain.
+  virtual bool AcceptsAnyText(const std::string& /*table*/, const std::string& /*column*/) { return false; }
   // Makes every write so far visible to other connections (a SQL server's
   // writes are committed in groups). Raises EngineError when refused.
   virtual void Flush() {}

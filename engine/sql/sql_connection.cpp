@@ -161,6 +161,10 @@ std::vector<FieldDef> SqlConnection::TableFields(const std::string& table) {
   return fields;
 }
 
+bool SqlConnection::AcceptsAnyText(const std::string& table, const std::string& column) {
+  return session_->AcceptsAnyText(CheckedTable(table), column);
+}
+
 void SqlConnection::Flush() { session_->Flush(); }
 
 bool SqlConnection::TryHoldBase() { return session_->TryHoldBase(); }

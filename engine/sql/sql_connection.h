@@ -31,6 +31,7 @@ class SqlConnection : public Connection {
   void CreateTable(const TableSchema& schema) override;
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
+  bool AcceptsAnyText(const std::string& table, const std::string& column) override;
   void Flush() override;
   bool TryHoldBase() override;
   void ReleaseBase() override;

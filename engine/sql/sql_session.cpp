@@ -275,6 +275,11 @@ bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& b
   return queue_ && queue_->TryTake(sql, binds, changed);
 }
 
+bool SqlSession::AcceptsAnyText(const std::string& table, const std::string& column) {
+  RequireOpen();
+  return queue_ && queue_->AcceptsAnyText(table, column);
+}
+
 void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
   if (!groupedWriterMade_) {
     groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));

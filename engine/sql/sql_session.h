@@ -82,6 +82,9 @@ class SqlSession {
   // refusal of it ends the run (platform::Error): the queue took only
   // writes it was sure of.
   void RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds);
+  // Whether the queue is certain that the server takes any text without
+  // NUL characters in that column of the table (WriteQueue::AcceptsAnyText).
+  bool AcceptsAnyText(const std::string& table, const std::string& column);
 
   // Commits the writes of the current group. Raises EngineError when the
   // server refuses the commit.
