@@ -153,7 +153,12 @@ void ImportRun::BackUp(stages::RunContext& run) {
   plan.tablesFolder = run.DB1.ResolvedParam("PATH");
   plan.tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
   const std::string backup = BackUpBase(plan, QDateTime::currentDateTime());
-  MarkRunUnderWay(run.BaseFolder(), backup);
+  try {
+    MarkRunUnderWay(run.BaseFolder(), backup);
+  } catch (const platform::FileError&) {
+    DiscardBackup(backup);  // nothing was purged: it is not needed
+    throw;
+  }
   backupFolder_ = backup;
   account_.SetBackupFolder(backup);
   backupMade_(backup);

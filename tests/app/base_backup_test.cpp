@@ -26,6 +26,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/exclusive_file_lock.h"
 #include "stages/run_context.h"
 #include "tests/platform/faulty_env.h"
 #include "tests/support/passwords.h"
@@ -263,6 +264,13 @@ TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
     const Outcome checked = Run({"check", "--export", sample, "--base", base_});
     EXPECT_TRUE(checked.out.contains(QString::fromUtf8("une importation a été interrompue sur cette base")))
         << checked.out.toStdString();
+    if (std::string(step) == "Patients") {
+      // While a run holds the base, its sign is no interrupted run's.
+      const auto held = platform::ExclusiveFileLock::TryAcquire(platform::QStringToAnsi(base_) + "/QNIMPORT.LCK");
+      ASSERT_NE(held, nullptr);
+      const Outcome during = Run({"check", "--export", exportFolder_, "--base", base_});
+      EXPECT_FALSE(during.out.contains(QString::fromUtf8("interrompue"))) << during.out.toStdString();
+    }
     if (nextImportUndoes) {
       // The next run puts the base back before its own backup and purge:
       // restoring the backup it made gives the base before the killed run.

@@ -9,8 +9,11 @@
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
 #include "app/cli/commands/folder_options.h"
+#include "app/run/import_run.h"
 #include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 
 namespace app {
@@ -82,6 +85,19 @@ CommandHelp CheckCommand::Help() const {
   return help;
 }
 
+namespace {
+
+// A run under way holds its base's lock: its sign is no interrupted run's.
+bool RunHoldsBase(const std::string &baseFolder) {
+  try {
+    return platform::ExclusiveFileLock::TryAcquire(platform::AddBackslash(baseFolder) + kRunLockFileName) == nullptr;
+  } catch (const platform::FileError &) {
+    return false;
+  }
+}
+
+}  // namespace
+
 int CheckCommand::Run(const QStringList &arguments) {
   QCommandLineParser parser;
   if (const auto exit = ParseCommandArguments(*this, parser, {kExport, kLetters, kBase}, arguments)) return *exit;
@@ -113,7 +129,8 @@ int CheckCommand::Run(const QStringList &arguments) {
     if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
     options.sqlBase = base.sqlBase;
     options.baseFolder = platform::QStringToAnsi(baseFolder);
-    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder))) {
+    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder));
+        interrupted && !RunHoldsBase(platform::QStringToAnsi(baseFolder))) {
       problems.push_back({ExportProblem::Severity::Warning,
                           QString::fromLatin1(kRunUnderWayFileName),
                           ExportProblem::Place::File,
