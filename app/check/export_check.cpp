@@ -13,10 +13,12 @@
 #include "app/check/export_records.h"
 #include "app/check/file_encoding.h"
 #include "app/run/required_export_files.h"
+#include "exportfiles/prescription_links.h"
 #include "exportfiles/whole_number.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
+#include "stages/consultation_map.h"
 #include "stages/export_file_names.h"
 #include "stages/letter_documents.h"
 #include "stages/run_rules.h"
@@ -327,7 +329,7 @@ class ExportCheck {
         return;
       }
       // Only a dated consultation is written, and so found by its details.
-      consultationCodes_.insert(code);
+      consultations_.Add(code, record.number);
       if (!date) return;
       const bool merged = consultationDays_.count(PatientDay(testedPatient, *date)) != 0;
       if (!merged) consultationDays_.insert(PatientDay(patient, *date));
@@ -349,7 +351,13 @@ class ExportCheck {
           text = value;
         }
       });
-      if (code.empty() || text.empty() || consultationCodes_.count(code) != 0) return;
+      if (code.empty() || text.empty()) {
+        Add(ExportProblem::Severity::Warning, file, record, code.empty() ? "CODETITRE" : "DONNEES",
+            code.empty() ? QStringLiteral("ce détail n'a pas de code de consultation : il ne sera pas importé.")
+                         : QStringLiteral("ce détail n'a pas de texte : il ne sera pas importé."));
+        return;
+      }
+      if (consultations_.Find(code)) return;
       Add(ExportProblem::Severity::Warning, file, record, codeColumn,
           QStringLiteral("aucune consultation datée de %1 n'a le code %2 : "
                          "ce détail ne sera pas importé.")
@@ -382,12 +390,43 @@ class ExportCheck {
     });
   }
 
+  // A prescription is filed under the consultation its number links to in
+  // the links file, read as the stage reads it: one without a link, or
+  // linked to a consultation not imported, is left out. The column pass
+  // stops at a code below 0, as the stage's does.
   void CheckPrescriptions() {
     const char *file = files::kPrescriptions;
+    std::optional<exportfiles::PrescriptionLinks> links;
+    bool linksRead = false;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
-      ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE ORDONNANCE") RequireWholeNumber(file, record, column, value);
-      });
+      exportfiles::PrescriptionLink link;
+      link.consultationCode = 0;
+      link.patientCode = 0;
+      const size_t count = std::min(record.header.size(), record.values.size());
+      for (size_t i = 0; i < count && link.consultationCode >= 0 && link.patientCode >= 0; ++i) {
+        if (record.values[i].empty() || record.header[i] != "CODE ORDONNANCE") continue;
+        RequireWholeNumber(file, record, record.header[i], record.values[i]);
+        const std::optional<int32_t> number = exportfiles::TryWholeNumber(record.values[i]);
+        if (!number) return;
+        // A links file that cannot be read, or holds a code that is no
+        // number, stops the run: its own check tells why.
+        try {
+          if (!linksRead) {
+            linksRead = true;
+            links.emplace(platform::AddBackslash(exportFolder_) + files::kPrescriptionLinks);
+          }
+          if (!links) return;
+          link = links->Find(*number);
+        } catch (const std::exception &) {
+          links.reset();
+          return;
+        }
+      }
+      if (link.consultationCode >= 1 && consultations_.Find(int64_t{link.consultationCode})) return;
+      Add(ExportProblem::Severity::Warning, file, record, "CODE ORDONNANCE",
+          QStringLiteral("cette prescription n'est liée à aucune consultation importée (%1) : elle ne sera pas "
+                         "importée.")
+              .arg(AnsiToQString(files::kPrescriptionLinks)));
     });
   }
 
@@ -450,8 +489,8 @@ class ExportCheck {
   // The first record of each code that may not come twice, by file.
   std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
   ExportProblems problems_;
-  // The CODETITRE of every dated consultation.
-  std::unordered_set<std::string> consultationCodes_;
+  // Every dated consultation by its CODETITRE, found as the run finds it.
+  stages::ConsultationMap consultations_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
   // The export files refused for their encoding.

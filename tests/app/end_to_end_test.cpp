@@ -15,12 +15,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/check/export_check.h"
 #include "app/run/import_run.h"
 #include "app/run/run_summary.h"
 #include "database/destination_schema.h"
@@ -85,10 +88,10 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     return outcome.exitCode;
   }
 
-  // The run of `qnimport import` in the test's process, the check before
-  // the purge left out; returns the account's summary as the program
-  // writes it at the end.
-  QString RunPastTheCheck() {
+  // A run as `qnimport import` makes it, in the test's process; `end` is
+  // given the run once it ended.
+  void RunInProcess(bool checkBeforePurge,
+                    const std::function<void(const app::ImportRun&, const app::RunResult&)>& end) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
     const std::string dateFormat = platform::ShortDateFormat();
@@ -96,17 +99,27 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     view.script().SetFolders(exportFolder_, exportFolder_ + "Courrier", base_->Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
     testing_support::NoPassword passwords;
-    QString summary;
     {
       app::ImportRun run(*session_, view, passwords);
-      run.SkipCheckBeforePurge();
-      EXPECT_EQ(run.Button1Click().outcome, app::RunOutcome::Failed);
+      if (!checkBeforePurge) run.SkipCheckBeforePurge();
+      const app::RunResult result = run.Button1Click();
+      end(run, result);
+    }
+    platform::SetShortDateFormat(dateFormat);
+  }
+
+  // The run of `qnimport import` in the test's process, the check before
+  // the purge left out; returns the account's summary as the program
+  // writes it at the end.
+  QString RunPastTheCheck() {
+    QString summary;
+    RunInProcess(false, [&](const app::ImportRun& run, const app::RunResult& result) {
+      EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
       for (const std::string& line : run.account().Summary()) summary += platform::AnsiToQString(line) + '\n';
       app::RunEnd end;
       end.outcome = app::RunOutcome::Failed;
       stoppedSummary_ = QJsonDocument::fromJson(QByteArray::fromStdString(app::RunSummaryJson(run, end))).object();
-    }
-    platform::SetShortDateFormat(dateFormat);
+    });
     return summary;
   }
 
@@ -479,6 +492,24 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
+// Adds a record to an export file, first or last: `values` in their
+// columns, every other column empty.
+void PlantRecord(const std::string& path, const std::map<std::string, std::string>& values, bool first) {
+  QFile file(platform::AnsiToQString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  file.close();
+  const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
+  QList<QByteArray> record;
+  for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
+    const auto value = values.find(column.toStdString());
+    record.append(value == values.end() ? QByteArray() : QByteArray::fromStdString(value->second));
+  }
+  bytes.insert(first ? afterHeader : bytes.size(), record.join(';') + "\r\n");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
 // Every row of the tables a run writes, as text, by table.
 std::map<std::string, QByteArray> TablesContent(TestBase& base) {
   std::map<std::string, QByteArray> content;
@@ -567,20 +598,7 @@ TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
     for (const QString& name : QDir(platform::AnsiToQString(originalExport)).entryList(QDir::Files)) {
       ASSERT_TRUE(QFile::copy(platform::AnsiToQString(originalExport) + name, copy.filePath(name)));
     }
-    QFile file(copy.filePath(QString::fromLatin1(fault.file)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
-    QList<QByteArray> values;
-    for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
-      const auto value = fault.record.find(column.toStdString());
-      values.append(value == fault.record.end() ? QByteArray() : QByteArray::fromStdString(value->second));
-    }
-    bytes.insert(afterHeader, values.join(';') + "\r\n");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    PlantRecord(exportFolder_ + fault.file, fault.record, true);
 
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome check = testing_support::RunProgram(
@@ -660,6 +678,49 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   EXPECT_EQ(consultations["read"].toInteger(), kStopRecord);
   EXPECT_EQ(consultations["records_in_file"].toInteger(), manifest_.records.at("CON CONSULTATION.txt"));
   EXPECT_EQ(consultations["imported"].toInteger() + consultations["merged"].toInteger(), kStopRecord - 1);
+}
+
+// The check and the run agree: on the sample, with records the run sets
+// aside planted in its files (a patient twice, a consultation without a
+// date, a detail and a letter that find nothing to attach to), the check
+// finds no error, the run completes, and the records the check's warnings
+// name are those the run's account sets aside, file by file. (That its
+// errors are what stops a run, the stages' tests of the records that stop
+// them and APlantedFaultRefusesTheRun... show.)
+TEST_P(EndToEnd, TheCheckNamesTheRecordsTheRunSetsAside) {
+  const auto plant = [&](const char* file, const std::map<std::string, std::string>& record) {
+    PlantRecord(exportFolder_ + file, record, false);
+  };
+  const Record patient = ExportRecords(exportFolder_ + "GLB PATIENT.txt", true).front();
+  plant("GLB PATIENT.txt", {{"CODE PATIENT", patient.at("CODE PATIENT")}, {"NOM", "DOUBLE"}});
+  plant("CON CONSULTATION.txt", {{"CODETITRE", "990001"}, {"CODE PATIENT", patient.at("CODE PATIENT")}});
+  plant("CON SOUS CONSULTATION.txt", {{"CODETITRE", "990002"}, {"DONNEES", "texte"}});
+  plant("COU COURRIER GENERE.txt", {{"CODE COURRIER GENERE", "990003"},
+                                    {"CODE PATIENT", patient.at("CODE PATIENT")},
+                                    {"DATE", "01/02/2003"},
+                                    {"NOM FICHIER", "ABSENT"}});
+
+  app::ExportCheckOptions options;
+  options.sqlBase = base_->IsSql();
+  options.baseFolder = base_->Folder();
+  std::map<std::string, std::set<int64_t>> predicted;
+  for (const app::ExportProblem& problem : app::CheckExport(exportFolder_, exportFolder_ + "Courrier", options)) {
+    EXPECT_EQ(problem.severity, app::ExportProblem::Severity::Warning) << app::FormatProblem(problem).toStdString();
+    if (problem.place == app::ExportProblem::Place::Record) {
+      predicted[platform::QStringToAnsi(problem.file)].insert(problem.number);
+    }
+  }
+
+  std::map<std::string, std::set<int64_t>> setAside;
+  RunInProcess(true, [&](const app::ImportRun& run, const app::RunResult& result) {
+    EXPECT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+    for (const app::StageAccount& stage : run.account().stages()) {
+      for (const auto& [reason, record] : stage.rejects) setAside[stage.exportFile].insert(record.record);
+    }
+  });
+  EXPECT_EQ(predicted, setAside);
+  EXPECT_EQ(predicted.count("GLB PATIENT.txt"), 1u);
+  EXPECT_EQ(predicted.count("COU COURRIER GENERE.txt"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,
