@@ -460,6 +460,20 @@ TEST_F(BaseBackup, TheTablesOfTheAliasFolderAreTheOnesBackedUpAndPutBack) {
   EXPECT_EQ(Files(other), before);
 }
 
+// Paradox tables in the base folder, but settings that send the connection
+// to a SQL server: the run writes the server's tables, so no backup of the
+// folder's is announced or made, which could not undo it.
+TEST_F(BaseBackup, NoBackupIsMadeOfAFolderWhenTheConnectionIsASqlServer) {
+  WriteFile(dir_.filePath("engine.cfg"),
+            "[alias CAB]\nDRIVER=SQLITE\nDATABASE NAME=" + QFile::encodeName(dir_.filePath("cab.sqlite")) + "\n");
+  ASSERT_EQ(Run({"init-base", dir_.filePath("serveur"), "--alias", "CAB"}).exitCode, 0);
+  WriteFile(base_ + "/GRAVOTIK.VER", "[DBKERNEL]\r\nDBType=0\r\nAlias=CAB\r\n");
+
+  const Outcome imported = Import();
+  EXPECT_FALSE(imported.err.contains("Sauvegarde de la base")) << imported.err.toStdString();
+  EXPECT_TRUE(Backups().isEmpty());
+}
+
 // A restore that finds the disk of the base full stops before it changes
 // anything: every file is put beside its place before the first rename.
 TEST_F(BaseBackup, ARestoreOnAFullDiskChangesNothing) {
