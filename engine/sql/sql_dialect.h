@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -105,6 +106,9 @@ class SqlDialect {
   virtual std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const = 0;
   // The fields of the rows an executed statement returns.
   virtual std::vector<FieldDef> ResultFields(const QSqlQuery& query) const;
+  // The fields of rows whose columns QtSql describes as `record` (also
+  // rows read outside QtSql, odbc_statement.h).
+  std::vector<FieldDef> RecordFields(const QSqlRecord& record) const;
 
   // A value as bound to a statement; `target` is the type of the column it
   // goes to, when known.
