@@ -3,7 +3,9 @@
 // the engine what the same read through QtSql gives: the same types (an
 // INT as int, a BIT as int, a REAL as text, NUMERIC as double...), the
 // same lengths, the same NULLs. Text is read as the driver hands it over
-// (UTF-8, odbc_connection_string.h), whole before it is decoded.
+// (UTF-8, odbc_connection_string.h), whole before it is decoded: also a
+// text the driver hands over in pieces without saying its length (longer
+// in UTF-8 than its column's size), which QtSql reads as NULL.
 #pragma once
 
 #include <QSqlField>

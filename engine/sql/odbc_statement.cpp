@@ -229,6 +229,11 @@ bool OdbcStatement::Query(const std::vector<QVariant>& binds, QSqlRecord& column
                           QSqlError& error) {
   columns.clear();
   if (!Start(binds, error)) return false;
+  // The cursor closes however the reading ends, a reader's throw included.
+  struct Closer {
+    SQLHANDLE statement;
+    ~Closer() { SQLFreeStmt(statement, SQL_CLOSE); }
+  } closer{handle_};
   SQLSMALLINT count = 0;
   if (!Succeeded(SQLNumResultCols(handle_, &count))) count = 0;
   for (int i = 1; i <= count; ++i) columns.append(DescribedColumn(handle_, i));
@@ -240,7 +245,6 @@ bool OdbcStatement::Query(const std::vector<QVariant>& binds, QSqlRecord& column
   }
   const bool fetched = count == 0 || r == SQL_NO_DATA;
   if (!fetched) error = Diagnostics(handle_, QStringLiteral("Unable to fetch next"));
-  SQLFreeStmt(handle_, SQL_CLOSE);
   return fetched;
 }
 

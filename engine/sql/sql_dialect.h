@@ -159,8 +159,8 @@ class SqlDialect {
                                              size_t /*rows*/) const {
     return "";
   }
-  // Whether INSERT, UPDATE and DELETE go through the ODBC interface itself
-  // (odbc_statement.h) rather than through QtSql's own binding.
+  // Whether INSERT, UPDATE, DELETE and SELECT go through the ODBC interface
+  // itself (odbc_statement.h) rather than through QtSql's own binding.
   virtual bool PreparesThroughOdbc() const { return false; }
   // A writer that prepares and runs the write queue's statements on the
   // connection `db` through the server's own interface, QtSql left out

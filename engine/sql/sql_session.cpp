@@ -532,7 +532,7 @@ void SqlSession::RecoverGroup() {
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
                           const std::vector<FieldDef>* fieldsHint) {
-  if (dialect_->PreparesThroughOdbc() && !binds.empty() && !IsWrite(sql)) {
+  if (dialect_->PreparesThroughOdbc() && !IsWrite(sql)) {
     return SelectedThroughOdbc(sql, binds, fieldsHint);
   }
   QSqlQuery& query = Executed(sql, binds);

@@ -117,7 +117,8 @@ class SqlSession {
   // A write through the ODBC interface (SqlDialect::PreparesThroughOdbc):
   // the rows it changed; raises EngineError when the server refuses.
   int64_t ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds);
-  // A read with values through the ODBC interface, as Select.
+  // A read through the ODBC interface (SqlDialect::PreparesThroughOdbc),
+  // as Select.
   RowSet SelectedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds,
                              const std::vector<FieldDef>* fieldsHint);
   // The statement prepared through the ODBC interface; null with `error`
