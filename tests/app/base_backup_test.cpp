@@ -291,6 +291,24 @@ TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
   }
 }
 
+// The sign of a killed run whose backup is gone: the next import refuses
+// to go on, saying how to, and changes nothing.
+TEST_F(BaseBackup, AKilledRunWhoseBackupIsGoneStopsTheNextRunUntilTold) {
+  WriteFile(base_ + "/QNIMPORT.RUN", QFile::encodeName(dir_.filePath("cabinet.backup-20000101-000000")) + "\n");
+  const Snapshot before = Files(base_);
+  const Outcome refused = Import();
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(
+      refused.err.contains(QString::fromUtf8("a été interrompue avant sa fin et la base n'a pas pu être remise")))
+      << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("supprimez son fichier QNIMPORT.RUN")) << refused.err.toStdString();
+  EXPECT_EQ(Files(base_), before);
+
+  ASSERT_TRUE(QFile::remove(base_ + "/QNIMPORT.RUN"));
+  const Outcome next = Import();
+  EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+}
+
 // A backup whose listing or files were changed after it was made, or whose
 // making was cut short: the restore refuses it, saying why, before it
 // writes anything (the base and a file beside it stay as they are).
@@ -440,6 +458,20 @@ TEST_F(BaseBackup, TheTablesOfTheAliasFolderAreTheOnesBackedUpAndPutBack) {
   const Outcome restored = Run({"restore", base_});
   ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
   EXPECT_EQ(Files(other), before);
+}
+
+// Paradox tables in the base folder, but settings that send the connection
+// to a SQL server: the run writes the server's tables, so no backup of the
+// folder's is announced or made, which could not undo it.
+TEST_F(BaseBackup, NoBackupIsMadeOfAFolderWhenTheConnectionIsASqlServer) {
+  WriteFile(dir_.filePath("engine.cfg"),
+            "[alias CAB]\nDRIVER=SQLITE\nDATABASE NAME=" + QFile::encodeName(dir_.filePath("cab.sqlite")) + "\n");
+  ASSERT_EQ(Run({"init-base", dir_.filePath("serveur"), "--alias", "CAB"}).exitCode, 0);
+  WriteFile(base_ + "/GRAVOTIK.VER", "[DBKERNEL]\r\nDBType=0\r\nAlias=CAB\r\n");
+
+  const Outcome imported = Import();
+  EXPECT_FALSE(imported.err.contains("Sauvegarde de la base")) << imported.err.toStdString();
+  EXPECT_TRUE(Backups().isEmpty());
 }
 
 // A restore that finds the disk of the base full stops before it changes
