@@ -110,16 +110,29 @@ bool ConnectionSetup::InitDatabase(const std::string& baseFolder, engine::Databa
   }
 }
 
-bool ConnectionSetup::ConfigureDatabase(const std::string& baseFolder,
-                                        platform::SettingsFile& settings,
-                                        engine::Database& db) {
+namespace {
+
+// The DBType of the settings, or, without one, Paradox when the folder
+// holds its tables; another DBType keeps the mode `current`.
+int ChosenDatabaseMode(const std::string& baseFolder, platform::SettingsFile& settings, int current) {
   const int dbType = settings.ReadInteger(kSection, "DBType", kDecideFromFolder);
   if (dbType == kDecideFromFolder) {
-    databaseMode_ =
-        IsParadoxBase(platform::AddBackslash(baseFolder)) ? kParadoxMode : kSqlServerMode;
-  } else if (dbType == kSqlServerMode || dbType == kParadoxMode) {
-    databaseMode_ = dbType;
+    return IsParadoxBase(platform::AddBackslash(baseFolder)) ? kParadoxMode : kSqlServerMode;
   }
+  if (dbType == kSqlServerMode || dbType == kParadoxMode) return dbType;
+  return current;
+}
+
+}  // namespace
+
+bool SetsUpASqlServer(const std::string& baseFolder) {
+  platform::SettingsFile settings(SettingsFilePath(baseFolder));
+  return ChosenDatabaseMode(baseFolder, settings, kSqlServerMode) == kSqlServerMode;
+}
+
+bool ConnectionSetup::ConfigureDatabase(const std::string& baseFolder, platform::SettingsFile& settings,
+                                        engine::Database& db) {
+  databaseMode_ = ChosenDatabaseMode(baseFolder, settings, databaseMode_);
   ForgetPassword(db);
   db.Params().clear();
   serverIdentityUnchecked_ = false;

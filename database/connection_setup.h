@@ -48,6 +48,11 @@ inline constexpr const char* kSqlServerAliasName = "VelorinDB_MSSQL";
 // letter case.
 bool IsParadoxBase(const std::string& folder);
 
+// Whether InitDatabase sets `baseFolder` up for a SQL server (rather than
+// for its Paradox tables), as a new set-up decides: the DBType of its
+// GRAVOTIK.VER, or, without one, the absence of Paradox tables. Only reads.
+bool SetsUpASqlServer(const std::string& baseFolder);
+
 // Deletes the file when it exists. True when it did not exist or was
 // deleted, false when the deletion failed.
 bool DeleteFileIfExists(const std::string& path);

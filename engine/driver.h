@@ -104,9 +104,24 @@ class Connection {
   // The fields of a table, in table order.
   virtual std::vector<FieldDef> TableFields(const std::string& table) = 0;
 
+  // Whether a text without NUL characters, written into `column` of rows
+  // of `table` already there, is certain to be accepted: nothing but the
+  // column's kind decides, and it takes any text. A caller may then gather
+  // what it appends to such rows and write each once, with no refusal to
+  // tell at the time of each piece. False when not certain.
+  virtual bool AcceptsAnyText(const std::string& /*table*/, const std::string& /*column*/) { return false; }
   // Makes every write so far visible to other connections (a SQL server's
   // writes are committed in groups). Raises EngineError when refused.
   virtual void Flush() {}
+
+  // The run's transaction on a SQL server: every write from BeginRun on is
+  // kept as one by CommitRun, or undone as one by RollbackRun (or by the
+  // server when the connection is lost first). RollbackRun raises nothing
+  // and returns whether there was a run's transaction to undo. A folder of
+  // tables has none: its run is undone from its backup.
+  virtual void BeginRun() {}
+  virtual void CommitRun() { Flush(); }
+  virtual bool RollbackRun() { return false; }
 
   // Takes the base for this connection alone, so that no second import
   // works on it meanwhile: held until ReleaseBase, the end of the connection

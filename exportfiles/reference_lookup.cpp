@@ -167,9 +167,11 @@ struct ReferenceLookup::Cache {
     std::string nativePath;  // the file found for the name
     FileStamp stamp;
     Index index;
+    uint64_t checkedAt;  // the check round in which its stamp was last compared
   };
   std::mutex mutex;
   std::unordered_map<std::string, Entry> entries;
+  uint64_t checkRound = 0;
   int filesRead = 0;
 };
 
@@ -190,8 +192,13 @@ std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
   std::lock_guard lock(cache_->mutex);
   auto it = cache_->entries.find(key);
   if (it != cache_->entries.end()) {
-    const std::optional<FileStamp> stamp = StampOf(it->second.nativePath);
-    if (stamp && *stamp == it->second.stamp) return it->second.index.Lookup(codeValue);
+    Cache::Entry& entry = it->second;
+    if (entry.checkedAt == cache_->checkRound) return entry.index.Lookup(codeValue);
+    const std::optional<FileStamp> stamp = StampOf(entry.nativePath);
+    if (stamp && *stamp == entry.stamp) {
+      entry.checkedAt = cache_->checkRound;
+      return entry.index.Lookup(codeValue);
+    }
     cache_->entries.erase(it);
   }
   // A file of Windows origin may differ from its name in letter case.
@@ -205,9 +212,14 @@ std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
   ++cache_->filesRead;
   if (!stamp) return index.Lookup(codeValue);
   it = cache_->entries
-           .emplace(std::move(key), Cache::Entry{std::move(nativePath), *stamp, std::move(index)})
+           .emplace(std::move(key), Cache::Entry{std::move(nativePath), *stamp, std::move(index), cache_->checkRound})
            .first;
   return it->second.index.Lookup(codeValue);
+}
+
+void ReferenceLookup::CheckFilesAgain() {
+  std::lock_guard lock(cache_->mutex);
+  ++cache_->checkRound;
 }
 
 void ReferenceLookup::Clear() {
@@ -220,12 +232,21 @@ int ReferenceLookup::FilesRead() const {
   return cache_->filesRead;
 }
 
+namespace {
+
+ReferenceLookup& ProcessLookup() {
+  static ReferenceLookup lookup;
+  return lookup;
+}
+
+}  // namespace
+
 std::string LookupLabel(const std::string& exportFolder, std::string_view referenceFile,
                         std::string_view codeColumn, std::string_view codeValue,
                         std::string_view labelColumn) {
-  static ReferenceLookup lookup;
-  return lookup.LookupLabel(exportFolder, referenceFile, codeColumn, codeValue,
-                            labelColumn);
+  return ProcessLookup().LookupLabel(exportFolder, referenceFile, codeColumn, codeValue, labelColumn);
 }
+
+void CheckReferenceFilesAgain() { ProcessLookup().CheckFilesAgain(); }
 
 }  // namespace exportfiles

@@ -27,9 +27,12 @@
 //     beyond its values. A file that cannot be read raises
 //     platform::FileError.
 //
-// A file is read once and indexed; later lookups in it cost a hash lookup
-// and a check of the file's size and modification time, which rebuilds the
-// index when the file has changed on disk.
+// A file is read once and indexed; later lookups in it cost a hash lookup.
+// Whether it changed on disk (its size and modification time) is checked at
+// the first lookup in it after each CheckFilesAgain, which rebuilds the
+// index when it has: every stage calls it as it opens its export file, so
+// a reference file changed during a stage is read again from the next
+// stage on, not at the next lookup.
 #pragma once
 
 #include <memory>
@@ -46,6 +49,9 @@ std::string LookupLabel(const std::string& exportFolder,
                         std::string_view codeColumn,
                         std::string_view codeValue,
                         std::string_view labelColumn);
+
+// CheckFilesAgain on the cache of LookupLabel.
+void CheckReferenceFilesAgain();
 
 // The text given for a code that no record holds.
 inline constexpr std::string_view kUnknownLabel = "inconnu";
@@ -64,6 +70,9 @@ class ReferenceLookup {
                           std::string_view codeValue,
                           std::string_view labelColumn);
 
+  // The next lookup in each file checks whether it changed since it was
+  // indexed; until then lookups trust the index.
+  void CheckFilesAgain();
   // Forgets every index; the next lookups read their files again.
   void Clear();
   // How many times a reference file has been read (for tests and the

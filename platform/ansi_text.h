@@ -22,6 +22,10 @@ std::string Utf8ToAnsi(std::string_view utf8);
 QString AnsiToQString(std::string_view ansi);
 std::string QStringToAnsi(const QString& text);
 
+// The first character of `text` that Windows-1252 cannot hold, which
+// QStringToAnsi writes as '?'; an empty text when it holds them all.
+QString FirstCharacterOutsideAnsi(const QString& text);
+
 // Shorthand for program texts written in UTF-8 source: Ansi("Purge des données").
 inline std::string Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 

@@ -1,7 +1,7 @@
 #include "platform/date_settings.h"
 
-#include <QLocale>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/errors.h"
@@ -11,44 +11,18 @@ namespace platform {
 
 namespace {
 
+// The short date format of the desktop the program was designed on, day
+// first: the export's dates are read the same whatever the machine's locale.
 constexpr const char* kDefaultShortDateFormat = "dd/mm/yyyy";
 
-// The system's short date pattern in this system's form: d, m and y for the
-// parts, '/' for the separator. Qt writes the month as M.
-std::string LocaleShortDateFormat() {
-  const QLocale locale = QLocale::system();
-  if (locale.language() == QLocale::C) return kDefaultShortDateFormat;
-  const QString pattern = locale.dateFormat(QLocale::ShortFormat);
-  std::string format;
-  bool lastWasSeparator = false;
-  for (QChar c : pattern) {
-    const char letter = static_cast<char>(c.toLower().toLatin1());
-    if (letter == 'd' || letter == 'm' || letter == 'y') {
-      format += letter;
-      lastWasSeparator = false;
-    } else if (!format.empty() && !lastWasSeparator) {
-      format += '/';
-      lastWasSeparator = true;
-    }
-  }
-  while (!format.empty() && format.back() == '/') format.pop_back();
-  if (format.find('d') == std::string::npos || format.find('m') == std::string::npos ||
-      format.find('y') == std::string::npos) {
-    return kDefaultShortDateFormat;
-  }
-  return format;
-}
-
-// The separator of the system's short date pattern, '/' when it has none.
+// The separator of the short date format QNIMPORT_SHORT_DATE_FORMAT gives,
+// '/' otherwise.
 char SystemDateSeparator() {
-  QString pattern;
   if (const char* format = std::getenv("QNIMPORT_SHORT_DATE_FORMAT"); format && *format) {
-    pattern = QString::fromLatin1(format);
-  } else if (QLocale::system().language() != QLocale::C) {
-    pattern = QLocale::system().dateFormat(QLocale::ShortFormat);
-  }
-  for (QChar c : pattern) {
-    if (!c.isLetter() && c.unicode() < 0x80) return static_cast<char>(c.toLatin1());
+    for (const char* c = format; *c; ++c) {
+      const auto byte = static_cast<unsigned char>(*c);
+      if (byte < 0x80 && !std::isalpha(byte)) return *c;
+    }
   }
   return '/';
 }
@@ -117,7 +91,7 @@ std::string SystemShortDateFormat() {
   if (const char* format = std::getenv("QNIMPORT_SHORT_DATE_FORMAT"); format && *format) {
     return format;
   }
-  return LocaleShortDateFormat();
+  return kDefaultShortDateFormat;
 }
 
 char DateSeparator() { return Settings().separator; }

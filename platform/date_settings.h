@@ -15,9 +15,10 @@
 
 namespace platform {
 
-// The short date format of the system: from the locale, "dd/mm/yyyy" when the
-// locale gives none, or the value of the environment variable
-// QNIMPORT_SHORT_DATE_FORMAT when set.
+// The short date format of the system: "dd/mm/yyyy", day first, whatever
+// the machine's locale, or the value of the environment variable
+// QNIMPORT_SHORT_DATE_FORMAT when set ("mm/dd/yyyy", "yyyy-mm-dd": its
+// first character that is no letter is the date separator).
 std::string SystemShortDateFormat();
 
 char DateSeparator();

@@ -45,6 +45,19 @@ std::optional<int64_t> ConsultationMap::Find(int64_t number) const {
   return Find(std::to_string(number));
 }
 
+std::string ConsultationMap::CodeOf(int64_t motconsuId) const {
+  std::optional<int64_t> lowest;
+  for (const auto& [number, id] : firstIdByNumber_) {
+    if (id == motconsuId && (!lowest || number < *lowest)) lowest = number;
+  }
+  if (lowest) return std::to_string(*lowest);
+  std::string code;
+  for (const auto& [upper, id] : firstIdByUpperCode_) {
+    if (id == motconsuId && (code.empty() || upper < code)) code = upper;
+  }
+  return code;
+}
+
 void ConsultationMap::Clear() {
   size_ = 0;
   std::unordered_map<int64_t, int64_t>().swap(firstIdByNumber_);

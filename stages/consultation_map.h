@@ -24,6 +24,11 @@ class ConsultationMap {
   // The same for the code written as `number` in decimal.
   std::optional<int64_t> Find(int64_t number) const;
 
+  // A code of the row: its lowest number, else its lowest code in upper
+  // case; empty when none. It walks the whole map: for a message, not per
+  // record.
+  std::string CodeOf(int64_t motconsuId) const;
+
   size_t Size() const { return size_; }
   void Clear();
 

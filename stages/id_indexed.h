@@ -5,6 +5,7 @@
 // hash map instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,21 @@ class IdIndexed {
     }
     const size_t at = static_cast<size_t>(id);
     return at < values_.size() && present_[at] ? &values_[at] : nullptr;
+  }
+
+  // Calls visit(id, value) for every id that has a value, in increasing
+  // order of the ids.
+  template <typename Visit>
+  void ForEach(Visit&& visit) {
+    std::vector<int64_t> sparseIds;
+    for (const auto& entry : sparse_) sparseIds.push_back(entry.first);
+    std::sort(sparseIds.begin(), sparseIds.end());
+    auto sparse = sparseIds.begin();
+    for (; sparse != sparseIds.end() && *sparse < 0; ++sparse) visit(*sparse, sparse_.at(*sparse));
+    for (size_t at = 0; at < values_.size(); ++at) {
+      if (present_[at]) visit(static_cast<int64_t>(at), values_[at]);
+    }
+    for (; sparse != sparseIds.end(); ++sparse) visit(*sparse, sparse_.at(*sparse));
   }
 
   // Forgets every value and gives the memory back.

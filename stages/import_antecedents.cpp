@@ -12,6 +12,7 @@
 #include "exportfiles/record_values.h"
 #include "exportfiles/reference_lookup.h"
 #include "platform/ansi_text.h"
+#include "stages/appended_texts.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
 #include "stages/stage_steps.h"
@@ -47,10 +48,6 @@ AntecedentRecord ReadAntecedent(RunContext& run) {
   return record;
 }
 
-std::string Appended(const std::string& current, const std::string& label) {
-  return current.empty() ? label : current + "\r" + label;
-}
-
 std::string NotImportedEntry(int32_t patientCode, const std::string& reason) {
   return platform::Ansi("Les antécédents du patient n°") + std::to_string(patientCode) +
          platform::Ansi(" n'ont pas pu être importés") + "\rErreur : " + reason;
@@ -58,10 +55,12 @@ std::string NotImportedEntry(int32_t patientCode, const std::string& reason) {
 
 // Where the ANTECED rows are read and written. The texts are the ones a SQL
 // server runs; a Paradox base finds the row by a keyed seek on PATIENTS_ID
-// instead of a scan per record.
+// instead of a scan per record. The labels are gathered in memory and each
+// row is written once when the stage ends, where the base is certain to
+// take any text in AUTRES; elsewhere each label is written at once.
 class AntecedentRows {
  public:
-  explicit AntecedentRows(RunContext& run) : run_(run) {
+  explicit AntecedentRows(RunContext& run) : run_(run), texts_(AppendedTexts::Joint::kCr) {
     run.QryA.Close();
     run.QryA.SetRequestLive(false);
     run.QryA.SetSql(std::vector<std::string>{"SELECT AUTRES FROM ANTECED",
@@ -75,23 +74,63 @@ class AntecedentRows {
     } else {
       ReadAllRows();
     }
+    gathers_ = run.DB1.connection().AcceptsAnyText(names::kAnteced, names::kAutres);
   }
 
-  // The patient's AUTRES, or nothing when it has no ANTECED row.
-  std::optional<std::string> Current(int32_t patientCode) {
+  // Whether the patient has an ANTECED row.
+  bool Exists(int32_t patientCode) {
+    if (texts_.Known(patientCode)) return true;
+    std::optional<std::string> stored = Stored(patientCode);
+    if (!stored) return false;
+    texts_.Start(patientCode, std::move(*stored));
+    return true;
+  }
+
+  // Appends the label to the AUTRES of a patient that Exists; the
+  // refusal's message when the database refuses it.
+  std::optional<std::string> Append(int32_t patientCode, const std::string& label) {
+    if (gathers_ && label.find('\0') == std::string::npos) {
+      texts_.Append(patientCode, label);
+      return std::nullopt;
+    }
+    std::optional<std::string> refusal = Write(patientCode, texts_.With(patientCode, label));
+    if (!refusal) {
+      texts_.Append(patientCode, label);
+      texts_.Written(patientCode);
+    }
+    return refusal;
+  }
+
+  // Writes every row whose text grew since it was written; calls
+  // refused(patient code, message) once for each label of a row the base,
+  // certain to take it, refused after all.
+  template <typename Refused>
+  void WriteGathered(Refused&& refused) {
+    texts_.TakeEachChanged([&](int64_t patientCode, const std::string& autres, uint32_t labels) {
+      const auto patient = static_cast<int32_t>(patientCode);
+      if (auto refusal = Write(patient, autres)) {
+        for (uint32_t i = 0; i < labels; ++i) refused(patient, *refusal);
+      }
+    });
+  }
+
+ private:
+  // The patient's AUTRES as the base holds it, or nothing when it has no
+  // ANTECED row.
+  std::optional<std::string> Stored(int32_t patientCode) {
     if (!run_.IsSqlBase) {
       if (!run_.T.FindKey({engine::Value::Integer(patientCode)})) return std::nullopt;
       return run_.T.FieldByName(names::kAutres).AsString();
     }
     const auto known = known_.find(patientCode);
     if (known == known_.end()) return std::nullopt;
-    return known->second;
+    return std::move(known->second);
   }
 
-  // Writes the new text; the refusal's message when the database refuses.
   std::optional<std::string> Write(int32_t patientCode, const std::string& autres) {
     if (!run_.IsSqlBase) {
       engine::Table& t = run_.T;
+      if (!t.FindKey({engine::Value::Integer(patientCode)})) return std::nullopt;  // as an update of no row
       t.Edit();
       PendingRows pending{&t};
       t.FieldByName(names::kAutres).SetString(autres);
@@ -100,12 +139,9 @@ class AntecedentRows {
     engine::Query& write = run_.QryT;
     write.ParamByName("autres") = engine::Value::Text(autres);
     write.ParamByName("patients_id") = engine::Value::Integer(patientCode);
-    std::optional<std::string> refusal = TryWrite([&] { write.ExecSql(); });
-    if (!refusal) known_[patientCode] = autres;
-    return refusal;
+    return TryWrite([&] { write.ExecSql(); });
   }
 
- private:
   // On a SQL server, one statement reads every row rather than one per
   // patient: the AUTRES of the first row of each patient.
   void ReadAllRows() {
@@ -121,8 +157,11 @@ class AntecedentRows {
   }
 
   RunContext& run_;
-  // On a SQL server: the AUTRES of each patient, as the base holds it (this
-  // stage is its only writer).
+  bool gathers_ = false;
+  // The AUTRES of each patient met, as written or to be written.
+  AppendedTexts texts_;
+  // On a SQL server: the AUTRES of each patient, as the base holds it at
+  // the start (this stage is its only writer), until the patient is met.
   std::unordered_map<int32_t, std::string> known_;
 };
 
@@ -138,6 +177,8 @@ void ImportAntecedents(RunContext& run) {
   AntecedentRows rows(run);
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kPatientAntecedents);
   int records = 0;
+  // A run ended part-way leaves the antecedents read so far written.
+  WrittenOnUnwind flush([&] { rows.WriteGathered([](int32_t, const std::string&) {}); });
   while (ReadStageRecord(file, run)) {
     ++records;
     const AntecedentRecord record = ReadAntecedent(run);
@@ -146,8 +187,7 @@ void ImportAntecedents(RunContext& run) {
       run.view.RecordSetAside({RecordFate::Skipped, set_aside::kEmptyAntecedent, PatientCode(record), {}});
       continue;
     }
-    const std::optional<std::string> current = rows.Current(record.patientCode);
-    if (!current) {
+    if (!rows.Exists(record.patientCode)) {
       // Nothing to append to: the patient was not imported.
       run.view.AddLogLine(NotImportedEntry(
           record.patientCode, platform::Ansi("aucun patient importé ne porte ce numéro")));
@@ -155,7 +195,7 @@ void ImportAntecedents(RunContext& run) {
       run.view.RecordSetAside({RecordFate::Skipped, set_aside::kAntecedentPatientMissing, PatientCode(record), {}});
       continue;
     }
-    if (auto refusal = rows.Write(record.patientCode, Appended(*current, record.label))) {
+    if (auto refusal = rows.Append(record.patientCode, record.label)) {
       run.view.AddLogLine(NotImportedEntry(record.patientCode, *refusal));
       // Still counted by the stage.
       run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, PatientCode(record), *refusal});
@@ -165,6 +205,12 @@ void ImportAntecedents(RunContext& run) {
     run.view.SetStatus(std::to_string(records) + kOfPatient + std::to_string(record.patientCode) + kImported);
     run.view.Yield();
   }
+  flush.Dismiss();
+  rows.WriteGathered([&](int32_t patientCode, const std::string& refusal) {
+    run.view.AddLogLine(NotImportedEntry(patientCode, refusal));
+    // Still counted by the stage.
+    run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, std::to_string(patientCode), refusal});
+  });
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" antécédents importés"));
 }

@@ -12,8 +12,8 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "platform/ansi_text.h"
+#include "stages/appended_texts.h"
 #include "stages/export_file_names.h"
-#include "stages/id_indexed.h"
 #include "stages/run_context.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
@@ -45,41 +45,81 @@ DetailRecord ReadDetail(const RunContext& run, const std::vector<std::string>& u
   return record;
 }
 
+// Appends each detail to its row's AUTRES. The texts are gathered in
+// memory and each row is written once when the stage ends, where the base
+// is certain to take any text there; elsewhere (a table whose triggers or
+// limits may refuse a text) a detail is written at once, its refusal told
+// with its record.
 class DetailWriter {
  public:
-  explicit DetailWriter(RunContext& run) : run_(run) {
+  explicit DetailWriter(RunContext& run)
+      : run_(run), texts_(run.IsSqlBase ? AppendedTexts::Joint::kLineBuffer : AppendedTexts::Joint::kCr) {
     run.QryUpdateMotConsu.SetSql(
         std::vector<std::string>{"UPDATE MOTCONSU SET", "AUTRES=:autres", "WHERE MOTCONSU_ID=:consid"});
     run.Query1.Close();
     run.Query1.SetSql(std::string("SELECT AUTRES FROM MOTCONSU WHERE MOTCONSU_ID=:consid"));
     run.QryT.Close();
     if (!run.IsSqlBase) ReopenTable(run.T, names::kMotconsu, names::kMotconsuId);
+    gathers_ = run.DB1.connection().AcceptsAnyText(names::kMotconsu, names::kAutres);
   }
 
   // Appends the text to the row's AUTRES; the refusal's message when the
-  // database refuses.
+  // database refuses it.
   std::optional<std::string> Append(int64_t motconsuId, const std::string& text) {
-    return run_.IsSqlBase ? AppendBySql(motconsuId, text) : AppendInTable(motconsuId, text);
+    if (!texts_.Known(motconsuId)) {
+      if (auto missing = Start(motconsuId)) return missing;
+    }
+    if (!gathers_ || text.find('\0') != std::string::npos) return WriteAtOnce(motconsuId, text);
+    texts_.Append(motconsuId, text);
+    return std::nullopt;
+  }
+
+  // Writes every row whose text grew since it was written. A refusal (the
+  // base certain to take the text refused it after all) is told once for
+  // each detail the row gathered: refused(row, message).
+  template <typename Refused>
+  void WriteGathered(Refused&& refused) {
+    texts_.TakeEachChanged([&](int64_t motconsuId, const std::string& autres, uint32_t pieces) {
+      if (auto refusal = Write(motconsuId, autres)) {
+        for (uint32_t i = 0; i < pieces; ++i) refused(motconsuId, *refusal);
+      }
+    });
   }
 
  private:
-  std::optional<std::string> AppendBySql(int64_t motconsuId, const std::string& text) {
-    LineBuffer& memo = run_.Memo2;
-    memo.Clear();
-    // The consultations stage writes every row with an empty AUTRES and
-    // this stage is its only writer: what the base holds is known here.
-    std::string& stored = autres_[motconsuId];
-    memo.Load(stored);
-    memo.AppendLine(text);
-    engine::Query& update = run_.QryUpdateMotConsu;
-    update.ParamByName("consid") = engine::Value::Integer(motconsuId);
-    update.ParamByName("autres") = engine::Value::Text(memo.Text());
-    std::optional<std::string> refusal = TryWrite([&] { update.ExecSql(); });
-    if (!refusal) stored = memo.Text();
+  // Starts the row's text from what the base holds: on a SQL server the
+  // consultations stage wrote it empty and this stage is its only writer.
+  // The refusal's message when the table has no such row.
+  std::optional<std::string> Start(int64_t motconsuId) {
+    if (run_.IsSqlBase) {
+      texts_.Start(motconsuId, "");
+      return std::nullopt;
+    }
+    engine::Table& t = run_.T;
+    if (!t.FindKey({engine::Value::Integer(motconsuId)})) {
+      return platform::Ansi("La consultation ") + std::to_string(motconsuId) +
+             platform::Ansi(" est introuvable dans MOTCONSU");
+    }
+    texts_.Start(motconsuId, t.FieldByName(names::kAutres).AsString());
+    return std::nullopt;
+  }
+
+  std::optional<std::string> WriteAtOnce(int64_t motconsuId, const std::string& text) {
+    std::optional<std::string> refusal = Write(motconsuId, texts_.With(motconsuId, text));
+    if (!refusal) {
+      texts_.Append(motconsuId, text);
+      texts_.Written(motconsuId);
+    }
     return refusal;
   }
 
-  std::optional<std::string> AppendInTable(int64_t motconsuId, const std::string& text) {
+  std::optional<std::string> Write(int64_t motconsuId, const std::string& autres) {
+    if (run_.IsSqlBase) {
+      engine::Query& update = run_.QryUpdateMotConsu;
+      update.ParamByName("consid") = engine::Value::Integer(motconsuId);
+      update.ParamByName("autres") = engine::Value::Text(autres);
+      return TryWrite([&] { update.ExecSql(); });
+    }
     engine::Table& t = run_.T;
     if (!t.FindKey({engine::Value::Integer(motconsuId)})) {
       return platform::Ansi("La consultation ") + std::to_string(motconsuId) +
@@ -87,14 +127,13 @@ class DetailWriter {
     }
     t.Edit();
     PendingRows pending{&t};
-    engine::Field& autres = t.FieldByName(names::kAutres);
-    const std::string stored = autres.AsString();
-    autres.SetString(stored.empty() ? text : stored + "\r" + text);
+    t.FieldByName(names::kAutres).SetString(autres);
     return TryWrite([&] { t.Post(); });
   }
 
   RunContext& run_;
-  IdIndexed<std::string> autres_;
+  bool gathers_ = false;
+  AppendedTexts texts_;
 };
 
 }  // namespace
@@ -104,6 +143,8 @@ void ImportConsultationDetails(RunContext& run) {
   exportfiles::ExportFile& file = OpenStageFile(run, export_files::kConsultationDetails);
   const std::vector<std::string> upperColumns = UpperColumnNames(run.HeaderFields);
   int records = 0;
+  // A run ended part-way leaves the details read so far written.
+  WrittenOnUnwind flush([&] { writer.WriteGathered([](int64_t, const std::string&) {}); });
   while (!file.AtEnd()) {
     ++records;
     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
@@ -135,6 +176,13 @@ void ImportConsultationDetails(RunContext& run) {
     run.view.SetStatus(std::to_string(records) + kConsultation + record.code + kCompleted);
     run.view.Yield();
   }
+  flush.Dismiss();
+  writer.WriteGathered([&](int64_t motconsuId, const std::string& refusal) {
+    const std::string code = run.Consultations.CodeOf(motconsuId);
+    run.view.AddLogLine(refusal + " on IdItem " + code);
+    --records;
+    run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, code, refusal});
+  });
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" consultations complétées"));
   if (!run.IsSqlBase) run.T.Close();

@@ -30,4 +30,10 @@ class LineBuffer {
   std::string text_;
 };
 
+// What Load and AppendLine do, on a text of the caller's: LoadTo appends
+// `stored` with its line breaks written as CR LF; AppendLineTo adds `line`
+// as a line of its own.
+void LoadTo(std::string& text, std::string_view stored);
+void AppendLineTo(std::string& text, std::string_view line);
+
 }  // namespace stages

@@ -3,6 +3,7 @@
 #include "engine/dataset.h"
 #include "engine/engine_error.h"
 #include "engine/table.h"
+#include "exportfiles/reference_lookup.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
 #include "stages/run_context.h"
@@ -10,6 +11,9 @@
 namespace stages {
 
 exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName) {
+  // A reference file changed since the last stage is read again from this
+  // one on; within a stage the lookups trust what they indexed.
+  exportfiles::CheckReferenceFilesAgain();
   exportfiles::ExportFile& file = run.ExportFile.emplace(
       platform::AddBackslash(run.ExportFolder()) + std::string(fileName));
   file.ReadHeader(run.HeaderFields);
@@ -62,6 +66,15 @@ PendingRows::~PendingRows() {
     } catch (...) {
       // Already unwinding or done: a cancel that fails leaves nothing to undo.
     }
+  }
+}
+
+WrittenOnUnwind::~WrittenOnUnwind() {
+  if (!write_) return;
+  try {
+    write_();
+  } catch (...) {
+    // The error that ended the stage is the one told.
   }
 }
 

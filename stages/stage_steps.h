@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exportfiles/export_file.h"
@@ -74,6 +75,23 @@ class PendingRows {
 
  private:
   std::vector<engine::Dataset*> datasets_;
+};
+
+// What a stage gathered and has not written yet, written when an error
+// leaves the stage before it does, so that a run ended part-way leaves
+// what writing each record at once would have left. The run then ends on
+// that error: a failure of this write is not told over it.
+class WrittenOnUnwind {
+ public:
+  explicit WrittenOnUnwind(std::function<void()> write) : write_(std::move(write)) {}
+  ~WrittenOnUnwind();
+  WrittenOnUnwind(const WrittenOnUnwind&) = delete;
+  WrittenOnUnwind& operator=(const WrittenOnUnwind&) = delete;
+  // The stage writes it itself.
+  void Dismiss() { write_ = nullptr; }
+
+ private:
+  std::function<void()> write_;
 };
 
 }  // namespace stages

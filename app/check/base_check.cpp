@@ -128,7 +128,6 @@ class Check {
   Check(const std::string &baseFolder, BaseTables &tables) : baseFolder_(baseFolder), tables_(tables) {}
 
   BaseCheck Run() {
-    result_.sqlBase = tables_.IsSql();
     prescriptionTable_ = database::RechercherTablePrescription(baseFolder_);
     if (prescriptionTable_ == database::kNoPrescriptionTable) WarnNoPrescriptionTable();
     std::set<std::string> seen;
@@ -231,10 +230,19 @@ BaseCheck CheckConnectedBase(const std::string &baseFolder) {
 
 }  // namespace
 
+// The base the run would connect to: a SQL server that GRAVOTIK.VER names
+// even beside Paradox tables. The stages' rules follow the run's flavour,
+// which the tables in the folder decide.
 BaseCheck CheckBase(const std::string &baseFolder) {
-  if (!database::IsParadoxBase(platform::AddBackslash(baseFolder))) return CheckConnectedBase(baseFolder);
-  ParadoxFolderTables tables(baseFolder);
-  return Check(baseFolder, tables).Run();
+  BaseCheck check;
+  if (database::SetsUpASqlServer(baseFolder)) {
+    check = CheckConnectedBase(baseFolder);
+  } else {
+    ParadoxFolderTables tables(baseFolder);
+    check = Check(baseFolder, tables).Run();
+  }
+  check.sqlBase = !database::IsParadoxBase(platform::AddBackslash(baseFolder));
+  return check;
 }
 
 }  // namespace app

@@ -13,10 +13,12 @@
 #include "app/check/export_records.h"
 #include "app/check/file_encoding.h"
 #include "app/run/required_export_files.h"
+#include "exportfiles/prescription_links.h"
 #include "exportfiles/whole_number.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "platform/files.h"
+#include "stages/consultation_map.h"
 #include "stages/export_file_names.h"
 #include "stages/letter_documents.h"
 #include "stages/run_rules.h"
@@ -51,7 +53,7 @@ class ExportCheck {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
       const std::optional<std::string> path =
           platform::FindFileIgnoringCase(platform::AddBackslash(exportFolder_), file.name);
-      if (path) CheckFileEncoding(*path, AnsiToQString(file.name), problems_);
+      if (path && CheckFileEncoding(*path, AnsiToQString(file.name), problems_)) wronglyEncoded_.insert(file.name);
     }
     CheckLettersFolder();
     CheckUsers();
@@ -75,8 +77,11 @@ class ExportCheck {
   // characters stored in their nearest form first.
   template <typename Visit>
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
+    // Read as Windows-1252, its records would only tell of its encoding again.
+    if (wronglyEncoded_.count(file) != 0) return;
     ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
       if (record.number == 1) CheckKeyColumns(file, record.header);
+      WarnOfNulBytes(file, record);
       RequireSaneLengths(file, record);
       if (nearestForms_) {
         for (const std::string &value : record.values) nearestForms_->Look(file, value);
@@ -114,6 +119,19 @@ class ExportCheck {
                            QStringLiteral("l'en-tête du fichier n'a pas cette colonne, sans laquelle ses "
                                           "enregistrements ne peuvent pas être importés : exportez de nouveau "
                                           "le fichier avec toutes ses colonnes.")});
+    }
+  }
+
+  // A NUL byte in a quoted value: every flavour stores the text before it.
+  void WarnOfNulBytes(const char *file, const ExportRecord &record) {
+    const size_t count = std::min(record.header.size(), record.values.size());
+    for (size_t i = 0; i < count; ++i) {
+      const std::string &value = record.values[i];
+      const size_t nul = value.find('\0');
+      if (nul == std::string::npos) continue;
+      Add(ExportProblem::Severity::Warning, file, record, record.header[i],
+          QStringLiteral("la valeur contient un caractère nul : seul « %1 », ce qui le précède, sera importé.")
+              .arg(AnsiToQString(value.substr(0, nul))));
     }
   }
 
@@ -311,7 +329,7 @@ class ExportCheck {
         return;
       }
       // Only a dated consultation is written, and so found by its details.
-      consultationCodes_.insert(code);
+      consultations_.Add(code, record.number);
       if (!date) return;
       const bool merged = consultationDays_.count(PatientDay(testedPatient, *date)) != 0;
       if (!merged) consultationDays_.insert(PatientDay(patient, *date));
@@ -333,7 +351,13 @@ class ExportCheck {
           text = value;
         }
       });
-      if (code.empty() || text.empty() || consultationCodes_.count(code) != 0) return;
+      if (code.empty() || text.empty()) {
+        Add(ExportProblem::Severity::Warning, file, record, code.empty() ? "CODETITRE" : "DONNEES",
+            code.empty() ? QStringLiteral("ce détail n'a pas de code de consultation : il ne sera pas importé.")
+                         : QStringLiteral("ce détail n'a pas de texte : il ne sera pas importé."));
+        return;
+      }
+      if (consultations_.Find(code)) return;
       Add(ExportProblem::Severity::Warning, file, record, codeColumn,
           QStringLiteral("aucune consultation datée de %1 n'a le code %2 : "
                          "ce détail ne sera pas importé.")
@@ -366,12 +390,43 @@ class ExportCheck {
     });
   }
 
+  // A prescription is filed under the consultation its number links to in
+  // the links file, read as the stage reads it: one without a link, or
+  // linked to a consultation not imported, is left out. The column pass
+  // stops at a code below 0, as the stage's does.
   void CheckPrescriptions() {
     const char *file = files::kPrescriptions;
+    std::optional<exportfiles::PrescriptionLinks> links;
+    bool linksRead = false;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
-      ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE ORDONNANCE") RequireWholeNumber(file, record, column, value);
-      });
+      exportfiles::PrescriptionLink link;
+      link.consultationCode = 0;
+      link.patientCode = 0;
+      const size_t count = std::min(record.header.size(), record.values.size());
+      for (size_t i = 0; i < count && link.consultationCode >= 0 && link.patientCode >= 0; ++i) {
+        if (record.values[i].empty() || record.header[i] != "CODE ORDONNANCE") continue;
+        RequireWholeNumber(file, record, record.header[i], record.values[i]);
+        const std::optional<int32_t> number = exportfiles::TryWholeNumber(record.values[i]);
+        if (!number) return;
+        // A links file that cannot be read, or holds a code that is no
+        // number, stops the run: its own check tells why.
+        try {
+          if (!linksRead) {
+            linksRead = true;
+            links.emplace(platform::AddBackslash(exportFolder_) + files::kPrescriptionLinks);
+          }
+          if (!links) return;
+          link = links->Find(*number);
+        } catch (const std::exception &) {
+          links.reset();
+          return;
+        }
+      }
+      if (link.consultationCode >= 1 && consultations_.Find(int64_t{link.consultationCode})) return;
+      Add(ExportProblem::Severity::Warning, file, record, "CODE ORDONNANCE",
+          QStringLiteral("cette prescription n'est liée à aucune consultation importée (%1) : elle ne sera pas "
+                         "importée.")
+              .arg(AnsiToQString(files::kPrescriptionLinks)));
     });
   }
 
@@ -434,10 +489,12 @@ class ExportCheck {
   // The first record of each code that may not come twice, by file.
   std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
   ExportProblems problems_;
-  // The CODETITRE of every dated consultation.
-  std::unordered_set<std::string> consultationCodes_;
+  // Every dated consultation by its CODETITRE, found as the run finds it.
+  stages::ConsultationMap consultations_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
+  // The export files refused for their encoding.
+  std::set<std::string> wronglyEncoded_;
   // The current file's column names in upper case.
   std::vector<std::string> upperHeader_;
 };

@@ -51,6 +51,13 @@ std::optional<int> FirstUtf8Line(const QByteArray &bytes) {
   return first;
 }
 
+// Its byte-order mark, or a NUL in one of the header's first two bytes,
+// which no export's column name begins with.
+bool IsUtf16(const QByteArray &bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
+  return bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+}
+
 ExportProblem Utf8Error(const QString &fileName, int line, const QString &why) {
   return {ExportProblem::Severity::Error,
           fileName,
@@ -64,17 +71,22 @@ ExportProblem Utf8Error(const QString &fileName, int line, const QString &why) {
 
 }  // namespace
 
-void CheckFileEncoding(const std::string &path, const QString &fileName, ExportProblems &problems) {
+bool CheckFileEncoding(const std::string &path, const QString &fileName, ExportProblems &problems) {
   std::string content;
-  if (platform::ReadWholeFile(path, content) != 0) return;  // the record checks report it
+  if (platform::ReadWholeFile(path, content) != 0) return false;  // the record checks report it
   const QByteArray bytes = QByteArray::fromStdString(content);
-  if (bytes.startsWith("\xEF\xBB\xBF")) {
+  if (IsUtf16(bytes)) {
+    problems.push_back(Utf8Error(fileName, 1, QStringLiteral("le fichier est écrit en UTF-16")));
+  } else if (bytes.startsWith("\xEF\xBB\xBF")) {
     problems.push_back(Utf8Error(fileName, 1,
                                  QStringLiteral("le fichier commence par la marque d'ordre "
                                                 "des octets de l'UTF-8")));
   } else if (const std::optional<int> line = FirstUtf8Line(bytes)) {
     problems.push_back(Utf8Error(fileName, *line, QStringLiteral("le fichier est écrit en UTF-8")));
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace app

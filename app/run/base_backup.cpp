@@ -386,6 +386,8 @@ void RestoreBase(const std::string& baseFolder, const std::string& backupFolder)
   PutBackBase(baseFolder, backupFolder, false);
 }
 
+void DiscardBackup(const std::string& backupFolder) { RemoveOwnFolder(AnsiToQString(backupFolder)); }
+
 void UndoRun(const std::string& baseFolder, const std::string& backupFolder) {
   PutBackBase(baseFolder, backupFolder, true);
   RemoveOwnFolder(AnsiToQString(backupFolder));

@@ -63,6 +63,9 @@ bool IsCompleteBackup(const std::string& backupFolder);
 // it.)
 void RestoreBase(const std::string& baseFolder, const std::string& backupFolder);
 
+// Removes a backup folder made by BackUpBase, what it can of it.
+void DiscardBackup(const std::string& backupFolder);
+
 // The same for the run that holds the base and made the backup: the files
 // go back without being copied again (linked where the disk allows), and
 // the backup folder is removed once the base is back.

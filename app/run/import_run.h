@@ -19,8 +19,8 @@
 // One program start performs at most one run: once the export files have
 // been found, Button1Click refuses to start again, unless the run was
 // refused before it changed anything for a reason that may pass (the base
-// held by another run, the SQL password not given): the buttons are then
-// enabled again.
+// held by another run, the SQL password not given, an export the check
+// refused, to be corrected): the buttons are then enabled again.
 //
 // One run at a time per base: a run holds its base folder (the lock file
 // QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server
@@ -148,9 +148,12 @@ class ImportRun {
  private:
   RunResult Run();
   void EndSequence(stages::RunContext& run);
-  // Commits what the run wrote before it ended early; the refusal's message,
-  // or "" when all is kept.
-  std::string KeepWrites();
+  // Undoes a run that ended after its purge; the line that says so, or ""
+  // when there was nothing to undo.
+  std::string Undo();
+  // Undoes what the run wrote to a SQL base before it ended early; true
+  // when there was something to undo.
+  bool UndoWrites();
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();

@@ -44,7 +44,11 @@ std::string InterruptedRunNotUndoneMessage(const std::string& baseFolder, const 
              "L'importation précédente sur cette base a été interrompue avant sa fin et la base n'a "
              "pas pu être remise dans son état d'avant : ") +
          why + platform::Ansi(" Rien de plus n'a été fait : remettez la base en place (qnimport restore ") +
-         baseFolder + platform::Ansi("), puis relancez l'importation.");
+         baseFolder +
+         platform::Ansi(
+             "), puis relancez l'importation ; ou, pour importer sur la base telle qu'elle est, "
+             "supprimez son fichier ") +
+         kRunUnderWayFileName + ".";
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/run/folder_name.h"
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
@@ -246,6 +247,12 @@ void MainWindow::SpeedButton4Click() {
 
 void MainWindow::Button1Click() {
   if (runInProgress_) return;
+  for (const QLineEdit* folder : {Edit1, Edit3, Edit2}) {
+    const QString refusal = FolderNameRefusal(folder->text());
+    if (refusal.isEmpty()) continue;
+    ShowMessage(stages::MessageKind::Error, platform::QStringToAnsi(refusal), stages::ButtonOk);
+    return;
+  }
   // The confirmation's text is the same for every base: the log names the
   // one it will empty.
   if (run_->CanStart()) {
@@ -270,13 +277,22 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
   }
   if (!busy_) SetWaitCursor(false);
   if (Label3->text() == U(kConnecting) || Label3->text() == U(kCheckingExport)) Label3->clear();
+  const QStringList lines = RunEndLines(result);
+  if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
+  if (run_->HasAccount() && !run_->accountFile().empty()) {
+    AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen()));
+    AccountLink->show();
+  }
+}
 
+QStringList MainWindow::RunEndLines(const RunResult& result) const {
   QStringList lines;
   // The findings fill the log: what refused the run comes again below them.
   if (result.outcome == RunOutcome::CheckFailed) lines << QString() << MessageTextForDisplay(result.message);
   if (!backupFolder_.empty()) {
-    lines << U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_) +
-                 U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)");
+    const QString backup = U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_);
+    lines << (run_->Undone() ? backup + U(" (remise en place après l'arrêt)")
+                             : backup + U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)"));
   }
   if (run_->HasAccount()) {
     lines << QString();
@@ -284,11 +300,9 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
     if (!run_->accountFile().empty()) {
       lines << U("Compte rendu : ") + platform::AnsiToQString(run_->accountFile());
       if (!run_->reportFile().empty()) lines << U("Rapport : ") + platform::AnsiToQString(run_->reportFile());
-      AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen()));
-      AccountLink->show();
     }
   }
-  if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
+  return lines;
 }
 
 // The page made for a person when the run wrote one, else the account.

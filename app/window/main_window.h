@@ -109,6 +109,7 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
   // After the run: the signs of work stopped, then its backup, its summary
   // and its account, below the run's own log.
   void ShowRunEnd(const RunResult& result);
+  QStringList RunEndLines(const RunResult& result) const;
   void OpenAccount();
   std::string AccountFileToOpen() const;
 

@@ -161,7 +161,17 @@ std::vector<FieldDef> SqlConnection::TableFields(const std::string& table) {
   return fields;
 }
 
+bool SqlConnection::AcceptsAnyText(const std::string& table, const std::string& column) {
+  return session_->AcceptsAnyText(CheckedTable(table), column);
+}
+
 void SqlConnection::Flush() { session_->Flush(); }
+
+void SqlConnection::BeginRun() { session_->BeginRun(); }
+
+void SqlConnection::CommitRun() { session_->CommitRun(); }
+
+bool SqlConnection::RollbackRun() { return session_->RollbackRun(); }
 
 bool SqlConnection::TryHoldBase() { return session_->TryHoldBase(); }
 

@@ -31,7 +31,11 @@ class SqlConnection : public Connection {
   void CreateTable(const TableSchema& schema) override;
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
+  bool AcceptsAnyText(const std::string& table, const std::string& column) override;
   void Flush() override;
+  void BeginRun() override;
+  void CommitRun() override;
+  bool RollbackRun() override;
   bool TryHoldBase() override;
   void ReleaseBase() override;
 

@@ -188,7 +188,9 @@ QVariant SqlDialect::Bind(const Value& value, std::optional<FieldType> target) c
       if (target == FieldType::Blob || target == FieldType::Bytes) {
         return QVariant(QByteArray(value.text().data(), static_cast<qsizetype>(value.text().size())));
       }
-      return QVariant(platform::AnsiToQString(value.text()));
+      // A text field holds the text up to a NUL, as a Paradox field does:
+      // a server would refuse the NUL, or keep it where no other flavour does.
+      return QVariant(platform::AnsiToQString(std::string_view(value.text()).substr(0, value.text().find('\0'))));
   }
   return QVariant();
 }
@@ -288,6 +290,18 @@ FieldDef FieldFromDeclaredType(const std::string& name, const std::string& decla
     def.size = size;
   }
   return def;
+}
+
+std::string SqlDialect::TransactionStatement(TransactionStep step) const {
+  switch (step) {
+    case TransactionStep::Begin: return "BEGIN";
+    case TransactionStep::Commit: return "COMMIT";
+    case TransactionStep::Rollback: return "ROLLBACK";
+    case TransactionStep::Savepoint: return "SAVEPOINT qn_group";
+    case TransactionStep::ReleaseSavepoint: return "RELEASE SAVEPOINT qn_group";
+    case TransactionStep::RollbackToSavepoint: return "ROLLBACK TO SAVEPOINT qn_group";
+  }
+  return "";
 }
 
 bool SetQueueableKey(QueueableTable& facts, std::vector<std::pair<int64_t, int>> positions) {

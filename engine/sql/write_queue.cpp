@@ -326,6 +326,16 @@ bool WriteQueue::Resolve(Text& text) {
   return state->table.has_value();
 }
 
+bool WriteQueue::AcceptsAnyText(const std::string& table, const std::string& column) {
+  if (!enabled_) return false;
+  const TableState* state = StateOf(table);
+  if (!state->table) return false;
+  const std::optional<std::vector<int>> columns = ColumnsOf(*state->table, {column});
+  if (!columns) return false;
+  const QueueableColumn& c = state->table->columns[columns->front()];
+  return !state->table->checksValues || ((c.type == FieldType::Memo || c.type == FieldType::Alpha) && c.size <= 0);
+}
+
 bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
   if (!enabled_) return false;
   Text& text = Parsed(sql);
@@ -562,6 +572,17 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
     }
   } else {
     Updated(state, *columns);
+  }
+}
+
+void WriteQueue::Drop() {
+  pending_.clear();
+  pendingBySql_.clear();
+  pendingRows_ = 0;
+  tables_.clear();
+  for (auto& [sql, text] : parsed_) {
+    text.resolved = false;
+    text.state = nullptr;
   }
 }
 

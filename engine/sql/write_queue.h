@@ -44,6 +44,11 @@ class WriteQueue {
   // the server is certain to accept it, and sets `changed` to the rows it
   // changes. False: the caller runs it now.
   bool TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // Whether every write of a text without NUL characters into `column` of
+  // the table is certain to be accepted: the table is described (nothing
+  // but its key and NOT NULL can refuse a row) and the column takes text
+  // of any length.
+  bool AcceptsAnyText(const std::string& table, const std::string& column);
   // After a write run at once: keeps what the queue knows of keys true.
   void RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds);
   bool Empty() const { return pendingRows_ == 0; }
@@ -51,6 +56,9 @@ class WriteQueue {
   void Send();
   // Forgets the tables' descriptions and keys (after a change of schema).
   void ForgetTables();
+  // Forgets the writes kept, unsent, and what it knew of the tables (after
+  // the transaction they belong to was rolled back).
+  void Drop();
 
  private:
   // How many rows hold each value of some columns (the primary key's, or

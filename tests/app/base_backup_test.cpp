@@ -26,6 +26,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/exclusive_file_lock.h"
 #include "stages/run_context.h"
 #include "tests/platform/faulty_env.h"
 #include "tests/support/passwords.h"
@@ -263,6 +264,13 @@ TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
     const Outcome checked = Run({"check", "--export", sample, "--base", base_});
     EXPECT_TRUE(checked.out.contains(QString::fromUtf8("une importation a été interrompue sur cette base")))
         << checked.out.toStdString();
+    if (std::string(step) == "Patients") {
+      // While a run holds the base, its sign is no interrupted run's.
+      const auto held = platform::ExclusiveFileLock::TryAcquire(platform::QStringToAnsi(base_) + "/QNIMPORT.LCK");
+      ASSERT_NE(held, nullptr);
+      const Outcome during = Run({"check", "--export", exportFolder_, "--base", base_});
+      EXPECT_FALSE(during.out.contains(QString::fromUtf8("interrompue"))) << during.out.toStdString();
+    }
     if (nextImportUndoes) {
       // The next run puts the base back before its own backup and purge:
       // restoring the backup it made gives the base before the killed run.
@@ -281,6 +289,24 @@ TEST_F(BaseBackup, AnImportKilledAnywhereIsUndoneByRestore) {
     }
     ExpectPxlibReadsEveryTable(base_);
   }
+}
+
+// The sign of a killed run whose backup is gone: the next import refuses
+// to go on, saying how to, and changes nothing.
+TEST_F(BaseBackup, AKilledRunWhoseBackupIsGoneStopsTheNextRunUntilTold) {
+  WriteFile(base_ + "/QNIMPORT.RUN", QFile::encodeName(dir_.filePath("cabinet.backup-20000101-000000")) + "\n");
+  const Snapshot before = Files(base_);
+  const Outcome refused = Import();
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(
+      refused.err.contains(QString::fromUtf8("a été interrompue avant sa fin et la base n'a pas pu être remise")))
+      << refused.err.toStdString();
+  EXPECT_TRUE(refused.err.contains("supprimez son fichier QNIMPORT.RUN")) << refused.err.toStdString();
+  EXPECT_EQ(Files(base_), before);
+
+  ASSERT_TRUE(QFile::remove(base_ + "/QNIMPORT.RUN"));
+  const Outcome next = Import();
+  EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
 // A backup whose listing or files were changed after it was made, or whose
@@ -432,6 +458,20 @@ TEST_F(BaseBackup, TheTablesOfTheAliasFolderAreTheOnesBackedUpAndPutBack) {
   const Outcome restored = Run({"restore", base_});
   ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
   EXPECT_EQ(Files(other), before);
+}
+
+// Paradox tables in the base folder, but settings that send the connection
+// to a SQL server: the run writes the server's tables, so no backup of the
+// folder's is announced or made, which could not undo it.
+TEST_F(BaseBackup, NoBackupIsMadeOfAFolderWhenTheConnectionIsASqlServer) {
+  WriteFile(dir_.filePath("engine.cfg"),
+            "[alias CAB]\nDRIVER=SQLITE\nDATABASE NAME=" + QFile::encodeName(dir_.filePath("cab.sqlite")) + "\n");
+  ASSERT_EQ(Run({"init-base", dir_.filePath("serveur"), "--alias", "CAB"}).exitCode, 0);
+  WriteFile(base_ + "/GRAVOTIK.VER", "[DBKERNEL]\r\nDBType=0\r\nAlias=CAB\r\n");
+
+  const Outcome imported = Import();
+  EXPECT_FALSE(imported.err.contains("Sauvegarde de la base")) << imported.err.toStdString();
+  EXPECT_TRUE(Backups().isEmpty());
 }
 
 // A restore that finds the disk of the base full stops before it changes

@@ -116,6 +116,11 @@ TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) 
   WriteBytes(PathOf("REF TYPE PROFESSION.txt"),
              platform::AnsiToQString(ReadBytes(PathOf("REF TYPE PROFESSION.txt")).toStdString()).toUtf8());
   WriteBytes(PathOf("REF TYPE SITUATION.txt"), "\xEF\xBB\xBF" + ReadBytes(PathOf("REF TYPE SITUATION.txt")));
+  {
+    const QString text = QString::fromLatin1(ReadBytes(PathOf("REF TYPE MODE DE VIE.txt")));
+    WriteBytes(PathOf("REF TYPE MODE DE VIE.txt"),
+               "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+  }
   ASSERT_TRUE(QFile::remove(PathOf("REF TYPE ACTIVITE.txt")));
 
   const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_});
@@ -145,6 +150,7 @@ TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) 
       "marque d'ordre des octets",
       "Erreur : REF TYPE PROFESSION.txt, ligne 2 : le fichier est écrit en "
       "UTF-8",
+      "Erreur : REF TYPE MODE DE VIE.txt, ligne 1 : le fichier est écrit en UTF-16",
   };
   const char *const warnings[] = {
       "Avertissement : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT "
@@ -168,6 +174,29 @@ TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) 
   EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Erreur : "))).size(),
             static_cast<qsizetype>(std::size(errors)))
       << outcome.out.toStdString();
+}
+
+// Without its key column a stage writes rows without a key: each file's
+// own, renamed in its header, is an error of the header's line.
+TEST_F(CheckCommandTest, AHeaderWithoutItsKeyColumnIsAnError) {
+  for (const auto &[file, column] :
+       std::map<const char *, QByteArray>{{"GLB PATIENT.txt", "CODE PATIENT"},
+                                          {"ADR CARNET ADRESSE.txt", "CODE CARNET ADRESSE"},
+                                          {"CON SOUS CONSULTATION.txt", "CODETITRE"}}) {
+    SCOPED_TRACE(file);
+    testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+    QByteArray bytes = ReadBytes(PathOf(file));
+    const qsizetype at = bytes.left(bytes.indexOf("\r\n")).indexOf(column);
+    ASSERT_GE(at, 0);
+    bytes.replace(at, column.size(), "AUTRE NOM");
+    WriteBytes(PathOf(file), bytes);
+    const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("Erreur : %1, ligne 1, colonne %2 : l'en-tête du fichier n'a pas "
+                                                    "cette colonne")
+                                         .arg(QString::fromLatin1(file), QString::fromLatin1(column))))
+        << outcome.out.toStdString();
+  }
 }
 
 TEST_F(CheckCommandTest, UsageErrorsExitTwo) {
@@ -257,6 +286,31 @@ TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAs
     EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name.toStdString() << " changed";
   }
   EXPECT_EQ(after.size(), before.size());
+}
+
+// A folder holding Paradox tables whose GRAVOTIK.VER names a SQL base: the
+// run connects to the SQL base, and so does the check, which finds the
+// table that base lacks and not the folder's complete Paradox tables.
+TEST_F(CheckCommandTest, TheBaseCheckedIsTheOneTheRunConnectsTo) {
+  std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+  TestBase sqlite(*session, TestBase::Flavour::Sqlite);
+  for (const engine::TableSchema &table : database::DestinationTables({false})) {
+    if (table.name != "LETTERS") sqlite.CreateTable(table);
+  }
+  sqlite.CloseDirect();
+  const QString paradox = folder_.path() + QStringLiteral("/paradox");
+  ASSERT_EQ(RunProgram({QStringLiteral("init-base"), paradox}).exitCode, 0);
+  const QString base = platform::AnsiToQString(sqlite.Folder());
+  for (const QString &name :
+       QDir(paradox).entryList({QStringLiteral("*.DB"), QStringLiteral("*.PX"), QStringLiteral("*.MB")}, QDir::Files)) {
+    ASSERT_TRUE(QFile::copy(paradox + '/' + name, base + '/' + name)) << name.toStdString();
+  }
+  const QString config = folder_.path() + QStringLiteral("/engine.cfg");
+  WriteBytes(config, QByteArray::fromStdString(sqlite.EngineConfigAlias()));
+  const Outcome outcome = RunCheck({QStringLiteral("--export"), exportFolder_, QStringLiteral("--base"), base}, config);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_TRUE(outcome.out.contains(QStringLiteral("Erreur : table LETTERS : la base n'a pas cette table")))
+      << outcome.out.toStdString();
 }
 
 // A value of 33 MB (a patient's notes that never end) is an error of the

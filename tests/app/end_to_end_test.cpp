@@ -15,11 +15,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/check/export_check.h"
 #include "app/run/import_run.h"
 #include "app/run/run_summary.h"
 #include "database/destination_schema.h"
@@ -73,21 +77,21 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   // `qnimport import` on the sample; returns its exit status.
   int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
-    const testing_support::ProgramOutcome outcome =
-        testing_support::RunProgram(QStringList{"import", "--export", platform::AnsiToQString(exportFolder_),
-                                                "--letters", platform::AnsiToQString(exportFolder_ + "Courrier"),
-                                                "--base", platform::AnsiToQString(base_->Folder()), "--yes"} +
-                                        more,
-                                    testing_support::ProgramEnvironment(dir_.path()));
+    const testing_support::ProgramOutcome outcome = testing_support::RunProgram(
+        QStringList{"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
+                    platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
+                    platform::AnsiToQString(base_->Folder()), "--yes"} +
+            more,
+        environment_.isEmpty() ? testing_support::ProgramEnvironment(dir_.path()) : environment_);
     programErr_ = outcome.err;
     EXPECT_EQ(outcome.exitCode, expectedExitCode) << programErr_.toStdString() << outcome.out.toStdString();
     return outcome.exitCode;
   }
 
-  // The run of `qnimport import` in the test's process, the check before
-  // the purge left out; returns the account's summary as the program
-  // writes it at the end.
-  QString RunPastTheCheck() {
+  // A run as `qnimport import` makes it, in the test's process; `end` is
+  // given the run once it ended.
+  void RunInProcess(bool checkBeforePurge,
+                    const std::function<void(const app::ImportRun&, const app::RunResult&)>& end) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
     const std::string dateFormat = platform::ShortDateFormat();
@@ -95,17 +99,27 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
     view.script().SetFolders(exportFolder_, exportFolder_ + "Courrier", base_->Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
     testing_support::NoPassword passwords;
-    QString summary;
     {
       app::ImportRun run(*session_, view, passwords);
-      run.SkipCheckBeforePurge();
-      EXPECT_EQ(run.Button1Click().outcome, app::RunOutcome::Failed);
+      if (!checkBeforePurge) run.SkipCheckBeforePurge();
+      const app::RunResult result = run.Button1Click();
+      end(run, result);
+    }
+    platform::SetShortDateFormat(dateFormat);
+  }
+
+  // The run of `qnimport import` in the test's process, the check before
+  // the purge left out; returns the account's summary as the program
+  // writes it at the end.
+  QString RunPastTheCheck() {
+    QString summary;
+    RunInProcess(false, [&](const app::ImportRun& run, const app::RunResult& result) {
+      EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
       for (const std::string& line : run.account().Summary()) summary += platform::AnsiToQString(line) + '\n';
       app::RunEnd end;
       end.outcome = app::RunOutcome::Failed;
       stoppedSummary_ = QJsonDocument::fromJson(QByteArray::fromStdString(app::RunSummaryJson(run, end))).object();
-    }
-    platform::SetShortDateFormat(dateFormat);
+    });
     return summary;
   }
 
@@ -132,6 +146,8 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   static int64_t LargestKey(const std::map<int64_t, Row>& rows) { return rows.empty() ? 0 : rows.rbegin()->first; }
 
   QTemporaryDir dir_;
+  // The program's environment when set; ProgramEnvironment's otherwise.
+  QProcessEnvironment environment_;
   std::string exportFolder_;
   QString programErr_;  // the program's standard error: its summary
   QJsonObject stoppedSummary_;  // RunPastTheCheck's, for scripts
@@ -476,6 +492,39 @@ TEST_P(EndToEnd, SamplePracticeSummaryAddsUpAgainstTheManifest) {
   EXPECT_EQ(stages.at("Courriers").skipped, manifest_.expected.at("LettersMissingDocument"));
 }
 
+// Adds a record to an export file, first or last: `values` in their
+// columns, every other column empty.
+void PlantRecord(const std::string& path, const std::map<std::string, std::string>& values, bool first) {
+  QFile file(platform::AnsiToQString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  file.close();
+  const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
+  QList<QByteArray> record;
+  for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
+    const auto value = values.find(column.toStdString());
+    record.append(value == values.end() ? QByteArray() : QByteArray::fromStdString(value->second));
+  }
+  bytes.insert(first ? afterHeader : bytes.size(), record.join(';') + "\r\n");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+// Every row of the tables a run writes, as text, by table.
+std::map<std::string, QByteArray> TablesContent(TestBase& base) {
+  std::map<std::string, QByteArray> content;
+  for (const engine::TableSchema& table : database::DestinationTables()) {
+    QByteArray rows;
+    for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+      for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
+      rows += '\n';
+    }
+    content["table " + table.name] = rows;
+  }
+  base.CloseDirect();
+  return content;
+}
+
 // What a base holds: every file of its folder (a Paradox or SQLite base),
 // and on a server every row of the tables a run writes.
 std::map<std::string, QByteArray> BaseContent(TestBase& base) {
@@ -485,18 +534,29 @@ std::map<std::string, QByteArray> BaseContent(TestBase& base) {
     QFile file(it.next());
     if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
   }
-  if (base.IsSql()) {
-    for (const engine::TableSchema& table : database::DestinationTables()) {
-      QByteArray rows;
-      for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
-        for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
-        rows += '\n';
-      }
-      content["table " + table.name] = rows;
-    }
-    base.CloseDirect();
-  }
+  if (base.IsSql()) content.merge(TablesContent(base));
   return content;
+}
+
+// Dates are read day first whatever the machine's locale: the practice
+// imported under each locale gives the same tables.
+TEST_P(EndToEnd, TheSamePracticeGivesTheSameTablesUnderAnyLocale) {
+  std::optional<std::map<std::string, QByteArray>> first;
+  for (const char* locale : {"en_US.UTF-8", "C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    environment_ = testing_support::ProgramEnvironment(dir_.path());
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANGUAGE"}) {
+      environment_.remove(QString::fromLatin1(name));
+    }
+    environment_.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    ASSERT_EQ(RunProgram(), 0);
+    std::map<std::string, QByteArray> tables = TablesContent(*base_);
+    if (!first) {
+      first = std::move(tables);
+    } else {
+      EXPECT_TRUE(tables == *first) << "other tables under " << locale;
+    }
+  }
 }
 
 // A copy of the sample with one fault planted that would stop the run after
@@ -538,20 +598,7 @@ TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
     for (const QString& name : QDir(platform::AnsiToQString(originalExport)).entryList(QDir::Files)) {
       ASSERT_TRUE(QFile::copy(platform::AnsiToQString(originalExport) + name, copy.filePath(name)));
     }
-    QFile file(copy.filePath(QString::fromLatin1(fault.file)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    const qsizetype afterHeader = bytes.indexOf("\r\n") + 2;
-    QList<QByteArray> values;
-    for (const QByteArray& column : bytes.left(afterHeader - 2).split(';')) {
-      const auto value = fault.record.find(column.toStdString());
-      values.append(value == fault.record.end() ? QByteArray() : QByteArray::fromStdString(value->second));
-    }
-    bytes.insert(afterHeader, values.join(';') + "\r\n");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    PlantRecord(exportFolder_ + fault.file, fault.record, true);
 
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome check = testing_support::RunProgram(
@@ -631,6 +678,49 @@ TEST_P(EndToEnd, SamplePracticeStoppedByABadCodeSumsUpTheStagesItRan) {
   EXPECT_EQ(consultations["read"].toInteger(), kStopRecord);
   EXPECT_EQ(consultations["records_in_file"].toInteger(), manifest_.records.at("CON CONSULTATION.txt"));
   EXPECT_EQ(consultations["imported"].toInteger() + consultations["merged"].toInteger(), kStopRecord - 1);
+}
+
+// The check and the run agree: on the sample, with records the run sets
+// aside planted in its files (a patient twice, a consultation without a
+// date, a detail and a letter that find nothing to attach to), the check
+// finds no error, the run completes, and the records the check's warnings
+// name are those the run's account sets aside, file by file. (That its
+// errors are what stops a run, the stages' tests of the records that stop
+// them and APlantedFaultRefusesTheRun... show.)
+TEST_P(EndToEnd, TheCheckNamesTheRecordsTheRunSetsAside) {
+  const auto plant = [&](const char* file, const std::map<std::string, std::string>& record) {
+    PlantRecord(exportFolder_ + file, record, false);
+  };
+  const Record patient = ExportRecords(exportFolder_ + "GLB PATIENT.txt", true).front();
+  plant("GLB PATIENT.txt", {{"CODE PATIENT", patient.at("CODE PATIENT")}, {"NOM", "DOUBLE"}});
+  plant("CON CONSULTATION.txt", {{"CODETITRE", "990001"}, {"CODE PATIENT", patient.at("CODE PATIENT")}});
+  plant("CON SOUS CONSULTATION.txt", {{"CODETITRE", "990002"}, {"DONNEES", "texte"}});
+  plant("COU COURRIER GENERE.txt", {{"CODE COURRIER GENERE", "990003"},
+                                    {"CODE PATIENT", patient.at("CODE PATIENT")},
+                                    {"DATE", "01/02/2003"},
+                                    {"NOM FICHIER", "ABSENT"}});
+
+  app::ExportCheckOptions options;
+  options.sqlBase = base_->IsSql();
+  options.baseFolder = base_->Folder();
+  std::map<std::string, std::set<int64_t>> predicted;
+  for (const app::ExportProblem& problem : app::CheckExport(exportFolder_, exportFolder_ + "Courrier", options)) {
+    EXPECT_EQ(problem.severity, app::ExportProblem::Severity::Warning) << app::FormatProblem(problem).toStdString();
+    if (problem.place == app::ExportProblem::Place::Record) {
+      predicted[platform::QStringToAnsi(problem.file)].insert(problem.number);
+    }
+  }
+
+  std::map<std::string, std::set<int64_t>> setAside;
+  RunInProcess(true, [&](const app::ImportRun& run, const app::RunResult& result) {
+    EXPECT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+    for (const app::StageAccount& stage : run.account().stages()) {
+      for (const auto& [reason, record] : stage.rejects) setAside[stage.exportFile].insert(record.record);
+    }
+  });
+  EXPECT_EQ(predicted, setAside);
+  EXPECT_EQ(predicted.count("GLB PATIENT.txt"), 1u);
+  EXPECT_EQ(predicted.count("COU COURRIER GENERE.txt"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,

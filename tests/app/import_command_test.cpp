@@ -2,8 +2,13 @@
 // terminal, on a sample export and a SQLite base.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 
 #include "engine/session.h"
 #include "platform/ansi_text.h"
@@ -46,6 +51,40 @@ class ImportCommandTest : public ::testing::Test {
   std::unique_ptr<engine::Session> session_;
   std::unique_ptr<TestBase> base_;
 };
+
+// A folder named with a character Windows-1252 cannot hold would reach the
+// disk with a '?' in its place: an import into "cab-ő" emptied the base
+// "cab-?". Such a folder is refused, naming the character, and the base
+// "cab-?" stays as an earlier import left it.
+TEST_F(ImportCommandTest, AFolderNamedOutsideWindows1252IsRefusedAndCabQuestionMarkStays) {
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  const QString question = export_.path() + QStringLiteral("/cab-?");
+  const QString accented = export_.path() + QString::fromUtf8("/cab-ő");
+  ASSERT_EQ(Run({QStringLiteral("init-base"), question}).exitCode, 0);
+  const QStringList import = {QStringLiteral("import"), QStringLiteral("--export"),    exportFolder_,
+                              QStringLiteral("--yes"),  QStringLiteral("--no-backup"), QStringLiteral("--base")};
+  ASSERT_EQ(Run(import + QStringList{question}).exitCode, 0);
+  const auto folderBytes = [&] {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(question, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
+    }
+    return files;
+  };
+  const std::map<QString, QByteArray> before = folderBytes();
+
+  for (const QStringList& args : {import + QStringList{accented}, QStringList{QStringLiteral("init-base"), accented},
+                                  QStringList{QStringLiteral("check"), QStringLiteral("--export"), accented}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains(QString::fromUtf8("contient « ő » (U+0151)"))) << outcome.err.toStdString();
+  }
+  EXPECT_TRUE(folderBytes() == before) << "cab-? changed";
+  EXPECT_FALSE(QFileInfo::exists(accented));
+}
 
 TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {
   testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));

@@ -122,8 +122,28 @@ class MainWindowTest : public ::testing::Test {
     Find<QLineEdit>("Edit2")->setText(baseFolder);
   }
 
+  enum class Export { Minimal, Sample };
+  // An export and a Paradox base of the standard tables, in the window's
+  // folders (after MakeWindow, for a test that makes its own window).
+  void PrepareParadoxRun(Export kind) {
+    exportDir_ = std::make_unique<QTemporaryDir>();
+    if (kind == Export::Sample) {
+      testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir_->path()));
+    } else {
+      testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir_->path()));
+    }
+    base_ = std::make_unique<TestBase>(*session_, TestBase::Flavour::Paradox);
+    base_->CreateStandardTables();
+    base_->CloseDirect();
+    SetFolders(exportDir_->path(), BaseFolder());
+  }
+  QString BaseFolder() const { return platform::AnsiToQString(base_->Folder()); }
+  std::string ExportFolder() const { return platform::QStringToAnsi(exportDir_->path()); }
+
   QTemporaryDir config_;
   std::unique_ptr<engine::Session> session_;
+  std::unique_ptr<QTemporaryDir> exportDir_;
+  std::unique_ptr<TestBase> base_;
   std::deque<std::optional<QString>> answers_;
   std::vector<app::FileDialogSetup> setups_;
   std::unique_ptr<app::MainWindow> window_;
@@ -294,6 +314,21 @@ TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
   EXPECT_FALSE(Find<QCheckBox>("CBDebug")->isChecked());
 }
 
+// A base folder named with a character Windows-1252 cannot hold is refused
+// before the confirmation, naming the character: the run would open
+// another folder.
+TEST_F(MainWindowTest, AFolderNamedOutsideWindows1252IsRefusedBeforeTheConfirmation) {
+  QTemporaryDir exportDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  SetFolders(exportDir.path(), exportDir.path() + QString::fromUtf8("/cab-ő"));
+  BoxAnswerer boxes({QStringLiteral("OK")});
+  Click("BitBtn1");
+  ASSERT_EQ(boxes.Boxes().size(), 1);
+  EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("(U+0151)"))) << boxes.Boxes()[0].text.toStdString();
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
 TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {
   QTemporaryDir exportDir;
   const std::string exportFolder = platform::QStringToAnsi(exportDir.path());
@@ -337,13 +372,8 @@ TEST_F(MainWindowTest, AFolderWithoutBaseIsSaidInTheBaseFolderField) {
 }
 
 TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
-  QTemporaryDir exportDir;
-  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  const QString baseFolder = platform::AnsiToQString(base.Folder());
-  SetFolders(exportDir.path(), baseFolder);
+  PrepareParadoxRun(Export::Sample);
+  const QString baseFolder = BaseFolder();
   Find<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("une ligne d'avant"));
   UrlCatcher opened;
 
@@ -361,7 +391,7 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
   EXPECT_EQ(platform::DateSeparator(), '/');
 
   // The backup the command line makes, beside the base.
-  const std::vector<std::string> backups = app::BackupsOf(base.Folder());
+  const std::vector<std::string> backups = app::BackupsOf(base_->Folder());
   ASSERT_EQ(backups.size(), 1u);
   const QString backup = platform::AnsiToQString(backups.front());
   EXPECT_TRUE(QFileInfo::exists(backup + QStringLiteral("/ID_VALUES.DB")));
@@ -412,12 +442,7 @@ TEST_F(MainWindowTest, ACompletedRunShowsItsBackupItsSummaryAndItsAccount) {
 // The box's text is the same for every base: the log names the one it
 // would empty; Enter answers "Non".
 TEST_F(MainWindowTest, TheConfirmationNamesTheBaseAndEnterAnswersNo) {
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  PrepareParadoxRun(Export::Minimal);
 
   QString logWhileAsked;
   QString defaultButton;
@@ -427,10 +452,10 @@ TEST_F(MainWindowTest, TheConfirmationNamesTheBaseAndEnterAnswersNo) {
     QTest::keyClick(box, Qt::Key_Return);
   });
   Click("BitBtn1");
-  EXPECT_EQ(logWhileAsked, QStringLiteral("La base du dossier « ") + platform::AnsiToQString(base.Folder()) +
+  EXPECT_EQ(logWhileAsked, QStringLiteral("La base du dossier « ") + platform::AnsiToQString(base_->Folder()) +
                                QStringLiteral(" » sera vidée si vous lancez l'importation."));
   EXPECT_EQ(defaultButton, QStringLiteral("&Non"));
-  EXPECT_TRUE(QDir(platform::AnsiToQString(base.Folder())).entryList({QStringLiteral("qnimport-*.log")}).isEmpty());
+  EXPECT_TRUE(QDir(platform::AnsiToQString(base_->Folder())).entryList({QStringLiteral("qnimport-*.log")}).isEmpty());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
 }
@@ -438,13 +463,8 @@ TEST_F(MainWindowTest, TheConfirmationNamesTheBaseAndEnterAnswersNo) {
 // Refused before it changed anything, for a reason that passes: the
 // technician waits and clicks again, without a new program start.
 TEST_F(MainWindowTest, ABaseInUseLeavesImporterUsableAndTheNextClickRuns) {
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
-  auto otherRun = platform::ExclusiveFileLock::TryAcquire(base.Folder() + "/QNIMPORT.LCK");
+  PrepareParadoxRun(Export::Minimal);
+  auto otherRun = platform::ExclusiveFileLock::TryAcquire(base_->Folder() + "/QNIMPORT.LCK");
   ASSERT_NE(otherRun, nullptr);
 
   {
@@ -466,24 +486,36 @@ TEST_F(MainWindowTest, ABaseInUseLeavesImporterUsableAndTheNextClickRuns) {
   EXPECT_FALSE(Find<QAbstractButton>("BitBtn1")->isEnabled());
 }
 
+QMap<QString, QByteArray> FilesOf(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+    QFile file(info.filePath());
+    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
+  }
+  return files;
+}
+
 // A failure no stage catches: the error box, then no sign of work left,
 // the close button usable, and the log saying where the run stopped.
 TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   std::vector<app::Stage> stages = app::StandardStages();
   stages[2].run = [](stages::RunContext&) { throw std::runtime_error("disque plein"); };
   MakeWindow(std::move(stages));
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  PrepareParadoxRun(Export::Minimal);
+  const QMap<QString, QByteArray> before = FilesOf(BaseFolder());
 
   BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
   Click("BitBtn1");
   ASSERT_EQ(boxes.Boxes().size(), 2);
   EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
-  // The error, then the undo of the backup the window made.
+  // The error, then the undo of the backup the window made: the base's
+  // tables are as they were, beside the run's account and report.
+  QMap<QString, QByteArray> after = FilesOf(BaseFolder());
+  for (const QString& name : after.keys()) {
+    if (name.startsWith(QStringLiteral("qnimport-")) || name == QStringLiteral("QNIMPORT.LCK")) after.remove(name);
+  }
+  EXPECT_EQ(after.keys(), before.keys());
+  EXPECT_TRUE(after == before);
   EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("disque plein\n")))
       << boxes.Boxes()[1].text.toStdString();
   EXPECT_TRUE(
@@ -495,26 +527,25 @@ TEST_F(MainWindowTest, AStoppedRunStopsItsSignsOfWorkAndSaysWhy) {
   const QStringList log = Find<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
   EXPECT_TRUE(log.contains(QStringLiteral("Importation arrêtée avant la fin : disque plein")))
       << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(log.filter(QStringLiteral("la base a été remise dans son état d'avant l'importation")).size(), 1);
+  EXPECT_EQ(
+      log.filter(QRegularExpression(QStringLiteral("^Sauvegarde de la base avant la purge : .* \\(remise en place "
+                                                   "après l'arrêt\\)$")))
+          .size(),
+      1)
+      << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Compte rendu : .*qnimport-.*\\.log$"))).size(), 1);
   EXPECT_TRUE(Find<QLabel>("AccountLink")->isVisible());
-}
-
-QMap<QString, QByteArray> FilesOf(const QString& folder) {
-  QMap<QString, QByteArray> files;
-  for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
-    QFile file(info.filePath());
-    if (file.open(QIODevice::ReadOnly)) files[info.fileName()] = file.readAll();
-  }
-  return files;
 }
 
 // A patient code that is no number would stop the run after its purge: the
 // check before it refuses the run, the log names the file, the base stays
 // as it was, and once the export is mended the next click runs.
 TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayBeMended) {
-  QTemporaryDir exportDir;
-  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir.path()));
-  const QString patients = exportDir.filePath(QStringLiteral("GLB PATIENT.txt"));
+  PrepareParadoxRun(Export::Sample);
+  const QString baseFolder = BaseFolder();
+  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
+  const QString patients = exportDir_->filePath(QStringLiteral("GLB PATIENT.txt"));
   QFile file(patients);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray sound = file.readAll();
@@ -524,12 +555,6 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(faulty);
   file.close();
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  const QString baseFolder = platform::AnsiToQString(base.Folder());
-  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
-  SetFolders(exportDir.path(), baseFolder);
 
   {
     BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
@@ -547,7 +572,7 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   EXPECT_TRUE(log.back().startsWith(QStringLiteral("Erreur : GLB PATIENT.txt, enregistrement 2, colonne CODE PATIENT")))
       << log.back().toStdString();
   EXPECT_EQ(FilesOf(baseFolder), before);
-  EXPECT_TRUE(app::BackupsOf(base.Folder()).empty());
+  EXPECT_TRUE(app::BackupsOf(base_->Folder()).empty());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("BitBtn2")->isEnabled());
   EXPECT_FALSE(Find<QWidget>("Animate1")->isVisible());
@@ -561,18 +586,14 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   Click("BitBtn1");
   ASSERT_FALSE(boxes.Boxes().isEmpty());
   EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information);
-  EXPECT_EQ(app::BackupsOf(base.Folder()).size(), 1u);
+  EXPECT_EQ(app::BackupsOf(base_->Folder()).size(), 1u);
 }
 
 // Each stage's records are counted before the purge: from the second stage
 // on, the bar tells the whole run's share and the text the stage's number.
 TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {
-  QTemporaryDir exportDir;
-  const std::string exportFolder = platform::QStringToAnsi(exportDir.path());
-  testing_support::WriteSampleExport(exportFolder);
-  const int64_t patients = *app::CountExportRecords(exportFolder + "/GLB PATIENT.txt");
-  const int64_t consultations = *app::CountExportRecords(exportFolder + "/CON CONSULTATION.txt");
-  ASSERT_GT(patients + consultations, 0);
+  int64_t patients = 0;
+  int64_t consultations = 0;
   struct Seen {
     int maximum = 0;
     int value = -1;
@@ -594,10 +615,10 @@ TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {
        }},
   };
   MakeWindow(std::move(stages));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  PrepareParadoxRun(Export::Sample);
+  patients = *app::CountExportRecords(ExportFolder() + "/GLB PATIENT.txt");
+  consultations = *app::CountExportRecords(ExportFolder() + "/CON CONSULTATION.txt");
+  ASSERT_GT(patients + consultations, 0);
 
   BoxAnswerer boxes({QStringLiteral("&Oui")});
   Click("BitBtn1");
@@ -615,12 +636,7 @@ TEST_F(MainWindowTest, TheUsageTextDuringARunDoesNotHoldIt) {
                                        stageWentOn = true;
                                      }}};
   MakeWindow(std::move(stages));
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  PrepareParadoxRun(Export::Minimal);
 
   BoxAnswerer boxes({QStringLiteral("&Oui")});
   Click("BitBtn1");
@@ -732,12 +748,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowIsBusyAndClosingItStopsTheRun) {
     };
   }
   MakeWindow(std::move(stages));
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  TestBase base(*session_, TestBase::Flavour::Paradox);
-  base.CreateStandardTables();
-  base.CloseDirect();
-  SetFolders(exportDir.path(), platform::AnsiToQString(base.Folder()));
+  PrepareParadoxRun(Export::Minimal);
 
   BoxAnswerer boxes({QStringLiteral("&Oui")});
   Click("BitBtn1");

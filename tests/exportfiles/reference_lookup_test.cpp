@@ -122,16 +122,25 @@ TEST_F(ReferenceLookupTest, ReadsAFileOnceAndAgainWhenItChanges) {
   EXPECT_EQ(Lookup("REF FONCTION.txt", "1"), "Un");
   EXPECT_EQ(lookup_.FilesRead(), 1);
 
-  // Same size, another modification time.
+  // Same size, another modification time: trusted until the files are
+  // checked again (a stage's start), then read again.
   Write("REF FONCTION.txt", {"CODE FONCTION;LIBELLE", "1;Uno", "2;Deux"});
   std::filesystem::last_write_time(Folder() + "/REF FONCTION.txt",
                                    std::filesystem::file_time_type::clock::now() +
                                        std::chrono::seconds(5));
+  EXPECT_EQ(Lookup("REF FONCTION.txt", "1"), "Un");
+  lookup_.CheckFilesAgain();
   EXPECT_EQ(Lookup("REF FONCTION.txt", "1"), "Uno");
+  EXPECT_EQ(lookup_.FilesRead(), 2);
+
+  // Unchanged: checked, not read.
+  lookup_.CheckFilesAgain();
+  EXPECT_EQ(Lookup("REF FONCTION.txt", "2"), "Deux");
   EXPECT_EQ(lookup_.FilesRead(), 2);
 
   // Another size.
   Write("REF FONCTION.txt", {"CODE FONCTION;LIBELLE", "1;Un autre"});
+  lookup_.CheckFilesAgain();
   EXPECT_EQ(Lookup("REF FONCTION.txt", "2"), "inconnu");
   EXPECT_EQ(lookup_.FilesRead(), 3);
 }

@@ -102,15 +102,13 @@ TEST_F(DateSettingsTest, TextThatIsNoDateRaisesAConversionError) {
   }
 }
 
-TEST(SystemShortDateFormat, TheEnvironmentVariableWins) {
+// Day first whatever the locale; the environment variable wins.
+TEST(SystemShortDateFormat, DayFirstUnlessTheEnvironmentVariableSaysOtherwise) {
   const QByteArray saved = qgetenv("QNIMPORT_SHORT_DATE_FORMAT");
   qputenv("QNIMPORT_SHORT_DATE_FORMAT", "mm/dd/yyyy");
   EXPECT_EQ(SystemShortDateFormat(), "mm/dd/yyyy");
   qunsetenv("QNIMPORT_SHORT_DATE_FORMAT");
-  const std::string format = SystemShortDateFormat();
-  EXPECT_NE(format.find('d'), std::string::npos);
-  EXPECT_NE(format.find('m'), std::string::npos);
-  EXPECT_NE(format.find('y'), std::string::npos);
+  EXPECT_EQ(SystemShortDateFormat(), "dd/mm/yyyy");
   if (!saved.isNull()) qputenv("QNIMPORT_SHORT_DATE_FORMAT", saved);
 }
 

@@ -108,6 +108,19 @@ TEST_P(AntecedentsStage, NonNumericPatientCodeEndsTheStage) {
   EXPECT_TRUE(stage().view().LogLines().empty());
 }
 
+TEST_P(AntecedentsStage, AStopLeavesTheRecordsReadBeforeItWritten) {
+  // The labels are gathered and written at the stage's end: a stop in the
+  // middle still leaves every record before it in the base.
+  WriteExport("ANT ANTECEDENT PATIENT.txt", {"CODE;CODE PATIENT;CODE ANTECEDENT", "1;1;1", "2;2;2", "3;1;2", "4;2;1"});
+  stage().CloseAtYield(3);
+  const std::optional<std::string> error = stage().Run(stages::ImportAntecedents);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "fermeture du programme");
+  const std::map<int64_t, std::string> expected = {{1, "Asthme\rTabac"}, {2, "Tabac"}};
+  EXPECT_EQ(Autres(), expected);
+  EXPECT_TRUE(stage().view().LogLines().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, AntecedentsStage, QN_BASE_FLAVOURS);
 
 }  // namespace

@@ -282,6 +282,22 @@ TEST_P(PatientsRun, RefusedPatientAndCorrespondentLinks) {
                       Ansi("Importation des antécédents")});
 }
 
+// A NUL byte inside a quoted value: every flavour keeps the text up to it,
+// as a Paradox field does; the check before the purge warns of it and the
+// run goes ahead.
+TEST_P(PatientsRun, ANulByteInAValueKeepsTheTextBeforeIt) {
+  WriteExport("GLB PATIENT.txt", {"CODE PATIENT;NOM;PRENOM", std::string("1;\"DU\0PONT\";Jean", 17), "2;MARTIN;Anne"});
+  const app::RunResult result = Run();
+  ASSERT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+  const auto patients = Rows("PATIENTS", "PATIENTS_ID");
+  ASSERT_EQ(patients.size(), 2u);
+  EXPECT_EQ(Text(patients.at(1), "NOM"), "DU");
+  EXPECT_EQ(Text(patients.at(1), "PRENOM"), "Jean");
+  ASSERT_EQ(Findings().size(), 1u);
+  EXPECT_EQ(Findings()[0].rfind("Avertissement : GLB PATIENT.txt, enregistrement 1, colonne NOM : ", 0), 0u)
+      << Findings()[0];
+}
+
 TEST_P(PatientsRun, RecordsThatEndTheRun) {
   const struct {
     std::string failing;
@@ -301,7 +317,12 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
     ExpectTheCheckRefuses("GLB PATIENT.txt");
     const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), Ansi(c.message));
+    EXPECT_EQ(ErrorBoxText(), FailureText(Ansi(c.message)));
+    EXPECT_FALSE(LogHas(Ansi("1 patients importés")));
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      continue;
+    }
     std::vector<int64_t> patients;
     for (const auto& [id, row] : Rows("PATIENTS", "PATIENTS_ID")) patients.push_back(id);
     EXPECT_EQ(patients, c.patients);

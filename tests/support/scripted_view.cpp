@@ -1,11 +1,18 @@
 #include "tests/support/scripted_view.h"
 
+#include "platform/errors.h"
+
 namespace testing_support {
 
 void ScriptedView::SetFolders(std::string exportFolder, std::string lettersFolder, std::string baseFolder) {
   exportFolder_ = std::move(exportFolder);
   lettersFolder_ = std::move(lettersFolder);
   baseFolder_ = std::move(baseFolder);
+}
+
+void ScriptedView::Yield() {
+  ++yields_;
+  if (yields_ == closeAtYield_) throw platform::Error("fermeture du programme");
 }
 
 void ScriptedView::SetStatus(const std::string& text) {

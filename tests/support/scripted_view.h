@@ -31,6 +31,9 @@ class ScriptedView : public stages::View {
   // Answers for the next questions (boxes with more than an OK button).
   void Answer(stages::MessageAnswer answer) { answers_.push_back(answer); }
   void SetDebugChecked(bool checked) { debug_ = checked; }
+  // The user closes the program during the nth Yield from now: it raises
+  // platform::Error, as the window's closing does.
+  void CloseAtYield(int n) { closeAtYield_ = yields_ + n; }
   void SetFolders(std::string exportFolder, std::string lettersFolder, std::string baseFolder);
 
   const std::string& Status() const { return status_; }
@@ -43,7 +46,7 @@ class ScriptedView : public stages::View {
 
   void SetStatus(const std::string& text) override;
   void AddLogLine(const std::string& line) override { log_.push_back(line); }
-  void Yield() override { ++yields_; }
+  void Yield() override;
   stages::MessageAnswer ShowMessage(stages::MessageKind kind, const std::string& text,
                                     stages::MessageButtons buttons) override;
   bool DebugChecked() override { return debug_; }
@@ -63,6 +66,7 @@ class ScriptedView : public stages::View {
   std::vector<Message> messages_;
   std::vector<stages::BeepKind> beeps_;
   int yields_ = 0;
+  int closeAtYield_ = -1;
 };
 
 }  // namespace testing_support

@@ -1,5 +1,7 @@
 #include "tests/support/stage_fixture.h"
 
+#include <utility>
+
 #include "database/connection_setup.h"
 #include "database/sql_login.h"
 #include "platform/ansi_text.h"
@@ -35,6 +37,7 @@ StageFixture::StageFixture(engine::Session& session, TestBase& base, std::string
 std::optional<std::string> StageFixture::Run(const StageFunction& stage) {
   base_.CloseDirect();
   view_ = ScriptedView();
+  if (closeAtYield_ > 0) view_.CloseAtYield(std::exchange(closeAtYield_, 0));
   view_.SetFolders(exportFolder_, exportFolder_ + "/Courrier", base_.Folder());
   stages::RunContext run(session_, view_);
   NoPassword passwords;

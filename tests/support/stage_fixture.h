@@ -39,6 +39,8 @@ class StageFixture {
   // while the stage runs. Returns the message of the error that ended the
   // stage, nothing when it came to its end.
   std::optional<std::string> Run(const StageFunction& stage);
+  // The next Run's view closes the program during its nth Yield.
+  void CloseAtYield(int n) { closeAtYield_ = n; }
 
   // The view of the last Run().
   ScriptedView& view() { return view_; }
@@ -47,6 +49,7 @@ class StageFixture {
   engine::Session& session_;
   TestBase& base_;
   std::string exportFolder_;
+  int closeAtYield_ = 0;
   QTemporaryDir programFolder_;
   ScriptedView view_;
 };

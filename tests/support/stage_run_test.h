@@ -63,9 +63,12 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   // does with a record that stops it.
   app::RunResult RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers = {}, bool debug = false);
   // A run refused by the check before the purge, for an error in
-  // `exportFile`: the error box and the log name it, the base's rows stay.
+  // `exportFile`: the error box and the log name it, the base's rows stay,
+  // and the run may be started again once the export is corrected.
   void ExpectTheCheckRefuses(const std::string& exportFile);
   ScriptedView& script() { return view_->script(); }
+  // What the check before the last run's purge found (import_run.h).
+  const std::vector<std::string>& Findings() const { return findings_; }
 
   // The rows of a table by their identifier.
   std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField) {
@@ -76,6 +79,16 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
 
   // The text of the one error box that ended the run.
   std::string ErrorBoxText();
+  // Whether a run that fails after its purge is undone on this base.
+  bool UndoneOnFailure() const { return IsSql(); }
+  // The error box of a run that failed with `message`: the undo's line
+  // after it where the run is undone.
+  std::string FailureText(const std::string& message) const;
+  // The base's rows when the last Run started (TestBase::TakeSnapshot).
+  const TestBase::Snapshot& RowsBeforeRun() const { return before_; }
+  // After a failed run that is undone: the base as before it, and the
+  // undo's line last in the log.
+  void ExpectUndone();
   bool LogHas(const std::string& line);
   // The log lines in order, between the line `after` (excluded) and the end.
   std::vector<std::string> LogAfter(const std::string& after);
@@ -88,7 +101,9 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   std::unique_ptr<TestBase> base_;
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
+  TestBase::Snapshot before_;
   bool checkBeforePurge_ = true;
+  std::vector<std::string> findings_;
 };
 
 }  // namespace testing_support

@@ -151,6 +151,39 @@ TEST_F(SampleExportTest, SameSeedAndScaleGiveTheSameBytes) {
   EXPECT_NE(ReadBytes(ExportFolder() + "GLB PATIENT.txt"), ReadBytes(otherSeed.path() + "/GLB PATIENT.txt"));
 }
 
+TEST_F(SampleExportTest, LongHistoriesAddPiecesOfOneRowAtTheEndOfTheirFiles) {
+  QTemporaryDir other;
+  sample::SampleOptions options{other.path() + "/export", "", 0.01, 7};
+  options.longHistories = true;
+  const sample::SampleManifest manifest = sample::WriteSampleExport(options);
+  const QString otherFolder = other.path() + "/export/";
+  const struct {
+    std::string file, rowColumn, manifestKey;
+    int added;
+  } cases[] = {
+      {"ANT ANTECEDENT PATIENT.txt", "CODE PATIENT", "Antecedents", sample::kLongHistoryAntecedents},
+      {"CON SOUS CONSULTATION.txt", "CODETITRE", "ConsultationDetails", sample::kLongHistoryDetails},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ExportFile plain = Read(c.file);
+    std::vector<Record> rows = ParseExport(ReadBytes(otherFolder + QString::fromStdString(c.file)));
+    ASSERT_EQ(rows.size(), plain.records.size() + 1 + c.added);
+    // The records of the plain sample first, unchanged; then one row's.
+    EXPECT_TRUE(std::equal(plain.records.begin(), plain.records.end(), rows.begin() + 1));
+    const size_t column = plain.Column(c.rowColumn);
+    const std::string row = (rows.end() - c.added)->at(column);
+    EXPECT_FALSE(row.empty());
+    EXPECT_TRUE(std::all_of(rows.end() - c.added, rows.end(), [&](const Record& r) { return r.at(column) == row; }));
+    EXPECT_EQ(manifest.expected.at(c.manifestKey), manifest_->expected.at(c.manifestKey) + c.added);
+  }
+  // Every other file as without them.
+  for (const char* name : kExportFiles) {
+    if (std::string(name) == cases[0].file || std::string(name) == cases[1].file) continue;
+    EXPECT_EQ(ReadBytes(otherFolder + name), ReadBytes(ExportFolder() + name)) << name;
+  }
+}
+
 TEST_F(SampleExportTest, EveryFileParsesIntoRecordsOfItsHeaderWidth) {
   for (const char* name : kExportFiles) {
     SCOPED_TRACE(name);

@@ -5,19 +5,28 @@
 #   (b) qnimport import into a fresh SQLite base
 #   (c) qnimport import into a fresh PostgreSQL base, on a server with its
 #       default, durable settings (fsync on)
+#   (c') the same through QODBC and psqlODBC (flavour pgodbc)
 #   (d) sqlite3 .import of the fifteen files in one transaction
 #   (e) PostgreSQL COPY of the fifteen files
 # Prints the median of each, the ratios a/d, b/d and c/e, the peak resident
 # memory of each import and the records per second of each stage; then times
-# (a), (b) and (c) on a sample a quarter the size, for the ratio of the two
-# (4 when the cost is linear in the export's size).
+# (a), (b) and (c) on a sample four times the size, for the ratio of the two
+# (4 when the cost is linear in the export's size), and on the sample of the
+# same size with one patient of 15,000 antecedents and one consultation of
+# 5,000 details more (sample --long-histories: near 1 against the plain
+# sample when a row's cost is linear in its pieces).
 #
 #   tools/bench/bench_import.sh [SCALE] [RUNS] [BUILD_DIR]
+#
+# FLAVOURS="paradox sqlite" leaves PostgreSQL out (the first three by
+# default); FLAVOURS="pg pgodbc" times PostgreSQL through its own client and
+# through QODBC and psqlODBC, and prints the ratio c'/c.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scale=${1:-1}
 runs=${2:-3}
 build_dir=${3:-build-release}
+flavours=${FLAVOURS:-paradox sqlite pg}
 root=$PWD
 
 [ -f "$build_dir/build.ninja" ] ||
@@ -56,6 +65,13 @@ HOST=127.0.0.1
 PORT=$port
 DATABASE NAME=bench
 USER NAME=qnimport
+[alias BENCH_PGODBC]
+DRIVER=POSTGRESQL
+HOST=127.0.0.1
+PORT=$port
+DATABASE NAME=benchodbc
+USER NAME=qnimport
+ODBC DRIVER=PostgreSQL Unicode
 EOF
 
 echo "Sample of scale $scale..."
@@ -86,6 +102,9 @@ fresh_base() {
     pg) rm -rf "$work/base-pg"
         psql_base postgres -c "DROP DATABASE IF EXISTS bench" -c "CREATE DATABASE bench" 2>/dev/null
         "$qnimport" init-base "$work/base-pg" --alias BENCH_PG >/dev/null ;;
+    pgodbc) rm -rf "$work/base-pgodbc"
+            psql_base postgres -c "DROP DATABASE IF EXISTS benchodbc" -c "CREATE DATABASE benchodbc" 2>/dev/null
+            "$qnimport" init-base "$work/base-pgodbc" --alias BENCH_PGODBC >/dev/null ;;
   esac
 }
 
@@ -104,7 +123,7 @@ stage_rates() {
 declare -A figure rss
 time_imports() {
   local prefix=$1 flavour times
-  for flavour in paradox sqlite pg; do
+  for flavour in $flavours; do
     times=()
     for ((i = 0; i < runs; i++)); do
       fresh_base "$flavour"
@@ -113,7 +132,7 @@ time_imports() {
     figure[$prefix$flavour]=$(printf '%s\n' "${times[@]}" | median)
     rss[$prefix$flavour]=$(cat "$work/last.rss")
     echo "qnimport import, $flavour: ${figure[$prefix$flavour]} s (runs: ${times[*]}), peak ${rss[$prefix$flavour]} KB"
-    [ -n "$prefix" ] || stage_rates
+    [ "$prefix" = big- ] || stage_rates
   done
 }
 export_dir=$work/export
@@ -158,20 +177,33 @@ done
 figure[copy]=$(printf '%s\n' "${times[@]}" | median)
 echo "PostgreSQL COPY: ${figure[copy]} s (runs: ${times[*]})"
 
-awk -v a="${figure[paradox]}" -v b="${figure[sqlite]}" -v c="${figure[pg]}" \
+awk -v a="${figure[paradox]:-0}" -v b="${figure[sqlite]:-0}" -v c="${figure[pg]:-0}" -v o="${figure[pgodbc]:-0}" \
     -v d="${figure[sqlite3]}" -v e="${figure[copy]}" 'BEGIN {
-  printf "a/d (Paradox / sqlite3 .import)   %.1f\n", a / d
-  printf "b/d (SQLite / sqlite3 .import)    %.1f\n", b / d
-  printf "c/e (PostgreSQL / COPY)           %.1f\n", c / e
+  if (a) printf "a/d (Paradox / sqlite3 .import)   %.2f\n", a / d
+  if (b) printf "b/d (SQLite / sqlite3 .import)    %.2f\n", b / d
+  if (c) printf "c/e (PostgreSQL / COPY)           %.2f\n", c / e
+  if (c && o) printf "c\x27/c (PostgreSQL ODBC / native)  %.2f\n", o / c
 }'
 
-# Linearity: the same imports on a sample a quarter the size.
-quarter=$(awk -v s="$scale" 'BEGIN { print s / 4 }')
-echo "Sample of scale $quarter..."
-"$qnimport" sample --out "$work/export-quarter" --scale "$quarter" >/dev/null
-export_dir=$work/export-quarter
-time_imports quarter-
-for flavour in paradox sqlite pg; do
-  awk -v f="$flavour" -v a="${figure[$flavour]}" -v q="${figure[quarter-$flavour]}" \
-    'BEGIN { printf "scale %s / scale %s, %-10s %.2f (linear: 4)\n", "'"$scale"'", "'"$quarter"'", f, a / q }'
+# Linearity: the same imports on a sample four times the size.
+big=$(awk -v s="$scale" 'BEGIN { print s * 4 }')
+echo "Sample of scale $big..."
+"$qnimport" sample --out "$work/export-big" --scale "$big" >/dev/null
+export_dir=$work/export-big
+time_imports big-
+rm -rf "$work/export-big"
+for flavour in $flavours; do
+  awk -v f="$flavour" -v a="${figure[$flavour]}" -v q="${figure[big-$flavour]}" -v m="${rss[big-$flavour]}" \
+    'BEGIN { printf "scale %s / scale %s, %-10s %.2f (linear: 4), peak %.0f MB\n", "'"$big"'", "'"$scale"'", f, q / a, m / 1024 }'
+done
+
+# Rows of thousands of pieces: the sample of the first size with one patient
+# of 15,000 antecedents and one consultation of 5,000 details more.
+echo "Sample of scale $scale with long histories..."
+"$qnimport" sample --out "$work/export-long" --scale "$scale" --long-histories >/dev/null
+export_dir=$work/export-long
+time_imports long-
+for flavour in $flavours; do
+  awk -v f="$flavour" -v a="${figure[$flavour]}" -v l="${figure[long-$flavour]}" \
+    'BEGIN { printf "long histories / plain, %-10s %.2f (20,000 records more)\n", f, l / a }'
 done

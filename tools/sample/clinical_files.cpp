@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tools/sample/export_writer.h"
+#include "tools/sample/sample_export.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_text.h"
 
@@ -60,6 +61,16 @@ void WriteConsultationDetails(SampleFileContext& context) {
       out.Number(++code).Number(rng.Pick(missing)).Number(1);
       out.Text(rng.Pick(words.detailPhrases)).Number(1).EndRecord();
       ++orphans;
+    }
+  }
+  if (context.longHistories && !context.practice.consultations.empty()) {
+    // Drawn apart, so that the rest of the file stays as without them.
+    RandomSource extra(context.seed, StreamId("long history of details"));
+    const auto& consultation = context.practice.consultations.front();
+    for (int order = 1; order <= kLongHistoryDetails; ++order) {
+      out.Number(++code).Number(consultation.code).Number(extra.Between(1, 8));
+      out.Text(Phrases(extra, words.detailPhrases, 1, 4, 30)).Number(order).EndRecord();
+      ++written;
     }
   }
   Finish(context, out, fileName);

@@ -3,6 +3,7 @@
 
 #include "platform/ansi_text.h"
 #include "tools/sample/export_writer.h"
+#include "tools/sample/sample_export.h"
 #include "tools/sample/sample_files.h"
 #include "tools/sample/sample_text.h"
 
@@ -244,6 +245,17 @@ void WritePatientAntecedents(SampleFileContext& context) {
       out.Raw(rng.Chance(50) ? DateTimeText(rng.Between(since, kLastCreationDay), 0) : "");
       out.Text(rng.Chance(10) ? Phrases(rng, words.antecedentComments, 1, 2, 20) : "");
       out.Raw(CreationDate(rng)).EndRecord();
+    }
+  }
+  if (context.longHistories && !context.practice.patients.empty()) {
+    // Drawn apart, so that the rest of the file stays as without them.
+    RandomSource extra(context.seed, StreamId("long history of antecedents"));
+    const int patientCode = context.practice.patients.front().code;
+    for (int i = 0; i < kLongHistoryAntecedents; ++i) {
+      out.Number(++code).Number(patientCode);
+      out.Number(extra.Between(1, static_cast<int>(words.antecedents.labels.size())));
+      out.Raw("").Text(extra.Chance(10) ? Phrases(extra, words.antecedentComments, 1, 2, 20) : "");
+      out.Raw(CreationDate(extra)).EndRecord();
     }
   }
   Finish(context, out, fileName);

@@ -39,7 +39,7 @@ SampleManifest WriteSampleExport(const SampleOptions& options) {
   manifest.seed = options.seed;
   manifest.scale = options.scale;
   const SamplePractice practice = GeneratePractice(options.seed, options.scale);
-  SampleFileContext context{practice, exportFolder, lettersFolder, options.seed, manifest};
+  SampleFileContext context{practice, exportFolder, lettersFolder, options.seed, manifest, options.longHistories};
   WriteReferenceFiles(context);
   WriteUsers(context);
   WriteCorrespondents(context);

@@ -19,6 +19,7 @@ struct SampleFileContext {
   QString lettersFolder;  // ends with '/'
   uint64_t seed;
   SampleManifest& manifest;
+  bool longHistories = false;  // see SampleOptions
 };
 
 // REF FONCTION, REF TYPE SITUATION / MODE DE VIE / ACTIVITE / PROFESSION, ANT ANTECEDENT.

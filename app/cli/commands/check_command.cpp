@@ -9,8 +9,11 @@
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
 #include "app/cli/commands/folder_options.h"
+#include "app/run/import_run.h"
 #include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 
 namespace app {
@@ -29,9 +32,10 @@ QString Tally(const ExportProblems &problems) {
   if (errors == 0 && warnings == 0)
     return QStringLiteral("Aucun problème : l'exportation peut être importée.\n");
   QString text = QStringLiteral("%1 erreur(s), %2 avertissement(s).").arg(errors).arg(warnings);
-  return text + (errors > 0 ? QStringLiteral(" Corrigez les erreurs avant d'importer : l'importation "
-                                             "s'arrêterait à la première.\n")
-                            : QStringLiteral(" Les avertissements disent ce que l'importation écartera ou changera.\n"));
+  return text + (errors > 0
+                     ? QStringLiteral(" Corrigez les erreurs avant d'importer : l'importation "
+                                      "ne commencera pas tant qu'il en restera.\n")
+                     : QStringLiteral(" Les avertissements disent ce que l'importation écartera ou changera.\n"));
 }
 
 }  // namespace
@@ -53,34 +57,47 @@ CommandHelp CheckCommand::Help() const {
       "aussi la base de destination, sans la modifier : ses tables sont ouvertes en\n"
       "lecture seule.");
   help.options = {kExport, kLetters, kBase};
-  help.sections = {
-      QStringLiteral("Erreurs (l'importation s'arrêterait) : "
-                     "fichier manquant ou illisible, fichier\n"
-                     "écrit en UTF-8 et non en Windows-1252, code "
-                     "qui n'est pas un nombre entier, date\n"
-                     "incorrecte, enregistrement auquel manque "
-                     "une valeur lue par sa position.\n"
-                     "Avertissements (l'enregistrement serait "
-                     "écarté) : document d'un courrier absent\n"
-                     "du dossier des courriers, détail d'une "
-                     "consultation inconnue, patient en double."),
-      QStringLiteral("Base (--base) : erreur pour une table ou un champ que l'importation\n"
-                     "écrit et que la base n'a pas (sauf les champs de patient que\n"
-                     "l'importation ajoute), pour une table que le moteur refuse d'écrire\n"
-                     "(index secondaires, mot de passe, version) et pour une base SQL\n"
-                     "injoignable ; avertissement quand EDITOR.INI ne décrit aucune table de\n"
-                     "prescriptions."),
-      QStringLiteral("Caractères : avertissement, par fichier, pour les valeurs dont une base\n"
-                     "Paradox en page de code 437 (ou 850) n'a pas certains caractères\n"
-                     "(œ, €, ’, …) : ils y seront remplacés par leur forme la plus proche\n"
-                     "(oe, EUR, '). Sans --base, une base en page de code 437 est supposée ;\n"
-                     "une base en Windows-1252 ou SQL n'en reçoit aucun.")};
+  help.sections = {QStringLiteral("Erreurs (l'importation s'arrêterait) : fichier manquant ou illisible, fichier\n"
+                                  "écrit en UTF-8 ou en UTF-16 et non en Windows-1252, code qui n'est pas un nombre\n"
+                                  "entier, code d'utilisateur ou de correspondant en double, en-tête sans la colonne\n"
+                                  "du code de ses enregistrements, date incorrecte, enregistrement auquel manque\n"
+                                  "une valeur lue par sa position ; avec --base, dossier des courriers qui est le\n"
+                                  "dossier Letters de la base. L'importation fait cette vérification avant la purge\n"
+                                  "et ne commence pas quand elle trouve une erreur : rien n'est modifié.\n"
+                                  "Avertissements (l'enregistrement serait écarté) : document d'un courrier absent\n"
+                                  "du dossier des courriers, consultation sans date, détail sans code, sans texte\n"
+                                  "ou d'une consultation inconnue, prescription liée à aucune consultation\n"
+                                  "importée, patient en double ; valeur coupée à un caractère nul."),
+                   QStringLiteral("Base (--base) : erreur pour une table ou un champ que l'importation\n"
+                                  "écrit et que la base n'a pas (sauf les champs de patient que\n"
+                                  "l'importation ajoute), pour une table que le moteur refuse d'écrire\n"
+                                  "(index secondaires, mot de passe, version) et pour une base SQL\n"
+                                  "injoignable ; avertissement quand EDITOR.INI ne décrit aucune table de\n"
+                                  "prescriptions."),
+                   QStringLiteral("Caractères : avertissement, par fichier, pour les valeurs dont une base\n"
+                                  "Paradox en page de code 437 (ou 850) n'a pas certains caractères\n"
+                                  "(œ, €, ’, …) : ils y seront remplacés par leur forme la plus proche\n"
+                                  "(oe, EUR, '). Sans --base, une base en page de code 437 est supposée ;\n"
+                                  "une base en Windows-1252 ou SQL n'en reçoit aucun.")};
   help.exitCodes = QStringLiteral(
       "0 aucune erreur (des avertissements "
       "possibles), 1 des erreurs, 2 erreur\n"
       "d'utilisation.");
   return help;
 }
+
+namespace {
+
+// A run under way holds its base's lock: its sign is no interrupted run's.
+bool RunHoldsBase(const std::string &baseFolder) {
+  try {
+    return platform::ExclusiveFileLock::TryAcquire(platform::AddBackslash(baseFolder) + kRunLockFileName) == nullptr;
+  } catch (const platform::FileError &) {
+    return false;
+  }
+}
+
+}  // namespace
 
 int CheckCommand::Run(const QStringList &arguments) {
   QCommandLineParser parser;
@@ -91,6 +108,9 @@ int CheckCommand::Run(const QStringList &arguments) {
   }
   const QString exportFolder = parser.value(kExport);
   if (exportFolder.isEmpty()) return UsageError(*this, QStringLiteral("--export DOSSIER est attendu"));
+  if (const auto refused = RefuseFolderNames({exportFolder, parser.value(kBase), parser.value(kLetters)})) {
+    return *refused;
+  }
   if (!QFileInfo(exportFolder).isDir()) {
     PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
     return kExitFailed;
@@ -110,7 +130,8 @@ int CheckCommand::Run(const QStringList &arguments) {
     if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
     options.sqlBase = base.sqlBase;
     options.baseFolder = platform::QStringToAnsi(baseFolder);
-    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder))) {
+    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder));
+        interrupted && !RunHoldsBase(platform::QStringToAnsi(baseFolder))) {
       problems.push_back({ExportProblem::Severity::Warning,
                           QString::fromLatin1(kRunUnderWayFileName),
                           ExportProblem::Place::File,

@@ -5,6 +5,8 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QStringList>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -16,5 +18,9 @@ const QCommandLineOption& BaseFolderOption();     // --base DOSSIER
 // The letters folder given, or else the folder "Courrier" of `exportFolder`,
 // as choosing the export folder in the window sets it.
 std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder);
+
+// The first of `folders` named with a character the program cannot keep
+// (app/run/folder_name.h), told on the error stream: kExitFailed then.
+std::optional<int> RefuseFolderNames(const QStringList& folders);
 
 }  // namespace app

@@ -202,11 +202,16 @@ CommandHelp ImportCommand::Help() const {
                      "enregistrements traités, leur débit et une barre ; sans terminal, la ligne\n"
                      "d'état est écrite telle quelle, au plus une fois par seconde et par étape."),
       QStringLiteral("Sauvegarde : avant la purge d'une base Paradox, les fichiers des tables que\n"
-                     "l'importation réécrit (avec ID_VALUES et Patients.FLD) sont copiés dans le\n"
-                     "dossier BASE.backup-AAAAMMJJ-HHMMSS à côté de la base, annoncé par une ligne sur\n"
-                     "la sortie d'erreur ; qnimport restore BASE les remet en place. Une sauvegarde\n"
+                     "l'importation réécrit (avec ID_VALUES et Patients.FLD), GRAVOTIK.VER et les\n"
+                     "documents du dossier Letters sont copiés dans le dossier\n"
+                     "BASE.backup-AAAAMMJJ-HHMMSS à côté de la base, annoncé par une ligne sur la\n"
+                     "sortie d'erreur ; qnimport restore BASE les remet en place. Une sauvegarde\n"
                      "impossible (disque plein, droits) arrête l'importation avant la purge. Une base\n"
                      "sur un serveur SQL n'est pas sauvegardée : faites-le avec les outils du serveur."),
+      QStringLiteral("Annulation : une importation qui échoue après la purge remet elle-même la\n"
+                     "sauvegarde en place et le dit dans le journal et le compte rendu ; une\n"
+                     "importation tuée est remise en place au début de la suivante sur la même base.\n"
+                     "Avec --no-backup, rien ne peut être annulé."),
       QStringLiteral("Compte rendu : pour une base Paradox, le journal de l'importation suivi d'un\n"
                      "bilan par étape (enregistrements lus, importés, fusionnés, écartés, refusés ;\n"
                      "caractères que la page de code d'une table n'a pas, remplacés par leur forme\n"
@@ -240,6 +245,9 @@ int ImportCommand::Run(const QStringList& arguments) {
   }
   if (parser.value(kExport).isEmpty()) return UsageError(*this, QStringLiteral("--export est obligatoire"));
   if (parser.value(kBase).isEmpty()) return UsageError(*this, QStringLiteral("--base est obligatoire"));
+  if (const auto refused = RefuseFolderNames({parser.value(kExport), parser.value(kBase), parser.value(kLetters)})) {
+    return *refused;
+  }
   Thresholds thresholds;
   thresholds.strict = parser.isSet(kStrict);
   if (parser.isSet(kMaxSetAside)) {

@@ -4,6 +4,7 @@
 
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
+#include "app/cli/commands/folder_options.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -58,6 +59,7 @@ int InitBaseCommand::Run(const QStringList& arguments) {
     return UsageError(*this, QStringLiteral("--ansi ne vaut que pour une base Paradox, sans --alias"));
   }
   base::InitBaseOptions options;
+  if (const auto refused = RefuseFolderNames(folders)) return *refused;
   options.folder = platform::AddBackslash(platform::QStringToAnsi(folders.first()));
   options.alias = platform::QStringToAnsi(parser.value(kAlias));
   options.ansi = parser.isSet(kAnsi);

@@ -35,7 +35,11 @@ const QCommandLineOption kForce(QStringLiteral("force"),
                                 QStringLiteral("écrit par-dessus les fichiers des dossiers qui en contiennent déjà\n"
                                                "(sans cette option : question sur un terminal, refus sinon)"));
 
-QList<QCommandLineOption> Options() { return {kOut, kScale, kSeed, kLetters, kForce}; }
+const QCommandLineOption kLongHistories(QStringLiteral("long-histories"),
+                                        QStringLiteral("ajoute un patient de 15 000 antécédents et une consultation\n"
+                                                       "de 5 000 détails (pour mesurer l'importation)"));
+
+QList<QCommandLineOption> Options() { return {kOut, kScale, kSeed, kLetters, kLongHistories, kForce}; }
 
 bool HoldsFiles(const QString& folder) {
   const QDir dir(folder);
@@ -80,6 +84,7 @@ std::variant<sample::SampleOptions, QString> ReadOptions(const QCommandLineParse
     options.seed = parser.value(kSeed).toULongLong(&ok);
     if (!ok) return QStringLiteral("--seed attend un entier positif");
   }
+  options.longHistories = parser.isSet(kLongHistories);
   return options;
 }
 
@@ -132,7 +137,8 @@ QString SampleCommand::Summary() const { return QStringLiteral("écrit l'export 
 CommandHelp SampleCommand::Help() const {
   CommandHelp help;
   help.name = Name();
-  help.synopsis = QStringLiteral("--out DOSSIER [--scale X] [--seed N] [--letters DOSSIER] [--force]");
+  help.synopsis =
+      QStringLiteral("--out DOSSIER [--scale X] [--seed N] [--letters DOSSIER] [--long-histories] [--force]");
   help.description = QStringLiteral(
       "Écrit l'export texte d'un cabinet de pneumologie inventé, ses courriers, et\n"
       "affiche ce qu'il contient et ce qu'une importation complète en donne.");

@@ -1,4 +1,4 @@
-// `qnimport sample --out DIR [--scale X] [--seed N] [--letters DIR] [--force]`:
+// `qnimport sample --out DIR [--scale X] [--seed N] [--letters DIR] [--long-histories] [--force]`:
 // writes a sample export (tools/sample/sample_export.h) and prints what it
 // holds.
 //

@@ -123,4 +123,11 @@ void ParadoxConnection::AddField(const std::string& table, const FieldDef& field
 
 std::vector<FieldDef> ParadoxConnection::TableFields(const std::string& table) { return Table(table)->Fields(); }
 
+bool ParadoxConnection::AcceptsAnyText(const std::string& table, const std::string& column) {
+  for (const FieldDef& field : Table(table)->Fields()) {
+    if (platform::UpperAscii(field.name) == platform::UpperAscii(column)) return field.type == FieldType::Memo;
+  }
+  return false;
+}
+
 }  // namespace engine::paradox

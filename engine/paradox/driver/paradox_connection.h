@@ -43,6 +43,8 @@ class ParadoxConnection : public Connection {
   void CreateTable(const TableSchema& schema) override;
   void AddField(const std::string& table, const FieldDef& field) override;
   std::vector<FieldDef> TableFields(const std::string& table) override;
+  // A memo field holds any text.
+  bool AcceptsAnyText(const std::string& table, const std::string& column) override;
 
   // The open table of that name, opened on first use; raises EngineError
   // (TableNotFound) when the folder has no such table.
