@@ -114,6 +114,15 @@ class Connection {
   // writes are committed in groups). Raises EngineError when refused.
   virtual void Flush() {}
 
+  // The run's transaction on a SQL server: every write from BeginRun on is
+  // kept as one by CommitRun, or undone as one by RollbackRun (or by the
+  // server when the connection is lost first). RollbackRun raises nothing
+  // and returns whether there was a run's transaction to undo. A folder of
+  // tables has none: its run is undone from its backup.
+  virtual void BeginRun() {}
+  virtual void CommitRun() { Flush(); }
+  virtual bool RollbackRun() { return false; }
+
   // Takes the base for this connection alone, so that no second import
   // works on it meanwhile: held until ReleaseBase, the end of the connection
   // or of the process. False when another connection holds it. A folder of

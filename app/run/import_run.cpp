@@ -14,6 +14,7 @@
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
 #include "app/run/run_report.h"
+#include "app/run/undo_notice.h"
 #include "app/run/years_in_run.h"
 #include "database/sql_login.h"
 #include "engine/engine_error.h"
@@ -50,7 +51,6 @@ const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : 
 const char kServerIdentityUnchecked[] =
     "Connexion chiffrée, mais l'identité du serveur SQL n'a pas été vérifiée : indiquez le "
     "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
-const char kUndone[] = "Importation arrêtée : la base a été remise dans son état d'avant l'importation.";
 const char kNotUndone[] = "La base n'a pas pu être remise dans son état d'avant l'importation : ";
 const char kNoUndo[] = "Aucune sauvegarde de la base n'est faite : l'importation ne pourra pas être annulée.";
 const char kOutOfMemory[] =
@@ -101,23 +101,21 @@ RunResult ImportRun::Button1Click() {
   try {
     result = Run();
   } catch (const RunInterrupted&) {
-    KeepWrites();
-    if (const std::string undo = UndoIfBackedUp(); !undo.empty()) view_.AddLogLine(undo);
+    if (const std::string undo = Undo(); !undo.empty()) view_.AddLogLine(undo);
     result = {RunOutcome::Interrupted, {}};
   } catch (const RunCancelled&) {
     result = {RunOutcome::NotConfirmed, {}};
   } catch (const std::exception& error) {
     // Left where it stands: no end sequence, both buttons stay disabled. What
-    // was written before the error stays in the base, unless the backup
-    // made before the purge puts it back.
+    // was written since the purge is undone: on a SQL base by the server,
+    // on a Paradox base from the backup made before the purge.
     std::string message = dynamic_cast<const std::bad_alloc*>(&error) ? platform::Ansi(kOutOfMemory) : error.what();
     if (context_) failurePlace_ = FailurePlace(*context_, message);
     const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
     if (engineError != nullptr && engineError->code() == engine::EngineErrorCode::Timeout) {
       message = platform::Ansi("Étape « ") + step_ + platform::Ansi(" » : ") + message;
     }
-    if (std::string lost = KeepWrites(); !lost.empty()) message += "\r" + lost;
-    if (const std::string undo = UndoIfBackedUp(); !undo.empty()) {
+    if (const std::string undo = Undo(); !undo.empty()) {
       view_.AddLogLine(undo);
       message += "\r" + undo;
     }
@@ -200,7 +198,7 @@ std::string ImportRun::UndoIfBackedUp() {
   }
   ClearRunUnderWay(context_->BaseFolder());
   undone_ = true;
-  return platform::Ansi(kUndone);
+  return platform::Ansi(kBaseRestored);
 }
 
 // The run's tables closed and the connection ended, so that nothing of the
@@ -352,6 +350,8 @@ RunResult ImportRun::Run() {
   purgeReached_ = true;
   step_ = platform::Ansi(kPurgeStep);
   view_.StepStarting(step_, {});
+  // From here on, all or nothing: committed at the end of the run.
+  run.DB1.connection().BeginRun();
   PurgeBase(run);
   for (const Stage& stage : stages_) {
     step_ = stage.label;
@@ -419,19 +419,20 @@ void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
                                                    platform::Ansi(" courriers n'a été importé"));
 }
 
-std::string ImportRun::KeepWrites() {
-  if (!context_ || !context_->DB1.Connected()) return {};
-  try {
-    context_->DB1.connection().Flush();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
+std::string ImportRun::Undo() {
+  if (!UndoWrites()) return UndoIfBackedUp();
+  undone_ = true;
+  return platform::Ansi(kBaseRestored);
+}
+
+bool ImportRun::UndoWrites() {
+  if (!context_ || !context_->DB1.Connected()) return false;
+  return context_->DB1.connection().RollbackRun();
 }
 
 void ImportRun::EndSequence(stages::RunContext& run) {
   step_ = platform::Ansi(kMemoryCleanUp);
-  run.DB1.connection().Flush();
+  run.DB1.connection().CommitRun();
   view_.StepStarting(platform::Ansi(kMemoryCleanUp), {});
   view_.SetStatus(platform::Ansi(kMemoryCleanUp));
   view_.Yield();

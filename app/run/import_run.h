@@ -148,9 +148,12 @@ class ImportRun {
  private:
   RunResult Run();
   void EndSequence(stages::RunContext& run);
-  // Commits what the run wrote before it ended early; the refusal's message,
-  // or "" when all is kept.
-  std::string KeepWrites();
+  // Undoes a run that ended after its purge; the line that says so, or ""
+  // when there was nothing to undo.
+  std::string Undo();
+  // Undoes what the run wrote to a SQL base before it ended early; true
+  // when there was something to undo.
+  bool UndoWrites();
   // Takes the base folder, when it exists; false when another run holds it.
   bool HoldBaseFolder(const std::string& baseFolder);
   RunResult RefuseBaseInUse();

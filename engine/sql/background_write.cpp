@@ -15,10 +15,18 @@ BackgroundWrites::~BackgroundWrites() {
 }
 
 void BackgroundWrites::Start(std::string sql, std::vector<QVariant> binds) {
+  Queue(Write{std::move(sql), std::move(binds), std::nullopt, Write::Outcome::Waiting});
+}
+
+void BackgroundWrites::Start(TransactionStep step, std::string statement) {
+  Queue(Write{std::move(statement), {}, step, Write::Outcome::Waiting});
+}
+
+void BackgroundWrites::Queue(Write write) {
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return refused_ || writes_.size() - run_ < kMaxWaiting; });
-    writes_.push_back(Write{std::move(sql), std::move(binds), Write::Outcome::Waiting});
+    writes_.push_back(std::move(write));
   }
   changed_.notify_all();
 }
@@ -57,7 +65,7 @@ void BackgroundWrites::Serve() {
     // stays where it is.
     Write& write = writes_[run_];
     lock.unlock();
-    const bool accepted = writer_.Run(write.sql, write.binds);
+    const bool accepted = write.step ? writer_.RunStep(*write.step, write.sql) : writer_.Run(write.sql, write.binds);
     lock.lock();
     write.outcome = accepted ? Write::Outcome::Accepted : Write::Outcome::Refused;
     ++run_;

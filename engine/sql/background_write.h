@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +30,9 @@ class BackgroundWrites {
  public:
   struct Write {
     enum class Outcome { Waiting, Accepted, Refused, NotRun };
-    std::string sql;
+    std::string sql;  // a step's: its statement
     std::vector<QVariant> binds;
+    std::optional<TransactionStep> step;  // none: a write
     Outcome outcome = Outcome::Waiting;  // GroupedWriter::Run's answer, or NotRun
   };
 
@@ -42,6 +44,9 @@ class BackgroundWrites {
 
   // Queues the write; waits while kMaxWaiting writes wait already.
   void Start(std::string sql, std::vector<QVariant> binds);
+  // Queues a step of the transaction (GroupedWriter::RunStep), in order
+  // with the writes.
+  void Start(TransactionStep step, std::string statement);
   // Waits until every write started has run, or one was refused, and gives
   // the writes started since the last Finish, in order.
   std::vector<Write> Finish();
@@ -54,6 +59,7 @@ class BackgroundWrites {
   // inserts, then its updates), few enough to hold little memory.
   static constexpr size_t kMaxWaiting = 64;
 
+  void Queue(Write write);
   void Serve();
 
   GroupedWriter& writer_;

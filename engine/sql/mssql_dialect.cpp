@@ -301,6 +301,14 @@ class MsSqlDialect : public SqlDialect {
   // An OUTPUT clause would fail on a table with triggers: the row is kept as
   // written instead.
   bool HasReturning() const override { return false; }
+  std::string TransactionStatement(TransactionStep step) const override {
+    switch (step) {
+      case TransactionStep::Savepoint: return "SAVE TRANSACTION qn_group";
+      case TransactionStep::ReleaseSavepoint: return "";
+      case TransactionStep::RollbackToSavepoint: return "ROLLBACK TRANSACTION qn_group";
+      default: return SqlDialect::TransactionStatement(step);
+    }
+  }
 
   std::string SingleRowStatement(const std::string& verbAndTable, const std::string&,
                                  const std::string& condition) const override {

@@ -17,7 +17,7 @@ constexpr SQLULEN kLongSize = 2147483647;
 // A text buffer's first size; it doubles as longer texts come.
 constexpr size_t kFirstTextCapacity = 256;
 
-SQLHANDLE ConnectionHandle(const QSqlDatabase& db) {
+SQLHANDLE HandleOf(const QSqlDatabase& db) {
   if (!db.isOpen() || db.driver() == nullptr) return nullptr;
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() ||
@@ -64,7 +64,7 @@ struct Declaration {
 };
 
 // The declaration of a value, and its bytes as the C type holds them.
-Declaration Declare(const QVariant& value, QByteArray& bytes) {
+Declaration Declare(const QVariant& value, QByteArray& bytes, bool wideTexts) {
   switch (value.metaType().id()) {
     case QMetaType::Bool: {
       const unsigned char bit = value.toBool() ? 1 : 0;
@@ -114,6 +114,13 @@ Declaration Declare(const QVariant& value, QByteArray& bytes) {
       return {SQL_C_BINARY, SQL_VARBINARY, kLongestSized, 0};
     default: {
       const QString text = value.toString();
+      if (wideTexts) {
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        if (static_cast<SQLULEN>(text.size()) > kLongestSized) {
+          return {SQL_C_WCHAR, SQL_WLONGVARCHAR, kLongSize, 0};
+        }
+        return {SQL_C_WCHAR, SQL_WVARCHAR, kLongestSized, 0};
+      }
       bytes = text.toUtf8();
       if (static_cast<SQLULEN>(text.size()) > kLongestSized) {
         return {SQL_C_CHAR, SQL_LONGVARCHAR, kLongSize, 0};
@@ -132,9 +139,15 @@ struct OdbcStatement::Parameter {
   SQLLEN indicator = 0;
 };
 
+void* OdbcStatement::ConnectionHandle(const QSqlDatabase& db) { return HandleOf(db); }
+
 std::unique_ptr<OdbcStatement> OdbcStatement::Prepare(const QSqlDatabase& db, const std::string& sql,
                                                       QSqlError& error) {
-  const SQLHANDLE connection = ConnectionHandle(db);
+  return Prepare(HandleOf(db), sql, error);
+}
+
+std::unique_ptr<OdbcStatement> OdbcStatement::Prepare(void* connection, const std::string& sql, QSqlError& error,
+                                                      bool wideTexts) {
   if (connection == nullptr) return nullptr;
   SQLHANDLE statement = nullptr;
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) return nullptr;
@@ -147,10 +160,11 @@ std::unique_ptr<OdbcStatement> OdbcStatement::Prepare(const QSqlDatabase& db, co
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return nullptr;
   }
-  return std::unique_ptr<OdbcStatement>(new OdbcStatement(statement, static_cast<size_t>(parameters)));
+  return std::unique_ptr<OdbcStatement>(new OdbcStatement(statement, static_cast<size_t>(parameters), wideTexts));
 }
 
-OdbcStatement::OdbcStatement(void* statementHandle, size_t parameters) : handle_(statementHandle) {
+OdbcStatement::OdbcStatement(void* statementHandle, size_t parameters, bool wideTexts)
+    : handle_(statementHandle), wideTexts_(wideTexts) {
   for (size_t i = 0; i < parameters; ++i) parameters_.push_back(std::make_unique<Parameter>());
 }
 
@@ -163,7 +177,7 @@ bool OdbcStatement::Bind(size_t index, const QVariant& value, QSqlError& error) 
     if (p.bound) return true;
   }
   QByteArray bytes;
-  Declaration declaration = Declare(value, bytes);
+  Declaration declaration = Declare(value, bytes, wideTexts_);
   // Declared MAX once, a parameter keeps it for shorter values too.
   if (p.bound && p.declaration.columnSize == kLongSize && p.declaration.cType == declaration.cType) {
     declaration = p.declaration;
@@ -171,7 +185,7 @@ bool OdbcStatement::Bind(size_t index, const QVariant& value, QSqlError& error) 
   const bool fits = p.bound && declaration == p.declaration && p.buffer.size() >= static_cast<size_t>(bytes.size());
   if (!fits) {
     size_t capacity = std::max<size_t>(static_cast<size_t>(bytes.size()), 1);
-    if (declaration.cType == SQL_C_CHAR || declaration.cType == SQL_C_BINARY) {
+    if (declaration.cType == SQL_C_CHAR || declaration.cType == SQL_C_WCHAR || declaration.cType == SQL_C_BINARY) {
       capacity = std::max(capacity, std::max(kFirstTextCapacity, p.buffer.size() * 2));
     }
     p.buffer.assign(capacity, 0);

@@ -19,7 +19,9 @@
 //   bytes    VARBINARY(8000), or VARBINARY(MAX) as for texts
 //   integer  BIGINT     float  FLOAT     logical  BIT
 //   date and time  DATETIME2(3)          time     TIME
-// A NULL of no known kind is declared as text.
+// A NULL of no known kind is declared as text. With `wideTexts` (a driver
+// that reads narrow texts in the locale's code page, psqlODBC's Unicode
+// driver), texts go as UTF-16, declared WVARCHAR, as QODBC sends them.
 #pragma once
 
 #include <QSqlDatabase>
@@ -36,6 +38,12 @@ class OdbcStatement {
   // Null when `db` is no open QODBC connection; `error` is set when the
   // driver refused to prepare the statement.
   static std::unique_ptr<OdbcStatement> Prepare(const QSqlDatabase& db, const std::string& sql, QSqlError& error);
+  // The same on the ODBC connection handle of a QODBC connection (see
+  // ConnectionHandle), from any thread while QtSql leaves it alone.
+  static std::unique_ptr<OdbcStatement> Prepare(void* connection, const std::string& sql, QSqlError& error,
+                                                bool wideTexts = false);
+  // The ODBC handle of an open QODBC connection; null for any other.
+  static void* ConnectionHandle(const QSqlDatabase& db);
   ~OdbcStatement();
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
@@ -49,10 +57,11 @@ class OdbcStatement {
 
  private:
   struct Parameter;
-  OdbcStatement(void* statementHandle, size_t parameters);
+  OdbcStatement(void* statementHandle, size_t parameters, bool wideTexts);
   bool Bind(size_t index, const QVariant& value, QSqlError& error);
 
   void* handle_;
+  bool wideTexts_;
   std::vector<std::unique_ptr<Parameter>> parameters_;
   int64_t rowsAffected_ = -1;
 };

@@ -25,6 +25,7 @@
 #include "engine/connection_params.h"
 #include "engine/engine_error.h"
 #include "engine/sql/odbc_connection_string.h"
+#include "engine/sql/odbc_grouped_writer.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
@@ -392,7 +393,9 @@ class PostgreSqlDialect : public SqlDialect {
   std::string StatisticsStatement(const std::string& table) const override { return "ANALYZE " + table; }
 
   std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& db) const override {
-    if (odbc_ || db.driver() == nullptr) return nullptr;
+    // psqlODBC's Unicode driver reads narrow texts in the locale's code page.
+    if (odbc_) return OdbcGroupedWriter::Make(db, true);
+    if (db.driver() == nullptr) return nullptr;
     const QVariant handle = db.driver()->handle();
     // QPSQL names the handle's type after libpq's struct.
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
@@ -403,10 +406,7 @@ class PostgreSqlDialect : public SqlDialect {
     return std::make_unique<PostgreSqlGroupedWriter>(connection, db.driver());
   }
 
-  // Only through QPSQL: the queue's statements are built for its binding.
-  std::optional<QueueableTable> QueueableFacts(SqlSession& session,
-                                               const std::string& table) const override {
-    if (odbc_) return std::nullopt;
+  std::optional<QueueableTable> QueueableFacts(SqlSession& session, const std::string& table) const override {
     RowSet rows = session.Select(
         "SELECT a.attname, format_type(a.atttypid, NULL), a.atttypmod, a.attnotnull,"
         " (SELECT array_position(i.indkey::int2[], a.attnum) FROM pg_index i"

@@ -167,6 +167,12 @@ bool SqlConnection::AcceptsAnyText(const std::string& table, const std::string& 
 
 void SqlConnection::Flush() { session_->Flush(); }
 
+void SqlConnection::BeginRun() { session_->BeginRun(); }
+
+void SqlConnection::CommitRun() { session_->CommitRun(); }
+
+bool SqlConnection::RollbackRun() { return session_->RollbackRun(); }
+
 bool SqlConnection::TryHoldBase() { return session_->TryHoldBase(); }
 
 void SqlConnection::ReleaseBase() { session_->ReleaseBase(); }

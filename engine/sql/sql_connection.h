@@ -33,6 +33,9 @@ class SqlConnection : public Connection {
   std::vector<FieldDef> TableFields(const std::string& table) override;
   bool AcceptsAnyText(const std::string& table, const std::string& column) override;
   void Flush() override;
+  void BeginRun() override;
+  void CommitRun() override;
+  bool RollbackRun() override;
   bool TryHoldBase() override;
   void ReleaseBase() override;
 

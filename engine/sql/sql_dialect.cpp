@@ -291,6 +291,18 @@ FieldDef FieldFromDeclaredType(const std::string& name, const std::string& decla
   return def;
 }
 
+std::string SqlDialect::TransactionStatement(TransactionStep step) const {
+  switch (step) {
+    case TransactionStep::Begin: return "BEGIN";
+    case TransactionStep::Commit: return "COMMIT";
+    case TransactionStep::Rollback: return "ROLLBACK";
+    case TransactionStep::Savepoint: return "SAVEPOINT qn_group";
+    case TransactionStep::ReleaseSavepoint: return "RELEASE SAVEPOINT qn_group";
+    case TransactionStep::RollbackToSavepoint: return "ROLLBACK TO SAVEPOINT qn_group";
+  }
+  return "";
+}
+
 bool SetQueueableKey(QueueableTable& facts, std::vector<std::pair<int64_t, int>> positions) {
   if (positions.empty()) return false;
   std::sort(positions.begin(), positions.end());

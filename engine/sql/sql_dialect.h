@@ -22,6 +22,7 @@
 #include "engine/field_def.h"
 #include "engine/sql/queueable_table.h"
 #include "engine/sql/sql_timeouts.h"
+#include "engine/sql/transaction_step.h"
 #include "engine/value.h"
 
 namespace platform {
@@ -52,9 +53,13 @@ class GroupedWriter {
   // runs it through QtSql, which reports the refusal as it does for any
   // statement.
   virtual bool Run(const std::string& sql, const std::vector<QVariant>& binds) = 0;
-  // Whether a group's BEGIN and COMMIT may go through Run too: a refused
-  // one then leaves the group as it was, to be tried again through QtSql.
-  virtual bool RunsGroupStatements() const { return false; }
+  // Whether the steps of the transaction may go through RunStep too, in
+  // order with the writes: a refused one then leaves the transaction as it
+  // was, to be tried again through QtSql.
+  virtual bool RunsTransactionSteps() const { return false; }
+  // Runs `step`, whose statement on this server is `statement` (the
+  // dialect's TransactionStatement; "" when the server has none for it).
+  virtual bool RunStep(TransactionStep /*step*/, const std::string& /*statement*/) { return false; }
   // Whether a refused statement leaves the whole group aborted on the
   // server, to be rolled back and run again before anything else.
   virtual bool RefusalAbortsGroup() const { return false; }
@@ -120,6 +125,11 @@ class SqlDialect {
   // `verbAndTable` is "UPDATE T SET ..." or "DELETE FROM T".
   virtual std::string SingleRowStatement(const std::string& verbAndTable, const std::string& table,
                                          const std::string& condition) const = 0;
+  // The statement of a step of a transaction on this server ("" when the
+  // step has none: SQL Server releases no savepoint). Begin, Commit and
+  // Rollback go through QtSql's own calls on the session's thread; their
+  // statements serve the grouped writers.
+  virtual std::string TransactionStatement(TransactionStep step) const;
   // Whether a memo or blob column can be compared with '=' in a WHERE.
   virtual bool ComparesLongText() const { return true; }
 

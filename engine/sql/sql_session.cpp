@@ -26,14 +26,9 @@ constexpr size_t kMaxParsedTexts = 256;
 // patients): each is kept, prepared once on the server.
 constexpr size_t kMaxOdbcStatements = 1024;
 
-// The statements that open and commit a group, as QtSql runs them on
-// SQLite, for the grouped writer to run in the background.
-constexpr char kBeginStatement[] = "BEGIN";
-constexpr char kCommitStatement[] = "COMMIT";
-
-// The size and age at which a group of writes is committed.
-constexpr size_t kWritesPerTransaction = 2000;
-constexpr qint64 kTransactionMillis = 1000;
+// The size and age at which a group of writes is closed.
+constexpr size_t kWritesPerGroup = 2000;
+constexpr qint64 kGroupMillis = 1000;
 
 std::string FirstWord(const std::string& sql) {
   size_t start = 0;
@@ -144,6 +139,9 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
 SqlSession::~SqlSession() { Close(); }
 
 void SqlSession::Close() {
+  if (!open_) return;
+  // A run's transaction left open is undone, as the server would.
+  RollbackRun();
   if (!open_) return;
   try {
     Flush();
@@ -261,10 +259,7 @@ void SqlSession::Forget(const std::string& sql) {
   statementByText_.erase(found);
 }
 
-bool SqlSession::GroupFull() const {
-  return groupSize_ >= kWritesPerTransaction ||
-         groupAge_.elapsed() >= kTransactionMillis;
-}
+bool SqlSession::GroupFull() const { return groupSize_ >= kWritesPerGroup || groupAge_.elapsed() >= kGroupMillis; }
 
 void SqlSession::CommitFullGroup() {
   if (inGroup_ && GroupFull()) CommitGroup();
@@ -294,21 +289,21 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     BeginGroup();
     ++groupSize_;
     const bool done = groupedWriter_ && groupedWriter_->Run(sql, binds);
-    EndGroupedWrite(sql, std::move(binds), done);
+    EndGroupedWrite({std::move(sql), std::move(binds), std::nullopt}, done);
     return;
   }
-  if (!groupedWriter_->RunsGroupStatements()) {
+  if (!groupedWriter_->RunsTransactionSteps()) {
     CommitFullGroup();
     BeginGroup();
   } else if (inGroup_ && GroupFull()) {
-    // The group's own statements go the same way, after its writes: a
-    // commit waits here for nothing.
-    background_->Start(kCommitStatement, {});
+    // The group's own steps go the same way, after its writes: a commit
+    // waits here for nothing.
+    background_->Start(GroupClosing(), dialect_->TransactionStatement(GroupClosing()));
     inGroup_ = false;
   }
   if (!inGroup_) {
     RequireOpen();
-    background_->Start(kBeginStatement, {});
+    background_->Start(GroupOpening(), dialect_->TransactionStatement(GroupOpening()));
     inGroup_ = true;
     groupSize_ = 0;
     groupAge_.start();
@@ -328,30 +323,32 @@ void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes
     using Outcome = BackgroundWrites::Write::Outcome;
     // A write after a refused one, once that one went through QtSql after
     // all, runs as it would have.
-    const bool done =
-        write.outcome == Outcome::Accepted ||
-        (write.outcome == Outcome::NotRun && groupedWriter_ && groupedWriter_->Run(write.sql, write.binds));
-    EndGroupedWrite(write.sql, std::move(write.binds), done);
+    bool done = write.outcome == Outcome::Accepted;
+    if (write.outcome == Outcome::NotRun && groupedWriter_) {
+      done = write.step ? groupedWriter_->RunStep(*write.step, write.sql) : groupedWriter_->Run(write.sql, write.binds);
+    }
+    EndGroupedWrite(std::move(write), done);
   }
 }
 
-void SqlSession::EndGroupedWrite(const std::string& sql, std::vector<QVariant> binds, bool done) {
-  if (sql == kBeginStatement) {
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (!done && !db.transaction()) throw ErrorOf(db.lastError());
-  } else if (sql == kCommitStatement) {
-    groupWrites_.clear();
-    // QtSql's commit tells the refusal as a commit of the session's own.
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (!done && !db.commit()) throw ErrorOf(db.lastError());
+void SqlSession::DropBackgroundWrites() {
+  if (background_) background_->Finish();
+}
+
+void SqlSession::EndGroupedWrite(BackgroundWrites::Write write, bool done) {
+  const std::string& sql = write.sql;
+  if (write.step) {
+    if (*write.step == GroupClosing()) groupWrites_.clear();
+    // QtSql tells the refusal as one of the session's own steps.
+    if (!done) RunStepHere(*write.step);
   } else if (!IsWrite(sql)) {
     // The queue's statistics change no row: nothing to run again, and one
     // refused only leaves the group to be made as it was.
     if (!done && groupedWriter_ && groupedWriter_->RefusalAbortsGroup()) RecoverGroup();
   } else if (done) {
-    WriteDone(sql, std::move(binds));
+    WriteDone(sql, std::move(write.binds));
   } else {
-    RetryThroughQtSql(sql, std::move(binds));
+    RetryThroughQtSql(sql, std::move(write.binds));
   }
 }
 
@@ -390,10 +387,10 @@ void SqlSession::BeforeStatement(bool write) {
   // A full group is committed here rather than after its last write, whose
   // result rows the caller may still be reading.
   CommitFullGroup();
-  if (write) {
-    BeginGroup();
-    ++groupSize_;
-  }
+  // Within a run's transaction every statement has a savepoint to go back
+  // to: one refused must not abort the run's transaction.
+  if (write || inRun_) BeginGroup();
+  if (write) ++groupSize_;
 }
 
 int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds) {
@@ -453,11 +450,49 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
   throw refusal;
 }
 
+TransactionStep SqlSession::GroupOpening() const {
+  return inRun_ ? TransactionStep::Savepoint : TransactionStep::Begin;
+}
+
+TransactionStep SqlSession::GroupClosing() const {
+  return inRun_ ? TransactionStep::ReleaseSavepoint : TransactionStep::Commit;
+}
+
+void SqlSession::RunStepHere(TransactionStep step) {
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  bool done = false;
+  switch (step) {
+    case TransactionStep::Begin: done = db.transaction(); break;
+    case TransactionStep::Commit: done = db.commit(); break;
+    case TransactionStep::Rollback: done = db.rollback(); break;
+    case TransactionStep::Savepoint:
+    case TransactionStep::ReleaseSavepoint:
+    case TransactionStep::RollbackToSavepoint: {
+      const std::string statement = dialect_->TransactionStatement(step);
+      if (statement.empty()) return;
+      QSqlQuery query(db);
+      query.setForwardOnly(true);
+      if (query.exec(QString::fromStdString(statement))) return;
+      throw ErrorOf(query.lastError());
+    }
+  }
+  if (!done) throw ErrorOf(db.lastError());
+}
+
+void SqlSession::UndoGroupHere() {
+  if (!inRun_) {
+    // Whatever the server says, the group is over.
+    QSqlDatabase::database(connectionName_, false).rollback();
+    return;
+  }
+  RunStepHere(TransactionStep::RollbackToSavepoint);
+  RunStepHere(TransactionStep::ReleaseSavepoint);
+}
+
 void SqlSession::BeginGroup() {
   if (inGroup_) return;
   RequireOpen();
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-  if (!db.transaction()) throw ErrorOf(db.lastError());
+  RunStepHere(GroupOpening());
   inGroup_ = true;
   groupSize_ = 0;
   groupAge_.start();
@@ -475,19 +510,46 @@ void SqlSession::Flush() {
 void SqlSession::CommitGroup() {
   Settle();
   if (!inGroup_) return;
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   inGroup_ = false;
-  const bool committed = db.commit();
   groupWrites_.clear();
-  if (!committed) throw ErrorOf(db.lastError());
+  RunStepHere(GroupClosing());
+}
+
+void SqlSession::BeginRun() {
+  RequireOpen();
+  if (inRun_) return;
+  Flush();
+  RunStepHere(TransactionStep::Begin);
+  inRun_ = true;
+}
+
+void SqlSession::CommitRun() {
+  Flush();
+  if (!inRun_) return;
+  RunStepHere(TransactionStep::Commit);
+  inRun_ = false;
+}
+
+bool SqlSession::RollbackRun() {
+  if (!inRun_ || !open_) return false;
+  inRun_ = false;
+  inGroup_ = false;
+  groupWrites_.clear();
+  if (queue_) queue_->Drop();
+  DropBackgroundWrites();
+  if (!QSqlDatabase::database(connectionName_, false).rollback()) {
+    // The server undoes what a connection it lost left open: the
+    // connection goes.
+    Close();
+  }
+  return true;
 }
 
 void SqlSession::RecoverGroup() {
   Settle();
   if (!inGroup_) return;
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-  db.rollback();
   inGroup_ = false;
+  UndoGroupHere();
   std::vector<std::pair<std::string, std::vector<QVariant>>> writes;
   writes.swap(groupWrites_);
   if (writes.empty()) return;
@@ -531,13 +593,21 @@ RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& b
 int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!IsDataStatement(sql) && binds.empty()) {
     RequireOpen();
-    // Statements that change the schema or the session run on their own.
+    // Statements that change the schema or the session run on their own
+    // (within a run's transaction, in a group of their own).
     Flush();
+    if (inRun_) BeginGroup();
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
     // Forward-only: a plain batch, not a server cursor around DDL.
     direct.setForwardOnly(true);
-    if (!direct.exec(platform::AnsiToQString(sql))) throw ErrorOf(direct.lastError());
-    return std::max<int64_t>(direct.numRowsAffected(), 0);
+    if (!direct.exec(platform::AnsiToQString(sql))) {
+      const EngineError refusal = ErrorOf(direct.lastError());
+      RecoverGroup();
+      throw refusal;
+    }
+    const int64_t changed = std::max<int64_t>(direct.numRowsAffected(), 0);
+    if (inRun_) CommitGroup();
+    return changed;
   }
   int64_t queued = 0;
   if (TryQueue(sql, binds, queued)) return queued;

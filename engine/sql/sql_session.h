@@ -7,13 +7,16 @@
 // statements many times); a statement that changes the schema drops them.
 // Once closed, every use raises EngineError.
 //
-// Writes are grouped into transactions of up to kWritesPerTransaction
-// statements or kTransactionMillis milliseconds, committed by Flush and by
-// Close: a server then syncs its log once per group rather than once per
-// row. The outcome is the one of writing each row on its own: when the
-// server refuses a statement (which aborts the whole transaction on some
-// servers), the group is rolled back, the statements before the refused one
-// are run again, and the refusal is raised for that statement alone.
+// Writes go in groups of up to kWritesPerGroup statements or kGroupMillis
+// milliseconds (transaction_step.h): outside a run's transaction each group
+// is a transaction of its own, committed by Flush and by Close, so that a
+// server syncs its log once per group rather than once per row; within a
+// run's transaction (BeginRun ... CommitRun or RollbackRun) each group opens
+// with a savepoint and Flush only releases it. The outcome is the one of
+// writing each row on its own: when the server refuses a statement (which
+// aborts the whole transaction on some servers), the group is rolled back,
+// the statements before the refused one are run again, and the refusal is
+// raised for that statement alone.
 //
 // Writes whose outcome is certain wait in a queue (write_queue.h) and go
 // to the server many rows per statement; every other statement first sends
@@ -86,9 +89,18 @@ class SqlSession {
   // NUL characters in that column of the table (WriteQueue::AcceptsAnyText).
   bool AcceptsAnyText(const std::string& table, const std::string& column);
 
-  // Commits the writes of the current group. Raises EngineError when the
-  // server refuses the commit.
+  // Commits the writes of the current group (within a run's transaction:
+  // releases its savepoint). Raises EngineError when the server refuses.
   void Flush();
+
+  // The run's transaction: every write from BeginRun on is kept by
+  // CommitRun, or undone by RollbackRun (and by Close, or the end of the
+  // process: the server rolls back what a lost connection left open).
+  // RollbackRun drops the writes not yet sent and returns whether there was
+  // a run's transaction to undo; it raises nothing.
+  void BeginRun();
+  void CommitRun();
+  bool RollbackRun();
 
   // Takes the base for this session alone (an advisory lock on PostgreSQL,
   // an application lock on SQL Server, a lock file next to a SQLite base),
@@ -121,6 +133,13 @@ class SqlSession {
   // the rows it changed; raises EngineError when the server refuses.
   int64_t ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds);
   void RequireOpen() const;
+  // Runs a step of the transaction on this thread through QtSql; raises
+  // EngineError when the server refuses it.
+  void RunStepHere(TransactionStep step);
+  // The steps that open, close and undo a group.
+  TransactionStep GroupOpening() const;
+  TransactionStep GroupClosing() const;
+  void UndoGroupHere();
   // Before a write: opens a group when none is open.
   void BeginGroup();
   // Commits the open group, the queue aside.
@@ -137,9 +156,12 @@ class SqlSession {
   // Ends each of the writes that the background gave back, in order.
   void EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes);
   // Ends a grouped statement that the dialect's writer ran (`done`: it took
-  // it) or did not: a group's BEGIN or COMMIT, the queue's statistics, or a
+  // it) or did not: a step of the transaction, the queue's statistics, or a
   // write, remembered or run again through QtSql.
-  void EndGroupedWrite(const std::string& sql, std::vector<QVariant> binds, bool done);
+  void EndGroupedWrite(BackgroundWrites::Write write, bool done);
+  // Waits for the background's writes and drops those not run (after the
+  // transaction they belong to was given up).
+  void DropBackgroundWrites();
   // A grouped write through a prepared QtSql statement; its refusal ends
   // the run.
   void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
@@ -169,6 +191,8 @@ class SqlSession {
       statementByText_;
   qlonglong schemaVersion_ = -1;
   std::unique_ptr<QSqlQuery> schemaVersionQuery_;
+  // The run's transaction is open: groups are savepoints within it.
+  bool inRun_ = false;
   // The writes of the open group, in order, with their values.
   bool inGroup_ = false;
   std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;

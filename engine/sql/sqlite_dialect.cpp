@@ -168,7 +168,10 @@ class SqliteGroupedWriter : public GroupedWriter {
     sqlite3_stmt* statement = Prepared(sql);
     return statement != nullptr && RunBound(statement, binds, utf8_);
   }
-  bool RunsGroupStatements() const override { return true; }
+  bool RunsTransactionSteps() const override { return true; }
+  bool RunStep(TransactionStep, const std::string& statement) override {
+    return statement.empty() || sqlite3_exec(db_, statement.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
 
  private:
   // The queue's statement texts are few (a shape per table, its rows in

@@ -575,6 +575,17 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
   }
 }
 
+void WriteQueue::Drop() {
+  pending_.clear();
+  pendingBySql_.clear();
+  pendingRows_ = 0;
+  tables_.clear();
+  for (auto& [sql, text] : parsed_) {
+    text.resolved = false;
+    text.state = nullptr;
+  }
+}
+
 void WriteQueue::ForgetTables() {
   Send();
   for (auto& [sql, text] : parsed_) {

@@ -56,6 +56,9 @@ class WriteQueue {
   void Send();
   // Forgets the tables' descriptions and keys (after a change of schema).
   void ForgetTables();
+  // Forgets the writes kept, unsent, and what it knew of the tables (after
+  // the transaction they belong to was rolled back).
+  void Drop();
 
  private:
   // How many rows hold each value of some columns (the primary key's, or

@@ -7,9 +7,9 @@
 // with the program's own reader, then with pxlib, without being reported
 // damaged. With the backup made before the purge, a run on a Paradox base
 // that fails puts it back: the base is then, file for file, the base
-// before it. On a SQLite base the
-// failing files are ours alone (the export, the letter documents, the
-// settings): the base file is the server's.
+// before it. On a SQLite base the failing files are ours alone (the export,
+// the letter documents, the settings): the base file is the server's, and
+// a run that failed leaves its rows as they were before it.
 //
 // The runs past the first few dozen are sampled, every k-th N, so that the
 // loop stays within a few hundred runs; QNIMPORT_FAULT_LOOP_STRIDE=1 in the
@@ -125,6 +125,12 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
     TestBase base(*session, GetParam());
     base.CreateStandardTables();
+    TestBase::Snapshot rowsBefore;
+    if (base.IsSql()) {
+      // A patient of before, that the purge removes and the undo puts back.
+      base.Insert("PATIENTS", {"PATIENTS_ID", "NOM"}, {engine::Value::Integer(7), engine::Value::Text("AVANT")});
+      rowsBefore = base.TakeSnapshot();
+    }
     base.CloseDirect();
     testing_support::ScriptedRunView view;
     view.script().SetFolders(exportFolder_, exportFolder_ + "/Courrier", base.Folder());
@@ -151,6 +157,10 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     ExpectCleanEnd(outcome.result, base, view);
     if (base.IsSql()) {
       ExpectSqlBaseReads(base);
+      if (outcome.result.outcome != app::RunOutcome::Completed) {
+        EXPECT_EQ(base.TakeSnapshot(), rowsBefore);
+      }
+      base.CloseDirect();
     } else {
       ExpectTablesRead(base.Folder());
       if (backUp_) ExpectBeforeUnlessCompleted(outcome, before, FilesOf(base.Folder()));

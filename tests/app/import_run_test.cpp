@@ -11,6 +11,7 @@
 
 #include "app/run/purge.h"
 #include "app/run/required_export_files.h"
+#include "app/run/undo_notice.h"
 #include "database/destination_schema.h"
 #include "database/sql_login.h"
 #include "engine/session.h"
@@ -295,8 +296,10 @@ TEST_P(RunOnBase, AnUncaughtFailureLeavesTheRunWhereItStands) {
   EXPECT_EQ(visits_.size(), 3u);
   const auto& last = view_.script().Messages().back();
   EXPECT_EQ(last.kind, MessageKind::Error);
-  EXPECT_EQ(last.text, "'12a' n'est pas une valeur entière correcte");
-  EXPECT_TRUE(view_.script().LogLines().empty());
+  // A SQL base's rows are undone, and the log and the box say so.
+  const std::string undone = platform::Ansi(app::kBaseRestored);
+  EXPECT_EQ(last.text, "'12a' n'est pas une valeur entière correcte" + (base_->IsSql() ? "\r" + undone : ""));
+  EXPECT_EQ(view_.script().LogLines(), base_->IsSql() ? std::vector<std::string>{undone} : std::vector<std::string>{});
   EXPECT_TRUE(view_.Busy());
   EXPECT_FALSE(view_.ImportEnabled() || view_.CloseEnabled());
   EXPECT_EQ(platform::ShortDateFormat(), base_->IsSql() ? "mm/dd/yyyy" : "dd/mm/yyyy");
@@ -347,7 +350,7 @@ TEST_P(RunOnBase, ThePurgeEmptiesThePatientDataAndResetsTheCounters) {
   }
 }
 
-TEST_P(RunOnBase, APurgeStoppedByAMissingTableKeepsWhatItEmptied) {
+TEST_P(RunOnBase, APurgeStoppedByAMissingTableIsUndoneOnASqlBase) {
   using engine::Value;
   for (const engine::TableSchema& table : database::DestinationTables()) {
     if (table.name != "IMAGES") base_->CreateTable(table);
@@ -361,7 +364,7 @@ TEST_P(RunOnBase, APurgeStoppedByAMissingTableKeepsWhatItEmptied) {
   EXPECT_TRUE(visits_.empty());
   EXPECT_EQ(view_.script().Messages().back().kind, MessageKind::Error);
   run_.reset();
-  EXPECT_EQ(base_->RowCount("PATIENTS"), 0);
+  EXPECT_EQ(base_->RowCount("PATIENTS"), base_->IsSql() ? 1 : 0);
   EXPECT_EQ(base_->RowCount("LETTERS"), 1);
 }
 

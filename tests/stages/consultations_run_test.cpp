@@ -346,7 +346,7 @@ TEST_P(ConsultationsRun, ACodeExportedTwiceIsFoundAtItsFirstEntry) {
   EXPECT_TRUE(LogHas("2 consultations"));
 }
 
-TEST_P(ConsultationsRun, AValueThatDoesNotConvertEndsTheRunKeepingTheRowsBefore) {
+TEST_P(ConsultationsRun, AValueThatDoesNotConvertEndsTheRunAndIsUndoneOnASqlBase) {
   struct Case {
     std::string record;
     std::string error;
@@ -372,12 +372,16 @@ TEST_P(ConsultationsRun, AValueThatDoesNotConvertEndsTheRunKeepingTheRowsBefore)
     ExpectTheCheckRefuses(kConsultations);
     const app::RunResult result = RunPastTheCheck();
     ASSERT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), Ansi(c.error));
+    EXPECT_EQ(ErrorBoxText(), FailureText(Ansi(c.error)));
+    EXPECT_FALSE(LogHas("1 consultations"));
+    EXPECT_FALSE(LogHas("Fin"));
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      continue;
+    }
     const auto rows = MotConsu();
     ASSERT_EQ(rows.size(), 1u);
     ExpectRow(rows.at(1), 12, QDate(2001, 3, 5), 1, "Toux");
-    EXPECT_FALSE(LogHas("1 consultations"));
-    EXPECT_FALSE(LogHas("Fin"));
   }
 }
 

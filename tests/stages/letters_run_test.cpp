@@ -407,8 +407,9 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
     }();
 
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(result.message, c.message(documentFolder));
-    EXPECT_EQ(runBase.RowCount("LETTERS"), c.rows);
+    EXPECT_EQ(result.message, FailureText(c.message(documentFolder)));
+    // A SQL base's rows are undone; the documents copied stay.
+    EXPECT_EQ(runBase.RowCount("LETTERS"), UndoneOnFailure() ? 0 : c.rows);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(documentFolder + "Doc B.RTF")));
     EXPECT_FALSE(QFileInfo(QString::fromStdString(documentFolder + "LET2.HED")).isFile());
     EXPECT_EQ(QFileInfo(QString::fromStdString(documentFolder + "LET1.HED")).isFile(), c.rows == 1);

@@ -317,7 +317,12 @@ TEST_P(PatientsRun, RecordsThatEndTheRun) {
     ExpectTheCheckRefuses("GLB PATIENT.txt");
     const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), Ansi(c.message));
+    EXPECT_EQ(ErrorBoxText(), FailureText(Ansi(c.message)));
+    EXPECT_FALSE(LogHas(Ansi("1 patients importés")));
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      continue;
+    }
     std::vector<int64_t> patients;
     for (const auto& [id, row] : Rows("PATIENTS", "PATIENTS_ID")) patients.push_back(id);
     EXPECT_EQ(patients, c.patients);

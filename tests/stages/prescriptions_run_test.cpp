@@ -310,7 +310,8 @@ TEST_P(PrescriptionsRun, CodesThatAreNoNumbersEndTheRun) {
     ExpectTheCheckRefuses(c.item == "4x;A;PA;RA" ? kPrescriptions : kLinks);
     const app::RunResult result = RunPastTheCheck();
     EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(ErrorBoxText(), c.message + Ansi(" n'est pas une valeur entière correcte"));
+    EXPECT_EQ(ErrorBoxText(), FailureText(c.message + Ansi(" n'est pas une valeur entière correcte")));
+    if (UndoneOnFailure()) ExpectUndone();
     EXPECT_FALSE(LogHas("Fin"));
   }
 }

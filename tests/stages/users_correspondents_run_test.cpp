@@ -92,9 +92,15 @@ TEST_P(PractitionersRun, UserRecordsThatEndTheRun) {
     const std::string shown = ErrorBoxText();
     EXPECT_EQ(result.message, shown);
     if (c.exact) {
-      EXPECT_EQ(shown, c.message);
+      EXPECT_EQ(shown, FailureText(c.message));
     } else {
       EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+      EXPECT_TRUE(QByteArray::fromStdString(shown).endsWith(QByteArray::fromStdString(FailureText("")))) << shown;
+    }
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      EXPECT_EQ(script().LogLines().size(), 1u);
+      continue;
     }
     // The rows posted before stay; nothing after; no count line, no "Fin".
     const auto users = Rows("MEDECINS", "MEDECINS_ID");
@@ -184,9 +190,14 @@ TEST_P(PractitionersRun, CorrespondentRecordsThatEndTheRun) {
     const std::string shown = ErrorBoxText();
     EXPECT_EQ(result.message, shown);
     if (c.exact) {
-      EXPECT_EQ(shown, c.message);
+      EXPECT_EQ(shown, FailureText(c.message));
     } else {
       EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+      EXPECT_TRUE(QByteArray::fromStdString(shown).endsWith(QByteArray::fromStdString(FailureText("")))) << shown;
+    }
+    if (UndoneOnFailure()) {
+      ExpectUndone();
+      continue;
     }
     const auto correspondents = Rows("MEDTRAIT", "MEDTRAIT_ID");
     EXPECT_EQ(correspondents.size(), 2u);

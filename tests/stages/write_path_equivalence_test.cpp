@@ -107,6 +107,6 @@ TEST_P(WritePathEquivalence, GroupedWritesGiveTheRowsAndLogOfRowByRowWrites) {
   EXPECT_GT(grouped.tables.at("MOTCONSU").size(), 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(SqlBases, WritePathEquivalence, QN_SQL_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(SqlBases, WritePathEquivalence, QN_WRITE_PATH_FLAVOURS);
 
 }  // namespace

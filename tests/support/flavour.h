@@ -38,3 +38,10 @@ std::string FlavourTestName(const testing::TestParamInfo<Flavour>& info);
 #define QN_SQL_FLAVOURS                                                                  \
   testing::Values(testing_support::Flavour::Sqlite, testing_support::Flavour::Postgres), \
       testing_support::FlavourTestName
+
+// The SQL bases a write path serves: SQLite, PostgreSQL through its own
+// client and through ODBC.
+#define QN_WRITE_PATH_FLAVOURS                                                          \
+  testing::Values(testing_support::Flavour::Sqlite, testing_support::Flavour::Postgres, \
+                  testing_support::Flavour::PostgresOdbc),                              \
+      testing_support::FlavourTestName

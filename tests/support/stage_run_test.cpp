@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "app/run/undo_notice.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "tests/support/postgres_server.h"
@@ -46,11 +47,24 @@ app::RunResult StageRunTest::Run(const std::vector<stages::MessageAnswer>& answe
   view_->script().SetDebugChecked(debug);
   view_->script().Answer(stages::MessageAnswer::Yes);
   for (stages::MessageAnswer answer : answers) view_->script().Answer(answer);
+  before_ = base_->TakeSnapshot();
+  base_->CloseDirect();
   app::ImportRun run(*session_, *view_, passwords_);
   if (!checkBeforePurge_) run.SkipCheckBeforePurge();
   app::RunResult result = run.Button1Click();
   findings_ = run.findings();
   return result;
+}
+
+std::string StageRunTest::FailureText(const std::string& message) const {
+  return UndoneOnFailure() ? message + "\r" + platform::Ansi(app::kBaseRestored) : message;
+}
+
+void StageRunTest::ExpectUndone() {
+  ASSERT_FALSE(script().LogLines().empty());
+  EXPECT_EQ(script().LogLines().back(), platform::Ansi(app::kBaseRestored));
+  EXPECT_EQ(base_->TakeSnapshot(), before_);
+  base_->CloseDirect();
 }
 
 app::RunResult StageRunTest::RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers, bool debug) {

@@ -78,6 +78,16 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
 
   // The text of the one error box that ended the run.
   std::string ErrorBoxText();
+  // Whether a run that fails after its purge is undone on this base.
+  bool UndoneOnFailure() const { return IsSql(); }
+  // The error box of a run that failed with `message`: the undo's line
+  // after it where the run is undone.
+  std::string FailureText(const std::string& message) const;
+  // The base's rows when the last Run started (TestBase::TakeSnapshot).
+  const TestBase::Snapshot& RowsBeforeRun() const { return before_; }
+  // After a failed run that is undone: the base as before it, and the
+  // undo's line last in the log.
+  void ExpectUndone();
   bool LogHas(const std::string& line);
   // The log lines in order, between the line `after` (excluded) and the end.
   std::vector<std::string> LogAfter(const std::string& after);
@@ -90,6 +100,7 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   std::unique_ptr<TestBase> base_;
   NoPassword passwords_;
   std::unique_ptr<ScriptedRunView> view_;
+  TestBase::Snapshot before_;
   bool checkBeforePurge_ = true;
   std::vector<std::string> findings_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <algorithm>
 #include <atomic>
 
 #include "database/destination_schema.h"
@@ -186,7 +187,7 @@ std::vector<int64_t> TestBase::IntegerColumn(const std::string& table, const std
 }
 
 std::vector<std::vector<engine::Value>> TestBase::ReadTable(const std::string& table,
-                                                            std::vector<std::string>& fieldNames) {
+                                                            std::vector<std::string>& fieldNames, bool release) {
   std::vector<std::vector<engine::Value>> rows;
   std::unique_ptr<engine::Cursor> cursor = Direct().OpenTable(table, "");
   fieldNames.clear();
@@ -197,8 +198,40 @@ std::vector<std::vector<engine::Value>> TestBase::ReadTable(const std::string& t
     rows.push_back(values);
   }
   cursor.reset();
-  CloseDirect();
+  if (release) CloseDirect();
   return rows;
+}
+
+namespace {
+
+// A value as text, whatever the process's date settings.
+std::string SnapshotText(const engine::Value& value) {
+  switch (value.kind()) {
+    case engine::Value::Kind::Date: return value.date().toString(Qt::ISODate).toStdString();
+    case engine::Value::Kind::Time: return value.time().toString(Qt::ISODateWithMs).toStdString();
+    case engine::Value::Kind::DateTime: return value.dateTime().toString(Qt::ISODateWithMs).toStdString();
+    default: return engine::ValueToText(value);
+  }
+}
+
+}  // namespace
+
+TestBase::Snapshot TestBase::TakeSnapshot() {
+  Snapshot snapshot;
+  std::vector<std::string> tables = Direct().TableNames();
+  for (const std::string& table : tables) {
+    std::vector<std::string>& rows = snapshot[table];
+    std::vector<std::string> fieldNames;
+    for (const std::vector<engine::Value>& values : ReadTable(table, fieldNames, false)) {
+      std::string row;
+      for (const engine::Value& value : values) {
+        row += std::to_string(static_cast<int>(value.kind())) + ":" + SnapshotText(value) + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end());
+  }
+  return snapshot;
 }
 
 std::vector<std::vector<engine::Value>> TestBase::TableRows(const std::string& table) {

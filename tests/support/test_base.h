@@ -92,12 +92,18 @@ class TestBase {
   // order; the connection is released afterwards.
   std::map<int64_t, Row> Rows(const std::string& table, const std::string& idField);
   std::vector<std::vector<engine::Value>> TableRows(const std::string& table);
+  // Every row of every table as text, sorted within its table: two
+  // snapshots are equal when the base holds the same rows.
+  using Snapshot = std::map<std::string, std::vector<std::string>>;
+  Snapshot TakeSnapshot();
 
  private:
   // The folder, the alias and the database of the flavour.
   void Create();
-  // Every row of `table` in table order, with the names of its fields.
-  std::vector<std::vector<engine::Value>> ReadTable(const std::string& table, std::vector<std::string>& fieldNames);
+  // Every row of `table` in table order, with the names of its fields;
+  // `release`: the connection is released afterwards.
+  std::vector<std::vector<engine::Value>> ReadTable(const std::string& table, std::vector<std::string>& fieldNames,
+                                                    bool release = true);
 
   std::unique_ptr<engine::Session> ownSession_;
   engine::Session* session_;

@@ -5,6 +5,7 @@
 #   (b) qnimport import into a fresh SQLite base
 #   (c) qnimport import into a fresh PostgreSQL base, on a server with its
 #       default, durable settings (fsync on)
+#   (c') the same through QODBC and psqlODBC (flavour pgodbc)
 #   (d) sqlite3 .import of the fifteen files in one transaction
 #   (e) PostgreSQL COPY of the fifteen files
 # Prints the median of each, the ratios a/d, b/d and c/e, the peak resident
@@ -17,7 +18,9 @@
 #
 #   tools/bench/bench_import.sh [SCALE] [RUNS] [BUILD_DIR]
 #
-# FLAVOURS="paradox sqlite" leaves PostgreSQL out (all three by default).
+# FLAVOURS="paradox sqlite" leaves PostgreSQL out (the first three by
+# default); FLAVOURS="pg pgodbc" times PostgreSQL through its own client and
+# through QODBC and psqlODBC, and prints the ratio c'/c.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scale=${1:-1}
@@ -62,6 +65,13 @@ HOST=127.0.0.1
 PORT=$port
 DATABASE NAME=bench
 USER NAME=qnimport
+[alias BENCH_PGODBC]
+DRIVER=POSTGRESQL
+HOST=127.0.0.1
+PORT=$port
+DATABASE NAME=benchodbc
+USER NAME=qnimport
+ODBC DRIVER=PostgreSQL Unicode
 EOF
 
 echo "Sample of scale $scale..."
@@ -92,6 +102,9 @@ fresh_base() {
     pg) rm -rf "$work/base-pg"
         psql_base postgres -c "DROP DATABASE IF EXISTS bench" -c "CREATE DATABASE bench" 2>/dev/null
         "$qnimport" init-base "$work/base-pg" --alias BENCH_PG >/dev/null ;;
+    pgodbc) rm -rf "$work/base-pgodbc"
+            psql_base postgres -c "DROP DATABASE IF EXISTS benchodbc" -c "CREATE DATABASE benchodbc" 2>/dev/null
+            "$qnimport" init-base "$work/base-pgodbc" --alias BENCH_PGODBC >/dev/null ;;
   esac
 }
 
@@ -164,11 +177,12 @@ done
 figure[copy]=$(printf '%s\n' "${times[@]}" | median)
 echo "PostgreSQL COPY: ${figure[copy]} s (runs: ${times[*]})"
 
-awk -v a="${figure[paradox]:-0}" -v b="${figure[sqlite]:-0}" -v c="${figure[pg]:-0}" \
+awk -v a="${figure[paradox]:-0}" -v b="${figure[sqlite]:-0}" -v c="${figure[pg]:-0}" -v o="${figure[pgodbc]:-0}" \
     -v d="${figure[sqlite3]}" -v e="${figure[copy]}" 'BEGIN {
   if (a) printf "a/d (Paradox / sqlite3 .import)   %.2f\n", a / d
   if (b) printf "b/d (SQLite / sqlite3 .import)    %.2f\n", b / d
   if (c) printf "c/e (PostgreSQL / COPY)           %.2f\n", c / e
+  if (c && o) printf "c\x27/c (PostgreSQL ODBC / native)  %.2f\n", o / c
 }'
 
 # Linearity: the same imports on a sample four times the size.

@@ -156,7 +156,7 @@ TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
   EXPECT_EQ(base.RowCount("ROWS_T"), 565);
 }
 
-INSTANTIATE_TEST_SUITE_P(SqlBases, RefusedGroup, QN_SQL_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(SqlBases, RefusedGroup, QN_WRITE_PATH_FLAVOURS);
 
 // A table that this run fills and updates by other columns than its key
 // gets statistics as it grows, without which PostgreSQL joins each group of

@@ -124,7 +124,7 @@ TEST_P(GroupedWritesTest, RowsSentManyPerStatementAreStoredAsRowsWrittenOneByOne
   EXPECT_EQ(grouped.classes, rowByRow.classes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, GroupedWritesTest, QN_SQL_FLAVOURS);
+INSTANTIATE_TEST_SUITE_P(Flavours, GroupedWritesTest, QN_WRITE_PATH_FLAVOURS);
 
 }  // namespace
 }  // namespace engine
