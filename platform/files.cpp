@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,18 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   struct stat a {}, b {};
   return ::stat(NativePath(second).c_str(), &b) == 0 && ::stat(NativePath(first).c_str(), &a) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<std::string> CanonicalPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(NativePath(path).c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return Utf8ToAnsi(resolved.get());
+}
+
+std::optional<std::string> LinkTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(NativePath(path).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  return CanonicalPath(path);
 }
 
 bool DeleteFile(const std::string& path) {

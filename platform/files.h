@@ -23,6 +23,13 @@ bool DirectoryExists(const std::string& path);
 // True when both paths name one existing file (the same file on disk).
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// The absolute path of what `path` names, every link and "." or ".."
+// resolved; nothing when it names nothing.
+std::optional<std::string> CanonicalPath(const std::string& path);
+// Where a symbolic link at `path` finally leads (CanonicalPath), or nothing
+// when `path` is no link or leads nowhere.
+std::optional<std::string> LinkTarget(const std::string& path);
+
 // Deletes a file. False when it could not be deleted, a missing file included.
 bool DeleteFile(const std::string& path);
 

@@ -190,6 +190,9 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
     return false;
   }
   PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName);
+  if (const std::optional<std::string> line = LinkedDocumentLine(run.LettersFolder(), *search.path)) {
+    run.view.AddLogLine(*line);
+  }
   if (std::optional<std::string> refusal = row.Write()) {
     run.view.AddLogLine(*refusal + " on IdItem " + letter.code);
     row.Abandon();

@@ -62,6 +62,16 @@ DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::s
   return {std::nullopt, {SeveralCandidatesLine(name, found)}};
 }
 
+std::optional<std::string> LinkedDocumentLine(const std::string& lettersFolder, const std::string& document) {
+  const std::optional<std::string> target = platform::LinkTarget(document);
+  if (!target) return std::nullopt;
+  const std::string inside = platform::AddBackslash(platform::CanonicalPath(lettersFolder).value_or(lettersFolder));
+  if (target->rfind(inside, 0) == 0) return std::nullopt;
+  return platform::Ansi("Le document ") + platform::FileNameOf(document) +
+         platform::Ansi(" du dossier des courriers est un lien vers ") + *target +
+         platform::Ansi(" : c'est ce fichier qui a été copié dans la base.");
+}
+
 PlacedDocument::PlacedDocument(const std::string& source, const std::string& documentFolder,
                                const std::string& fileName)
     : path_(platform::AddBackslash(documentFolder) + fileName) {

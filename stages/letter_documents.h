@@ -35,6 +35,11 @@ struct DocumentSearch {
 // only in case are not chosen between.
 DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::string& name);
 
+// For the log, when the document found in the letters folder is a link to
+// a file outside it, whose content is what the base receives; nothing
+// otherwise.
+std::optional<std::string> LinkedDocumentLine(const std::string& lettersFolder, const std::string& document);
+
 // A letter's document copied into the document folder and renamed there to
 // `fileName`, replacing a file of that name (an earlier run's); the copy is
 // made under `fileName` at once when it can be created there. Unless

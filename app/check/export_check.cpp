@@ -30,6 +30,8 @@ namespace {
 namespace files = stages::export_files;
 using platform::AnsiToQString;
 
+constexpr int64_t kRecordsBetweenYields = 4096;
+
 // The run reads its dates with '/' between day, month and year.
 constexpr char kRunDateSeparator = '/';
 // The longest value an export record may hold. The longest texts of a
@@ -47,7 +49,8 @@ class ExportCheck {
         lettersFolder_(std::move(lettersFolder)),
         sqlBase_(options.sqlBase),
         baseFolder_(options.baseFolder),
-        nearestForms_(options.nearestForms) {}
+        nearestForms_(options.nearestForms),
+        yield_(options.yield) {}
 
   ExportProblems Run() {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
@@ -80,6 +83,7 @@ class ExportCheck {
     // Read as Windows-1252, its records would only tell of its encoding again.
     if (wronglyEncoded_.count(file) != 0) return;
     ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+      if (yield_ && ++recordsRead_ % kRecordsBetweenYields == 0) yield_();
       if (record.number == 1) CheckKeyColumns(file, record.header);
       WarnOfNulBytes(file, record);
       RequireSaneLengths(file, record);
@@ -486,6 +490,8 @@ class ExportCheck {
   const bool sqlBase_;
   const std::string baseFolder_;
   std::optional<NearestFormTally> nearestForms_;
+  const std::function<void()> yield_;
+  int64_t recordsRead_ = 0;
   // The first record of each code that may not come twice, by file.
   std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
   ExportProblems problems_;

@@ -5,6 +5,7 @@
 // (warnings).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct ExportCheckOptions {
   // With it, every value read is looked at, and its warnings follow the
   // others.
   std::optional<NearestFormTally> nearestForms;
+  // Called every few thousand records, so that a window keeps up while a
+  // large export is read; it may raise to stop the check.
+  std::function<void()> yield;
 };
 
 // The problems of the export in `exportFolder`, file after file in the

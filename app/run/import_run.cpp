@@ -369,6 +369,7 @@ std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   ExportCheckOptions options;
   options.sqlBase = run.IsSqlBase;
   options.baseFolder = run.BaseFolder();
+  options.yield = [this] { view_.Yield(); };
   std::vector<std::string> errors;
   findings_.clear();
   for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) {

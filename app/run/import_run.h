@@ -19,8 +19,8 @@
 // One program start performs at most one run: once the export files have
 // been found, Button1Click refuses to start again, unless the run was
 // refused before it changed anything for a reason that may pass (the base
-// held by another run, the SQL password not given): the buttons are then
-// enabled again.
+// held by another run, the SQL password not given, an export the check
+// refused, to be corrected): the buttons are then enabled again.
 //
 // One run at a time per base: a run holds its base folder (the lock file
 // QNIMPORT.LCK in it) from before the set-up, and a SQL base on its server

@@ -90,14 +90,15 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
 
   // A run as `qnimport import` makes it, in the test's process; `end` is
   // given the run once it ended.
-  void RunInProcess(bool checkBeforePurge,
-                    const std::function<void(const app::ImportRun&, const app::RunResult&)>& end) {
+  void RunInProcess(bool checkBeforePurge, const std::function<void(const app::ImportRun&, const app::RunResult&)>& end,
+                    const std::function<void(testing_support::ScriptedRunView&)>& prepare = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
     const std::string dateFormat = platform::ShortDateFormat();
     testing_support::ScriptedRunView view;
     view.script().SetFolders(exportFolder_, exportFolder_ + "Courrier", base_->Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
+    if (prepare) prepare(view);
     testing_support::NoPassword passwords;
     {
       app::ImportRun run(*session_, view, passwords);
@@ -721,6 +722,28 @@ TEST_P(EndToEnd, TheCheckNamesTheRecordsTheRunSetsAside) {
   EXPECT_EQ(predicted, setAside);
   EXPECT_EQ(predicted.count("GLB PATIENT.txt"), 1u);
   EXPECT_EQ(predicted.count("COU COURRIER GENERE.txt"), 1u);
+}
+
+// The check lets the window keep up while it reads; the program closed
+// then stops the run before its purge, the earlier import as it was.
+TEST_P(EndToEnd, ClosingTheProgramDuringTheCheckLeavesTheBaseAsItWas) {
+  ASSERT_EQ(RunProgram(), 0);
+  const std::map<std::string, QByteArray> before = BaseContent(*base_);
+  const testing_support::ScriptedRunView* shown = nullptr;
+  RunInProcess(
+      true,
+      [&](const app::ImportRun& run, const app::RunResult& result) {
+        // The window's closing raises, as the scripted view's does.
+        EXPECT_EQ(result.outcome, app::RunOutcome::Failed) << result.message;
+        EXPECT_EQ(result.message, "fermeture du programme");
+        EXPECT_FALSE(run.HasAccount());
+        EXPECT_TRUE(shown->Steps().empty()) << "closed in " << shown->Steps().front();
+      },
+      [&](testing_support::ScriptedRunView& view) {
+        view.script().CloseAtYield(1);
+        shown = &view;
+      });
+  EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EndToEnd,

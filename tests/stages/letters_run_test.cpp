@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "tests/platform/faulty_env.h"
 #include "tests/support/passwords.h"
 #include "tests/support/stage_run_test.h"
@@ -276,6 +278,29 @@ TEST_P(LettersRun, DocumentNamesThatAreNoPlainFileNames) {
   EXPECT_EQ(LetterLog(), expected);
   EXPECT_EQ(DocumentFolderNames(), (std::vector<std::string>{"LET1.HED"}));
   EXPECT_EQ(Document("LET1.HED"), "permise");
+}
+
+// A document of the letters folder that is a link to a file elsewhere is
+// copied from that file, and the log says so; a link within the folder is
+// no news.
+TEST_P(LettersRun, ADocumentLinkedOutsideTheLettersFolderIsTold) {
+  WriteFile(ExportFolder() + "/ailleurs.rtf", "ailleurs");
+  WriteDocument("Voisin.RTF", "voisin");
+  ASSERT_TRUE(QFile::link(QString::fromUtf8(ExportFolder() + "/ailleurs.rtf"),
+                          QString::fromUtf8(LettersFolder() + "Lien.RTF")));
+  ASSERT_TRUE(QFile::link(QString::fromUtf8(LettersFolder() + "Voisin.RTF"),
+                          QString::fromUtf8(LettersFolder() + "Proche.RTF")));
+  WriteLetters({"1;7;01/02/2004;A;Lien", "2;7;01/02/2004;B;Proche"});
+  const app::RunResult result = Run();
+  ASSERT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+
+  EXPECT_EQ(Document("LET1.HED"), "ailleurs");
+  EXPECT_EQ(Document("LET2.HED"), "voisin");
+  const std::string target = *platform::CanonicalPath(ExportFolder() + "/ailleurs.rtf");
+  EXPECT_EQ(LetterLog(),
+            (std::vector<std::string>{Ansi("Le document Lien.RTF du dossier des courriers est un lien vers ") + target +
+                                          Ansi(" : c'est ce fichier qui a été copié dans la base."),
+                                      Ansi("2 courriers importés.")}));
 }
 
 // Documents of an export written on Windows: names in Windows-1252 in the

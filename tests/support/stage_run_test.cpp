@@ -87,6 +87,7 @@ void StageRunTest::ExpectTheCheckRefuses(const std::string& exportFile) {
   const std::vector<std::string>& log = script().LogLines();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [&](const std::string& line) { return line.rfind("Erreur : " + exportFile, 0) == 0; }));
+  EXPECT_TRUE(view_->ImportEnabled() && view_->CloseEnabled());
   for (const auto& [table, rows] : before) EXPECT_EQ(Rows(table, table + "_ID"), rows) << table;
   base().CloseDirect();
 }

@@ -63,7 +63,8 @@ class StageRunTest : public testing::TestWithParam<Flavour> {
   // does with a record that stops it.
   app::RunResult RunPastTheCheck(const std::vector<stages::MessageAnswer>& answers = {}, bool debug = false);
   // A run refused by the check before the purge, for an error in
-  // `exportFile`: the error box and the log name it, the base's rows stay.
+  // `exportFile`: the error box and the log name it, the base's rows stay,
+  // and the run may be started again once the export is corrected.
   void ExpectTheCheckRefuses(const std::string& exportFile);
   ScriptedView& script() { return view_->script(); }
   // What the check before the last run's purge found (import_run.h).
