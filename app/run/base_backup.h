@@ -7,7 +7,9 @@
 // the folder of tables the connection really uses, an alias's included), of
 // a table's own kinds (.DB, .MB, .PX, index files, PATIENTS' Patients.FLD),
 // the base's settings file GRAVOTIK.VER, and every document of the base's
-// Letters folder (which the letters stage overwrites), under Letters/. Its
+// Letters folder (which the letters stage overwrites), under Letters/. On a
+// SQL server, whose rows the server undoes, it holds the settings file and
+// the documents only (a plan without tables). Its
 // listing (backup_listing.h) is written last: a folder without it is a
 // backup whose making was cut short, never used.
 //

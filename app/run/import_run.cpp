@@ -122,7 +122,10 @@ RunResult ImportRun::Button1Click() {
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
-  if (result.outcome == RunOutcome::Completed && !backupFolder_.empty()) ClearRunUnderWay(context_->BaseFolder());
+  if (result.outcome == RunOutcome::Completed && !backupFolder_.empty()) {
+    ClearRunUnderWay(context_->BaseFolder());
+    if (onlyFolder_) DiscardBackup(backupFolder_);
+  }
   SaveAccount(result);
   ReleaseBase();
   inProgress_ = false;
@@ -147,9 +150,14 @@ void ImportRun::BackUpBeforePurge(std::function<void(const std::string&)> made) 
 void ImportRun::BackUp(stages::RunContext& run) {
   BackupPlan plan;
   plan.baseFolder = run.BaseFolder();
-  // The tables the connection really uses: an alias may lead elsewhere.
-  plan.tablesFolder = run.DB1.ResolvedParam("PATH");
-  plan.tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
+  // A SQL server undoes the run's rows itself (the run is one transaction):
+  // its backup holds the base folder's files only, the Letters documents.
+  onlyFolder_ = run.DB1.connection().IsSqlServer();
+  if (!onlyFolder_) {
+    // The tables the connection really uses: an alias may lead elsewhere.
+    plan.tablesFolder = run.DB1.ResolvedParam("PATH");
+    plan.tables = TablesWrittenByARun(run.BaseFolder(), run.DB1.connection().TableNames());
+  }
   const std::string backup = BackUpBase(plan, QDateTime::currentDateTime());
   try {
     MarkRunUnderWay(run.BaseFolder(), backup);
@@ -158,6 +166,8 @@ void ImportRun::BackUp(stages::RunContext& run) {
     throw;
   }
   backupFolder_ = backup;
+  // Without the rows, such a backup is no way back once the run completed.
+  if (onlyFolder_) return;
   account_.SetBackupFolder(backup);
   backupMade_(backup);
 }
@@ -345,7 +355,7 @@ RunResult ImportRun::Run() {
   if (backupDeclined_) view_.AddLogLine(platform::Ansi(kNoUndo));
 
   view_.StagesPlanned(PlanStages());
-  if (backupMade_ && !run.DB1.connection().IsSqlServer()) BackUp(run);
+  if (backupMade_) BackUp(run);
   engine::paradox::ResetNearestFormCounts();
   purgeReached_ = true;
   step_ = platform::Ansi(kPurgeStep);
@@ -422,6 +432,9 @@ void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
 
 std::string ImportRun::Undo() {
   if (!UndoWrites()) return UndoIfBackedUp();
+  // The server took the rows back; the documents come back from the backup.
+  const std::string documents = UndoIfBackedUp();
+  if (!documents.empty() && !undone_) return documents;
   undone_ = true;
   return platform::Ansi(kBaseRestored);
 }

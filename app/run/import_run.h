@@ -195,6 +195,7 @@ class ImportRun {
   std::string failurePlace_;
   std::function<void(const std::string&)> backupMade_;
   std::string backupFolder_;  // this run's, once made
+  bool onlyFolder_ = false;   // the backup holds no table: the server undoes them
   // The log's first line: an interrupted run's base put back.
   std::string recoveredLine_;
   bool backupDeclined_ = false;

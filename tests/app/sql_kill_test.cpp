@@ -2,24 +2,39 @@
 // (SQLite, PostgreSQL): whenever it dies, the base's rows are those it held
 // before the run, every table, row and counter, since the run's writes
 // belong to one transaction that the server undoes with the lost
-// connection. The base first holds another practice, imported in full.
+// connection; the documents of the base's Letters folder come back from the
+// backup made before the purge (by `qnimport restore`, or by the next run).
+// A run that fails after its letters stage puts both back itself. The base
+// first holds another practice, imported in full.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "app/run/import_run.h"
+#include "app/run/undo_notice.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "platform/errors.h"
+#include "tests/support/passwords.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/program.h"
+#include "tests/support/scripted_run_view.h"
 #include "tests/support/test_base.h"
 #include "tests/support/test_exports.h"
 
 namespace {
+
+// Each document's name and the SHA-256 of its bytes.
+using Documents = std::map<std::string, std::string>;
 
 using testing_support::Flavour;
 using testing_support::TestBase;
@@ -49,6 +64,25 @@ class SqlKill : public testing::TestWithParam<Flavour> {
             "--yes"};
   }
 
+  // The documents of the base's Letters folder.
+  Documents Letters() const {
+    Documents documents;
+    const QDir letters(platform::AnsiToQString(base_->Folder() + "/Letters"));
+    for (const QString& name : letters.entryList(QDir::Files)) {
+      QFile file(letters.filePath(name));
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+      documents[name.toStdString()] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    return documents;
+  }
+
+  bool RunUnderWay() const { return QFile::exists(platform::AnsiToQString(base_->Folder() + "/QNIMPORT.RUN")); }
+
+  QStringList Backups() const {
+    const QDir folder(platform::AnsiToQString(base_->Folder()));
+    return QDir(folder.absolutePath() + "/..").entryList({folder.dirName() + ".backup-*"}, QDir::Dirs);
+  }
+
   QTemporaryDir dir_;
   std::unique_ptr<engine::Session> session_;
   std::unique_ptr<TestBase> base_;
@@ -73,6 +107,10 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
   base_->CloseDirect();
   ASSERT_NE(rowsAfter, rowsBefore);
   ASSERT_EQ(testing_support::RunProgram(ImportOf(before), environment).exitCode, 0);
+  // The documents of both practices: the first one's, and those of the
+  // second one's that the first one's did not replace.
+  const Documents lettersBefore = Letters();
+  ASSERT_FALSE(lettersBefore.empty());
 
   int struck = 0;
   for (int kill = 1; kill <= kKills; ++kill) {
@@ -96,9 +134,71 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
     }
     ++struck;
     EXPECT_EQ(rows, rowsBefore);
+    // Killed after its purge: the sign of a run under way names its backup,
+    // which puts the documents back, by a restore or by the next run.
+    if (RunUnderWay()) {
+      if (struck % 2 == 1) {
+        const testing_support::ProgramOutcome restored =
+            testing_support::RunProgram({"restore", platform::AnsiToQString(base_->Folder())}, environment);
+        EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+        EXPECT_FALSE(RunUnderWay());
+      } else {
+        const testing_support::ProgramOutcome next = testing_support::RunProgram(ImportOf(before), environment);
+        EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+        EXPECT_TRUE(next.out.contains("interrompue avant sa fin") || next.err.contains("interrompue avant sa fin"))
+            << next.out.toStdString();
+        EXPECT_EQ(base_->TakeSnapshot(), rowsBefore);
+        base_->CloseDirect();
+      }
+    }
+    EXPECT_EQ(Letters(), lettersBefore);
     if (HasFailure()) break;
   }
   EXPECT_GT(struck, kKills / 2);
+}
+
+// A run that fails after its letters stage copied the other practice's
+// documents over those of the base: the server undoes the rows, the backup
+// the documents, and the log and the error box say the base is as before.
+TEST_P(SqlKill, ARunThatFailsAfterItsLettersPutsTheDocumentsBack) {
+  const std::string before = platform::QStringToAnsi(dir_.path()) + "/before/";
+  const std::string failed = platform::QStringToAnsi(dir_.path()) + "/failed/";
+  testing_support::WriteSampleExport(before, 0.002);
+  testing_support::WriteSampleExport(failed, 0.004);
+  ASSERT_EQ(testing_support::RunProgram(ImportOf(before), testing_support::ProgramEnvironment(dir_.path())).exitCode,
+            0);
+  const TestBase::Snapshot rowsBefore = base_->TakeSnapshot();
+  base_->CloseDirect();
+  const Documents lettersBefore = Letters();
+  ASSERT_FALSE(lettersBefore.empty());
+
+  qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
+  std::vector<app::Stage> stages = app::StandardStages();
+  stages.insert(stages.begin() + 7, app::Stage{"Panne", "GLB PATIENT.txt", [](stages::RunContext&) {
+                                                 throw platform::FileError("Le fichier X est en panne");
+                                               }});
+  testing_support::ScriptedRunView view;
+  view.script().SetFolders(failed, failed + "Courrier", base_->Folder());
+  view.script().Answer(stages::MessageAnswer::Yes);
+  testing_support::NoPassword passwords;
+  app::RunResult result;
+  {
+    app::ImportRun run(*session_, view, passwords, std::move(stages));
+    run.BackUpBeforePurge([](const std::string&) {});
+    result = run.Button1Click();
+  }
+  qunsetenv("QNIMPORT_ENGINE_CONFIG");
+
+  const std::string undone = platform::Ansi(app::kBaseRestored);
+  EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
+  EXPECT_EQ(result.message, "Le fichier X est en panne\r" + undone);
+  ASSERT_FALSE(view.script().LogLines().empty());
+  EXPECT_EQ(view.script().LogLines().back(), undone);
+  EXPECT_EQ(base_->TakeSnapshot(), rowsBefore);
+  base_->CloseDirect();
+  EXPECT_EQ(Letters(), lettersBefore);
+  EXPECT_FALSE(RunUnderWay());
+  EXPECT_TRUE(Backups().isEmpty()) << "the backup went back into the base";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, SqlKill, QN_SQL_FLAVOURS);
