@@ -71,7 +71,8 @@ class SqlKill : public testing::TestWithParam<Flavour> {
     for (const QString& name : letters.entryList(QDir::Files)) {
       QFile file(letters.filePath(name));
       EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-      documents[name.toStdString()] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+      documents[name.toStdString()] =
+          QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
     }
     return documents;
   }
