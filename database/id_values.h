@@ -2,10 +2,18 @@
 // (KEY_NAME, LAST_VALUE) per table, holding the last identifier used.
 //
 // UpdateIDValues works through the run's query Query1, LireIDValues through
-// QryIDValues; both replace the query's statement at each call.
+// QryIDValues; both replace the query's statement when they run one.
+//
+// The run holds its base alone: the counters are read once, at the first
+// call, and then known in memory, each change still written to the base as
+// it is made. Where the names of the table could compare otherwise on
+// another server (two names alike but for case, a name asked in another
+// case than the table's, blanks at an end, a value that is no number),
+// every call reads the table as it did.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -38,9 +46,24 @@ class IdValues {
   void WriteCounter(const std::string& name, int64_t value);
 
  private:
+  struct Counter {
+    std::string name;  // as the table holds it
+    int64_t value = 0;
+  };
+  // Whether the counters known in memory answer for `name` (read at the
+  // first call).
+  bool Known(const std::string& name);
+  void ReadCounters();
+  void InsertCounter(const std::string& name, int64_t value);
+  // WriteCounter's update; false when it was refused (and told).
+  bool TryWriteCounter(const std::string& name, int64_t value);
+
   engine::Query& query1_;
   engine::Query& qryIDValues_;
   DatabaseNotifier& notifier_;
+  bool read_ = false;
+  bool knownInMemory_ = false;
+  std::map<std::string, Counter> counters_;  // by name in upper case
 };
 
 }  // namespace database

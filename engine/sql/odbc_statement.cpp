@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <cstring>
 
+#include "engine/sql/odbc_rows.h"
+
 namespace engine::sql {
 namespace {
 
@@ -208,7 +210,7 @@ bool OdbcStatement::Bind(size_t index, const QVariant& value, QSqlError& error) 
   return true;
 }
 
-bool OdbcStatement::Execute(const std::vector<QVariant>& binds, QSqlError& error) {
+bool OdbcStatement::Start(const std::vector<QVariant>& binds, QSqlError& error) {
   rowsAffected_ = -1;
   if (binds.size() != parameters_.size()) {
     error = QSqlError(QStringLiteral("QODBC: Unable to bind variable"),
@@ -225,11 +227,39 @@ bool OdbcStatement::Execute(const std::vector<QVariant>& binds, QSqlError& error
     SQLFreeStmt(handle_, SQL_CLOSE);
     return false;
   }
-  SQLLEN rows = -1;
-  if (r != SQL_NO_DATA && Succeeded(SQLRowCount(handle_, &rows))) rowsAffected_ = rows;
   if (r == SQL_NO_DATA) rowsAffected_ = 0;
+  return true;
+}
+
+bool OdbcStatement::Execute(const std::vector<QVariant>& binds, QSqlError& error) {
+  if (!Start(binds, error)) return false;
+  SQLLEN rows = -1;
+  if (rowsAffected_ != 0 && Succeeded(SQLRowCount(handle_, &rows))) rowsAffected_ = rows;
   SQLFreeStmt(handle_, SQL_CLOSE);
   return true;
+}
+
+bool OdbcStatement::Query(const std::vector<QVariant>& binds, QSqlRecord& columns, const RowReader& row,
+                          QSqlError& error) {
+  columns.clear();
+  if (!Start(binds, error)) return false;
+  // The cursor closes however the reading ends, a reader's throw included.
+  struct Closer {
+    SQLHANDLE statement;
+    ~Closer() { SQLFreeStmt(statement, SQL_CLOSE); }
+  } closer{handle_};
+  SQLSMALLINT count = 0;
+  if (!Succeeded(SQLNumResultCols(handle_, &count))) count = 0;
+  for (int i = 1; i <= count; ++i) columns.append(DescribedColumn(handle_, i));
+  std::vector<QVariant> values(static_cast<size_t>(count));
+  SQLRETURN r = SQL_NO_DATA;
+  while (count > 0 && Succeeded(r = SQLFetch(handle_))) {
+    for (int i = 0; i < count; ++i) values[static_cast<size_t>(i)] = ColumnValue(handle_, i + 1, columns.field(i));
+    row(values);
+  }
+  const bool fetched = count == 0 || r == SQL_NO_DATA;
+  if (!fetched) error = Diagnostics(handle_, QStringLiteral("Unable to fetch next"));
+  return fetched;
 }
 
 }  // namespace engine::sql

@@ -22,11 +22,16 @@
 // A NULL of no known kind is declared as text. With `wideTexts` (a driver
 // that reads narrow texts in the locale's code page, psqlODBC's Unicode
 // driver), texts go as UTF-16, declared WVARCHAR, as QODBC sends them.
+//
+// Reads run the same way: the rows come back through Query, read as QtSql
+// reads them from a driver that hands texts over as UTF-8 (odbc_rows.h).
 #pragma once
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,10 +60,20 @@ class OdbcStatement {
   // The rows the last execution changed; -1 when the server did not say.
   int64_t RowsAffected() const { return rowsAffected_; }
 
+  // Runs a query with `binds` and reads every row it returns: `columns`
+  // set first (empty when the statement returns no rows), then `row`
+  // called with the values of each row in turn. False with `error` set as
+  // for Execute.
+  using RowReader = std::function<void(std::vector<QVariant>& values)>;
+  bool Query(const std::vector<QVariant>& binds, QSqlRecord& columns, const RowReader& row, QSqlError& error);
+
  private:
   struct Parameter;
   OdbcStatement(void* statementHandle, size_t parameters, bool wideTexts);
   bool Bind(size_t index, const QVariant& value, QSqlError& error);
+  // Binds `binds` and executes; false with `error` set, the statement
+  // closed, when that failed.
+  bool Start(const std::vector<QVariant>& binds, QSqlError& error);
 
   void* handle_;
   bool wideTexts_;

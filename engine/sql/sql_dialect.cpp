@@ -139,8 +139,9 @@ std::string SqlDialect::ReportedName(const QString& name) const {
   return platform::QStringToAnsi(name);
 }
 
-std::vector<FieldDef> SqlDialect::ResultFields(const QSqlQuery& query) const {
-  const QSqlRecord record = query.record();
+std::vector<FieldDef> SqlDialect::ResultFields(const QSqlQuery& query) const { return RecordFields(query.record()); }
+
+std::vector<FieldDef> SqlDialect::RecordFields(const QSqlRecord& record) const {
   std::vector<FieldDef> fields;
   for (int i = 0; i < record.count(); ++i) {
     const QSqlField f = record.field(i);

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -110,6 +111,9 @@ class SqlDialect {
   virtual std::vector<std::string> PrimaryKey(SqlSession& session, const std::string& table) const = 0;
   // The fields of the rows an executed statement returns.
   virtual std::vector<FieldDef> ResultFields(const QSqlQuery& query) const;
+  // The fields of rows whose columns QtSql describes as `record` (also
+  // rows read outside QtSql, odbc_statement.h).
+  std::vector<FieldDef> RecordFields(const QSqlRecord& record) const;
 
   // A value as bound to a statement; `target` is the type of the column it
   // goes to, when known.
@@ -165,8 +169,8 @@ class SqlDialect {
                                              size_t /*rows*/) const {
     return "";
   }
-  // Whether INSERT, UPDATE and DELETE go through the ODBC interface itself
-  // (odbc_statement.h) rather than through QtSql's own binding.
+  // Whether INSERT, UPDATE, DELETE and SELECT go through the ODBC interface
+  // itself (odbc_statement.h) rather than through QtSql's own binding.
   virtual bool PreparesThroughOdbc() const { return false; }
   // A writer that prepares and runs the write queue's statements on the
   // connection `db` through the server's own interface, QtSql left out

@@ -398,18 +398,51 @@ int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vecto
   CheckSchemaVersion();
   BeforeStatement(true);
   QSqlError error;
+  OdbcStatement* statement = OdbcPrepared(sql, error);
+  if (statement == nullptr || !statement->Execute(binds, error)) OdbcRefused(error);
+  WriteDone(sql, binds);
+  if (queue_) queue_->RanAtOnce(sql, binds);
+  return std::max<int64_t>(statement->RowsAffected(), 0);
+}
+
+RowSet SqlSession::SelectedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds,
+                                       const std::vector<FieldDef>* fieldsHint) {
+  RequireOpen();
+  CheckSchemaVersion();
+  BeforeStatement(false);
+  QSqlError error;
+  OdbcStatement* statement = OdbcPrepared(sql, error);
+  RowSet result;
+  QSqlRecord columns;
+  // The fields are known once the columns are: before the first row.
+  const auto describe = [&] {
+    const bool hinted = fieldsHint != nullptr && static_cast<int>(fieldsHint->size()) == columns.count();
+    result.fields = hinted ? *fieldsHint : dialect_->RecordFields(columns);
+  };
+  const auto read = [&](std::vector<QVariant>& values) {
+    if (result.fields.empty()) describe();
+    std::vector<Value> row;
+    row.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) row.push_back(dialect_->Read(values[i], result.fields[i]));
+    result.rows.push_back(std::move(row));
+  };
+  if (statement == nullptr || !statement->Query(binds, columns, read, error)) OdbcRefused(error);
+  if (columns.isEmpty()) throw EngineError(Ansi("L'instruction ne renvoie aucun enregistrement : ") + sql);
+  if (result.fields.empty()) describe();
+  return result;
+}
+
+OdbcStatement* SqlSession::OdbcPrepared(const std::string& sql, QSqlError& error) {
   auto found = odbcStatements_.find(sql);
-  if (found == odbcStatements_.end()) {
-    if (odbcStatements_.size() >= kMaxOdbcStatements) odbcStatements_.clear();
-    std::unique_ptr<OdbcStatement> prepared =
-        OdbcStatement::Prepare(QSqlDatabase::database(connectionName_, false), sql, error);
-    if (prepared) found = odbcStatements_.emplace(sql, std::move(prepared)).first;
-  }
-  if (found != odbcStatements_.end() && found->second->Execute(binds, error)) {
-    WriteDone(sql, binds);
-    if (queue_) queue_->RanAtOnce(sql, binds);
-    return std::max<int64_t>(found->second->RowsAffected(), 0);
-  }
+  if (found != odbcStatements_.end()) return found->second.get();
+  if (odbcStatements_.size() >= kMaxOdbcStatements) odbcStatements_.clear();
+  std::unique_ptr<OdbcStatement> prepared =
+      OdbcStatement::Prepare(QSqlDatabase::database(connectionName_, false), sql, error);
+  if (!prepared) return nullptr;
+  return odbcStatements_.emplace(sql, std::move(prepared)).first->second.get();
+}
+
+void SqlSession::OdbcRefused(QSqlError error) {
   if (!error.isValid()) {
     error = QSqlError(QStringLiteral("QODBC"), QStringLiteral("la connexion ODBC est inaccessible"),
                       QSqlError::ConnectionError);
@@ -566,6 +599,9 @@ void SqlSession::RecoverGroup() {
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
                           const std::vector<FieldDef>* fieldsHint) {
+  if (dialect_->PreparesThroughOdbc() && !IsWrite(sql)) {
+    return SelectedThroughOdbc(sql, binds, fieldsHint);
+  }
   QSqlQuery& query = Executed(sql, binds);
   RowSet result;
   if (!query.isSelect()) {

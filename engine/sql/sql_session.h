@@ -132,6 +132,16 @@ class SqlSession {
   // A write through the ODBC interface (SqlDialect::PreparesThroughOdbc):
   // the rows it changed; raises EngineError when the server refuses.
   int64_t ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds);
+  // A read through the ODBC interface (SqlDialect::PreparesThroughOdbc),
+  // as Select.
+  RowSet SelectedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds,
+                             const std::vector<FieldDef>* fieldsHint);
+  // The statement prepared through the ODBC interface; null with `error`
+  // set when the driver refused it.
+  OdbcStatement* OdbcPrepared(const std::string& sql, QSqlError& error);
+  // Raises the refusal of a statement through the ODBC interface, once the
+  // group is as it was before it.
+  [[noreturn]] void OdbcRefused(QSqlError error);
   void RequireOpen() const;
   // Runs a step of the transaction on this thread through QtSql; raises
   // EngineError when the server refuses it.
@@ -185,7 +195,7 @@ class SqlSession {
   std::unique_ptr<platform::ExclusiveFileLock> baseFileLock_;
   // Prepared statements by text, most recently used first.
   std::list<std::pair<std::string, QSqlQuery>> statements_;
-  // The writes prepared through the ODBC interface, by text.
+  // The statements prepared through the ODBC interface, by text.
   std::unordered_map<std::string, std::unique_ptr<OdbcStatement>> odbcStatements_;
   std::unordered_map<std::string, std::list<std::pair<std::string, QSqlQuery>>::iterator>
       statementByText_;

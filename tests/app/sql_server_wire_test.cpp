@@ -214,12 +214,12 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   }
 
   // Requests: no server cursor but QtSql's own, once per connection; each
-  // write prepared with one declaration, its texts at a fixed size, and
-  // run again through its handle. (Reads go through QtSql: a few per
-  // stage, each prepared again.)
+  // statement with values (writes and reads) prepared with one
+  // declaration, its texts at a fixed size, and run again through its
+  // handle, never unprepared.
   std::map<QString, std::set<QString>> declarations;
   std::map<QString, int> requests;
-  const QRegularExpression write(QStringLiteral(R"(^\s*(INSERT|UPDATE|DELETE)\b)"),
+  const QRegularExpression write(QStringLiteral(R"(^\s*(INSERT|UPDATE|DELETE|SELECT)\b)"),
                                  QRegularExpression::CaseInsensitiveOption);
   const QRegularExpression textSize(QStringLiteral(R"(VARCHAR\((\d+|MAX)\))"),
                                     QRegularExpression::CaseInsensitiveOption);
@@ -246,6 +246,7 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
   EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
   EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
+  EXPECT_EQ(requests[QStringLiteral("sp_unprepare")], 0);
 
   ExpectReviewedStatements(StatementTexts(log));
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the write path's tests (tests/engine/sql: the background thread of
+# grouped writes, the session, the writers of each server) with clang under
+# ThreadSanitizer into build-tsan/ (or $QN_TSAN_BUILD_DIR) and runs them.
+# Any report of a data race fails its test. The PostgreSQL tests run on the
+# server named by QNIMPORT_TEST_PG, or on a throwaway one started here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build_dir=${QN_TSAN_BUILD_DIR:-build-tsan}
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+start=$SECONDS
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQN_WERROR="$werror" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" ${QN_CMAKE_ARGS:-} >/dev/null
+nice cmake --build "$build_dir" -j"$(nproc)" --target engine_sql_test
+echo "tsan: built in $((SECONDS - start)) s"
+
+if [ -z "${QNIMPORT_TEST_PG:-}" ]; then
+  source scripts/pg-test-server.sh
+  pg_test_server_start
+  trap pg_test_server_stop EXIT
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export QNIMPORT_SHARED_DIR=${QNIMPORT_SHARED_DIR:-$(cd .. && pwd)/shared}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+start=$SECONDS
+status=0
+# Left out: the tests that start the stand-in SQL Server through QProcess,
+# whose fork in a process with threads ThreadSanitizer's runtime cannot
+# follow (it stops on an internal check, not on a race).
+ctest --test-dir "$build_dir/tests/engine/sql" --output-on-failure -j"$(nproc)" -E '^OdbcStatementTest\.' || status=1
+echo "tsan: ran in $((SECONDS - start)) s"
+exit "$status"
