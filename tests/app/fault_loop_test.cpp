@@ -162,6 +162,7 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
       }
       base.CloseDirect();
     } else {
+      ExpectTablesWhole(base.Folder());
       ExpectTablesRead(base.Folder());
       if (backUp_) ExpectBeforeUnlessCompleted(outcome, before, FilesOf(base.Folder()));
     }
@@ -199,14 +200,44 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
     EXPECT_TRUE(namesFile) << "no file named in: " << message;
   }
 
+  // The .DB files of the base, by name.
+  static std::vector<std::string> TablesOf(const std::string& folder) {
+    std::vector<std::string> names, tables;
+    EXPECT_EQ(platform::Env::Disk().List(folder, names), 0);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (name.size() >= 4 && platform::UpperAscii(name.substr(name.size() - 3)) == ".DB") tables.push_back(name);
+    }
+    return tables;
+  }
+
+  // As the run left them, before any opening repairs them: every table's
+  // file holds its header and the blocks that the header counts, no more,
+  // no less, and pxlib reads it without a complaint. (Its .PX may still
+  // be one change behind, for the next opening to rewrite.)
+  void ExpectTablesWhole(const std::string& folder) {
+    for (const std::string& name : TablesOf(folder)) {
+      SCOPED_TRACE(name + " as the run left it");
+      QFile file(platform::AnsiToQString(platform::AddBackslash(folder) + name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const QByteArray head = file.read(0x0E);
+      ASSERT_EQ(head.size(), 0x0E);
+      const auto word = [&head](int offset) {
+        return static_cast<int64_t>(static_cast<uint8_t>(head[offset]) | static_cast<uint8_t>(head[offset + 1]) << 8);
+      };
+      const int64_t blockBytes = static_cast<uint8_t>(head[0x05]) * int64_t{1024};
+      EXPECT_EQ(file.size(), word(0x02) + word(0x0C) * blockBytes)
+          << "header " << word(0x02) << ", " << word(0x0C) << " blocks of " << blockBytes;
+      const testing_support::PxlibTable independent =
+          testing_support::ReadFolderTableWithPxlib(folder, name.substr(0, name.size() - 3), false);
+      EXPECT_EQ(independent.errors, "");
+    }
+  }
+
   // Every table of the base reads whole with the program's reader (which
   // puts back a change that the failure left under way), then with pxlib.
   void ExpectTablesRead(const std::string& folder) {
-    std::vector<std::string> names;
-    ASSERT_EQ(platform::Env::Disk().List(folder, names), 0);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      if (name.size() < 4 || platform::UpperAscii(name.substr(name.size() - 3)) != ".DB") continue;
+    for (const std::string& name : TablesOf(folder)) {
       SCOPED_TRACE(name);
       const std::string db = platform::AddBackslash(folder) + name;
       int64_t rows = -1;

@@ -19,7 +19,9 @@ class FaultyEnv::File : public platform::EnvFile {
   int WriteAt(int64_t offset, const void* data, std::size_t size) override {
     if (const int error = env_.Call("WriteAt", path_)) return error;
     std::size_t allowed = size;
-    const int error = env_.Write(path_, offset, size, allowed);
+    int64_t length = 0;
+    const bool lengthens = file_->Size(length) != 0 || offset + static_cast<int64_t>(size) > length;
+    const int error = env_.Write(path_, offset, size, lengthens, allowed);
     if (allowed > 0) {
       if (const int written = file_->WriteAt(offset, data, allowed)) return written;
     }
@@ -65,7 +67,7 @@ int FaultyEnv::Call(const char* what, const std::string& path) {
   return EIO;
 }
 
-int FaultyEnv::Write(const std::string& path, int64_t offset, std::size_t size, std::size_t& allowed) {
+int FaultyEnv::Write(const std::string& path, int64_t offset, std::size_t size, bool lengthens, std::size_t& allowed) {
   ++writes_;
   allowed = size;
   if (fault_ == Fault::ShortWrite && writes_ == n_) {
@@ -76,7 +78,7 @@ int FaultyEnv::Write(const std::string& path, int64_t offset, std::size_t size, 
     allowed = cut > offset ? static_cast<std::size_t>(cut - offset) : 0;
     return ENOSPC;
   }
-  if (fault_ == Fault::DiskFull && writes_ >= n_) {
+  if (fault_ == Fault::DiskFull && writes_ >= n_ && lengthens) {
     Strike("WriteAt (full)", path);
     allowed = 0;
     return ENOSPC;

@@ -13,7 +13,9 @@
 // about its first half, then fails with ENOSPC; the system cuts a write
 // short only between pages, so a write within one page puts down nothing
 // and a store of a few bytes is never torn. DiskFull: every write from the
-// Nth on fails with ENOSPC, none of its bytes written. Files of this disk are never mapped, so that every write to a
+// Nth on that lengthens its file fails with ENOSPC, none of its bytes
+// written; a write within the file goes, as on a full disk, where the
+// bytes a file holds keep their room. Files of this disk are never mapped, so that every write to a
 // table is a call that can fail.
 #pragma once
 
@@ -59,9 +61,10 @@ class FaultyEnv : public platform::Env {
   bool Counted(const std::string& path) const;
   // Counts a call; the error it is to fail with, or 0.
   int Call(const char* what, const std::string& path);
-  // Counts a write; how many of its `size` bytes may be written, and the
-  // error that follows them (0 when all may).
-  int Write(const std::string& path, int64_t offset, std::size_t size, std::size_t& allowed);
+  // Counts a write (`lengthens`: past the file's end); how many of its
+  // `size` bytes may be written, and the error that follows them (0 when
+  // all may).
+  int Write(const std::string& path, int64_t offset, std::size_t size, bool lengthens, std::size_t& allowed);
   void Strike(const char* what, const std::string& path);
 
   static constexpr int64_t kPageBytes = 4096;

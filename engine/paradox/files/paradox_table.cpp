@@ -163,25 +163,25 @@ TableImpl::~TableImpl() {
 }
 
 // One change of the table between the journal's Begin and End. A change
-// that raises leaves the journal saying a change is under way, for the
-// next opening to recompute what follows from the chain. So does a change
+// that raises is put back at once (SettleAbandonedChange); so is a change
 // whose End cannot be written (a journal file that is not mapped fails like
 // any file), which then raises.
 class TableImpl::Change {
  public:
-  explicit Change(TableImpl& table) : journal_(table.journal_.get()), exceptions_(std::uncaught_exceptions()) {
+  explicit Change(TableImpl& table)
+      : table_(table), journal_(table.journal_.get()), exceptions_(std::uncaught_exceptions()) {
     if (journal_ != nullptr) journal_->Begin();
   }
   ~Change() noexcept(false) {
     if (journal_ == nullptr) return;
     if (std::uncaught_exceptions() > exceptions_) {
-      journal_->Abandon();
+      table_.SettleAbandonedChange();
       return;
     }
     try {
       journal_->End();
     } catch (...) {
-      journal_->Abandon();
+      table_.SettleAbandonedChange();
       throw;
     }
   }
@@ -189,6 +189,7 @@ class TableImpl::Change {
   Change& operator=(const Change&) = delete;
 
  private:
+  TableImpl& table_;
   WriteJournal* journal_;
   int exceptions_;
 };
@@ -269,12 +270,7 @@ void TableImpl::BeginWrite() {
   if (writing_) return;
   if (!journal_) journal_ = std::make_unique<WriteJournal>(family_.dbPath(), name, header_.BlockSize());
   blocks_->SetJournal(journal_.get());
-  if (header_.keyFields > 0 && !index_) {
-    const auto existing = family_.Find("PX");
-    TableFile file = existing ? TableFile::Open(*existing, TableFile::Access::ReadWrite, family_.FileNameFor("PX"))
-                              : TableFile::CreateNew(family_.PathFor("PX"), family_.FileNameFor("PX"));
-    index_ = std::make_unique<PrimaryIndex>(std::move(file), header_, family_.FileNameFor("PX"));
-  }
+  if (header_.keyFields > 0 && !index_) OpenPrimaryIndex();
   // The counters are made to agree with the chain, which reads decide by.
   header_.numRecords = static_cast<uint32_t>(blocks_->RowCount());
   header_.usedBlocks = static_cast<uint16_t>(blocks_->chain().size());

@@ -137,7 +137,12 @@ void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
     const std::vector<uint8_t> zeros(static_cast<size_t>(offset - size_), 0);
     WriteAt(size_, zeros.data(), zeros.size());
   }
-  if (const int error = file_->WriteAt(offset, in, length)) ThrowIoError("Écriture", displayName_, error);
+  if (const int error = file_->WriteAt(offset, in, length)) {
+    // A write cut short may have lengthened the file all the same.
+    int64_t size = 0;
+    if (file_->Size(size) == 0) size_ = size;
+    ThrowIoError("Écriture", displayName_, error);
+  }
   if (offset + static_cast<int64_t>(length) > size_) size_ = offset + static_cast<int64_t>(length);
   if (map_ != nullptr) {
     // Map the new pages now, in one call, rather than one fault at a time

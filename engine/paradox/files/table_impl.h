@@ -64,6 +64,16 @@ class TableImpl : public ParadoxTable {
   // read, recomputes what follows from it (table_recovery.cpp).
   void UndoInterruptedChange(const WriteJournal::State& journal);
   void RepairAfterInterruptedChange();
+  // A change that raised (a full disk, a call that failed): its kept bytes
+  // put back and what follows the chain recomputed, as the next opening
+  // would, and the .DB cut back to the blocks its header counts, all at
+  // once and silently; the table stays open for writing. Only the .PX's
+  // rewrite may need room on the disk: when any of it fails, the journal
+  // stays saying a change is under way, for the next opening
+  // (table_recovery.cpp).
+  void SettleAbandonedChange() noexcept;
+  // index_ on the .PX, created empty when there is none (table_recovery.cpp).
+  void OpenPrimaryIndex();
   // A reader that finds a change under way: TableLocked while its writer
   // is there, otherwise the table is repaired by a writer of our own first.
   void RepairForReading();

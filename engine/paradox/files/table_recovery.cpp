@@ -84,10 +84,7 @@ void TableImpl::RepairAfterInterruptedChange() {
   if (blocks_->chain().empty()) db_.Truncate(header_.headerSize);
   std::string repaired = "compteurs de l'en-tête";
   if (header_.keyFields > 0) {
-    const auto existing = family_.Find("PX");
-    TableFile file = existing ? TableFile::Open(*existing, TableFile::Access::ReadWrite, family_.FileNameFor("PX"))
-                              : TableFile::CreateNew(family_.PathFor("PX"), family_.FileNameFor("PX"));
-    index_ = std::make_unique<PrimaryIndex>(std::move(file), header_, family_.FileNameFor("PX"));
+    OpenPrimaryIndex();
     index_->Rewrite(blocks_->chain());
     repaired += " et index primaire (" + family_.FileNameFor("PX") + ")";
   }
@@ -97,6 +94,37 @@ void TableImpl::RepairAfterInterruptedChange() {
                platform::Ansi(" n'avait pas été fermée : le programme qui l'écrivait s'est arrêté pendant une "
                               "modification. Elle a été réparée (" + repaired + " recalculés d'après ses " +
                               std::to_string(blocks_->RowCount()) + " lignes)."));
+}
+
+void TableImpl::SettleAbandonedChange() noexcept {
+  try {
+    journal_->PutBackImage(db_);
+    LoadHeaderAndChain();  // the chain as the file holds it, whatever the change left in memory
+    blocks_->RepairFromChain();
+    blocks_->WriteHeader();
+    const int64_t whole = header_.headerSize + int64_t{header_.totalBlocks} * header_.BlockSize();
+    if (db_.size() > whole) db_.Truncate(whole);  // blocks the header does not count hold nothing
+    if (index_) {
+      // Written whole from a fresh reading: what the failed change left in
+      // memory of the index may be ahead of its file.
+      index_.reset();
+      OpenPrimaryIndex();
+      index_->Rewrite(blocks_->chain());
+    }
+    blocks_->TakeIndexChanges();
+    blocks_->SetJournal(journal_.get());
+    journal_->End();
+  } catch (...) {
+    journal_->Abandon();
+    writing_ = false;  // the next change opens the .PX again
+  }
+}
+
+void TableImpl::OpenPrimaryIndex() {
+  const auto existing = family_.Find("PX");
+  TableFile file = existing ? TableFile::Open(*existing, TableFile::Access::ReadWrite, family_.FileNameFor("PX"))
+                            : TableFile::CreateNew(family_.PathFor("PX"), family_.FileNameFor("PX"));
+  index_ = std::make_unique<PrimaryIndex>(std::move(file), header_, family_.FileNameFor("PX"));
 }
 
 void TableImpl::RepairForReading() {

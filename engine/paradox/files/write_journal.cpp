@@ -110,6 +110,7 @@ void WriteJournal::SaveImage(const TableFile& db, int64_t offset, size_t length)
   WriteLe64(bytes, static_cast<uint64_t>(offset));
   file_.StoreWord(kImageOffsetOffset, bytes, sizeof bytes);  // the bytes are kept from here
   imageKept_ = true;
+  imageOffset_ = offset;
 }
 
 void WriteJournal::DropImage() {
@@ -117,6 +118,11 @@ void WriteJournal::DropImage() {
   const uint8_t none[8] = {};
   file_.StoreWord(kImageOffsetOffset, none, sizeof none);
   imageKept_ = false;
+}
+
+void WriteJournal::PutBackImage(TableFile& db) {
+  if (abandoned_ || !imageKept_) return;
+  db.WriteAt(imageOffset_, scratch_.data(), scratch_.size());
 }
 
 void WriteJournal::Abandon() {

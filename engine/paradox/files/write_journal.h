@@ -53,6 +53,8 @@ class WriteJournal {
   // Keeps `length` bytes of `db` at `offset` (not 0) until DropImage.
   void SaveImage(const TableFile& db, int64_t offset, size_t length);
   void DropImage();
+  // A change that raised: the bytes kept, if any, written back over `db`.
+  void PutBackImage(TableFile& db);
   void End();
   // A change that raised: the journal stays as saying a change is under
   // way (without kept bytes, which were all written or none), for the next
@@ -67,6 +69,7 @@ class WriteJournal {
   size_t largestImage_;
   uint64_t sequence_ = 0;
   bool imageKept_ = false;
+  int64_t imageOffset_ = 0;
   bool abandoned_ = false;
   std::vector<uint8_t> scratch_;
 };
