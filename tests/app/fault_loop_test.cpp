@@ -87,6 +87,15 @@ Snapshot FilesOf(const std::string& folder) {
   return files;
 }
 
+// The files beside a SQLite base's own file (and its journals), whose rows
+// are compared instead: the Letters documents, the settings file.
+Snapshot BesideTheSqliteFile(Snapshot files) {
+  for (auto it = files.begin(); it != files.end();) {
+    it = it->first.startsWith(QLatin1String("base.sqlite")) ? files.erase(it) : std::next(it);
+  }
+  return files;
+}
+
 // The names whose content differs between the two, or that only one has.
 std::string Differences(const Snapshot& a, const Snapshot& b) {
   std::string names;
@@ -161,6 +170,9 @@ class FaultLoop : public testing::TestWithParam<Flavour> {
         EXPECT_EQ(base.TakeSnapshot(), rowsBefore);
       }
       base.CloseDirect();
+      if (backUp_) {
+        ExpectBeforeUnlessCompleted(outcome, BesideTheSqliteFile(before), BesideTheSqliteFile(FilesOf(base.Folder())));
+      }
     } else {
       ExpectTablesWhole(base.Folder());
       ExpectTablesRead(base.Folder());
@@ -317,7 +329,6 @@ TEST_P(FaultLoop, EveryShortWriteEndsCleanly) { Loop(Fault::ShortWrite, Writes);
 TEST_P(FaultLoop, ADiskFullFromAnyWriteOnEndsCleanly) { Loop(Fault::DiskFull, Writes); }
 
 TEST_P(FaultLoop, AfterAnyFailedCallOrAFullDiskTheBackupPutsTheBaseBack) {
-  if (GetParam() != Flavour::Paradox) GTEST_SKIP() << "a Paradox base's backup";
   backUp_ = true;
   Loop(Fault::FailCall, Calls);
   Loop(Fault::DiskFull, Writes);
