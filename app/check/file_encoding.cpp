@@ -74,7 +74,8 @@ ExportProblem Utf8Error(const QString &fileName, int line, const QString &why) {
 bool CheckFileEncoding(const std::string &path, const QString &fileName, ExportProblems &problems) {
   std::string content;
   if (platform::ReadWholeFile(path, content) != 0) return false;  // the record checks report it
-  const QByteArray bytes = QByteArray::fromStdString(content);
+  // A view of the content, not a second copy of the whole file.
+  const QByteArray bytes = QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
   if (IsUtf16(bytes)) {
     problems.push_back(Utf8Error(fileName, 1, QStringLiteral("le fichier est écrit en UTF-16")));
   } else if (bytes.startsWith("\xEF\xBB\xBF")) {
