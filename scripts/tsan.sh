@@ -7,25 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/sanitized-build.sh
 build_dir=${QN_TSAN_BUILD_DIR:-build-tsan}
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 
 start=$SECONDS
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQN_WERROR="$werror" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" ${QN_CMAKE_ARGS:-} >/dev/null
+sanitized_configure "$build_dir" "-fsanitize=thread"
 nice cmake --build "$build_dir" -j"$(nproc)" --target engine_sql_test
 echo "tsan: built in $((SECONDS - start)) s"
 
-if [ -z "${QNIMPORT_TEST_PG:-}" ]; then
-  source scripts/pg-test-server.sh
-  pg_test_server_start
-  trap pg_test_server_stop EXIT
-fi
-
-export QT_QPA_PLATFORM=offscreen
-export QNIMPORT_SHARED_DIR=${QNIMPORT_SHARED_DIR:-$(cd .. && pwd)/shared}
+sanitized_test_environment
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 start=$SECONDS
