@@ -33,7 +33,7 @@ constexpr qint64 kYieldIntervalMs = 40;
 
 // On the status line while the base is being connected.
 const char kConnecting[] = "Connexion à la base...";
-const char kCheckingExport[] = "Vérification de l'exportation avant la purge...";
+const char kCheckingExport[] = "Vérification de la base et de l'exportation avant la purge...";
 
 const char kUsageText[] =
     "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
