@@ -70,9 +70,9 @@ enum class RunOutcome {
   Failed,             // an error stopped the purge or a stage
   Interrupted,        // the user closed the program during the run
   Completed,
-  Refused,            // a run was already made in this program start
-  BaseInUse,          // another run holds the base: nothing happened
-  CheckFailed,        // the base or the export holds what would stop the run: nothing happened
+  Refused,      // a run was already made in this program start
+  BaseInUse,    // another run holds the base: nothing happened
+  CheckFailed,  // the base or the export holds what would stop the run: nothing happened
 };
 
 struct RunResult {
