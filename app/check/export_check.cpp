@@ -13,6 +13,7 @@
 #include "app/check/export_records.h"
 #include "app/check/file_encoding.h"
 #include "app/run/required_export_files.h"
+#include "database/prescription_table.h"
 #include "exportfiles/prescription_links.h"
 #include "exportfiles/whole_number.h"
 #include "platform/ansi_text.h"
@@ -66,8 +67,10 @@ class ExportCheck {
     CheckConsultations();
     CheckConsultationDetails();
     CheckLetters();
-    CheckPrescriptions();
-    CheckPrescriptionLinks();
+    if (PrescriptionsImported()) {
+      CheckPrescriptions();
+      CheckPrescriptionLinks();
+    }
     for (const char *file : kReferenceFiles) CheckReferenceFile(file);
     if (nearestForms_) {
       for (ExportProblem &warning : nearestForms_->Warnings()) problems_.push_back(std::move(warning));
@@ -92,6 +95,12 @@ class ExportCheck {
       }
       visit(record);
     });
+  }
+
+  // On a base whose EDITOR.INI describes no prescription table, the
+  // prescriptions stage reads neither of its files.
+  bool PrescriptionsImported() const {
+    return baseFolder_.empty() || database::RechercherTablePrescription(baseFolder_) != database::kNoPrescriptionTable;
   }
 
   // A value far longer than any field of a practice's record (a file
@@ -412,8 +421,9 @@ class ExportCheck {
         RequireWholeNumber(file, record, record.header[i], record.values[i]);
         const std::optional<int32_t> number = exportfiles::TryWholeNumber(record.values[i]);
         if (!number) return;
-        // A links file that cannot be read, or holds a code that is no
-        // number, stops the run: its own check tells why.
+        // A links file that cannot be read, or a lookup that meets a code
+        // that is no number, stops the run: the links file's own check
+        // tells why.
         try {
           if (!linksRead) {
             linksRead = true;
@@ -423,6 +433,7 @@ class ExportCheck {
           link = links->Find(*number);
         } catch (const std::exception &) {
           links.reset();
+          linksLookupFails_ = true;
           return;
         }
       }
@@ -434,15 +445,19 @@ class ExportCheck {
     });
   }
 
-  // Every non-empty code of the three columns is read as a whole number
-  // when prescriptions are looked up.
+  // A lookup reads the non-empty codes of the three columns as whole
+  // numbers, record after record, up to the prescription's number: the
+  // first code that is no number stops the run when a lookup of the
+  // prescriptions reached it (CheckPrescriptions), and only then.
   void CheckPrescriptionLinks() {
     const char *file = files::kPrescriptionLinks;
+    bool badCodeMet = false;
     EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
-        if (column == "CODE PATIENT" || column == "CODE CONSULTATION" || column == "CODE ORDONNANCE") {
-          RequireWholeNumber(file, record, name, value);
-        }
+        if (badCodeMet || !exportfiles::IsPrescriptionLinkCode(column)) return;
+        if (exportfiles::TryWholeNumber(value)) return;
+        badCodeMet = true;
+        if (linksLookupFails_) RequireWholeNumber(file, record, name, value);
       });
     });
   }
@@ -499,6 +514,8 @@ class ExportCheck {
   stages::ConsultationMap consultations_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
+  // A prescription's lookup in the links file met a code that is no number.
+  bool linksLookupFails_ = false;
   // The export files refused for their encoding.
   std::set<std::string> wronglyEncoded_;
   // The current file's column names in upper case.
