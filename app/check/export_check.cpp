@@ -51,7 +51,8 @@ class ExportCheck {
         sqlBase_(options.sqlBase),
         baseFolder_(options.baseFolder),
         nearestForms_(options.nearestForms),
-        yield_(options.yield) {}
+        yield_(options.yield),
+        counted_(options.counted) {}
 
   ExportProblems Run() {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
@@ -85,7 +86,9 @@ class ExportCheck {
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
     // Read as Windows-1252, its records would only tell of its encoding again.
     if (wronglyEncoded_.count(file) != 0) return;
-    ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+    int64_t records = 0;
+    const bool read = ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+      ++records;
       if (yield_ && ++recordsRead_ % kRecordsBetweenYields == 0) yield_();
       if (record.number == 1) CheckKeyColumns(file, record.header);
       WarnOfNulBytes(file, record);
@@ -95,6 +98,7 @@ class ExportCheck {
       }
       visit(record);
     });
+    if (read && counted_) counted_(file, records);
   }
 
   // On a base whose EDITOR.INI describes no prescription table, the
@@ -506,6 +510,7 @@ class ExportCheck {
   const std::string baseFolder_;
   std::optional<NearestFormTally> nearestForms_;
   const std::function<void()> yield_;
+  const std::function<void(const std::string &, int64_t)> counted_;
   int64_t recordsRead_ = 0;
   // The first record of each code that may not come twice, by file.
   std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
