@@ -229,7 +229,7 @@ class ExportCheck {
     EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       for (size_t i = 0; i < record.header.size(); ++i) {
         const std::string &column = record.header[i];
-        const bool code = column == "CODE MEDECIN" || column == "CODE SPECIALITE";
+        const bool code = stages::FindWholeNumberColumn(file, column) != nullptr;
         if (!code && column != "NOM" && column != "PRENOM") continue;
         if (RequirePosition(file, record, i, column) && code) {
           RequireWholeNumber(file, record, column, record.values[i]);
@@ -242,11 +242,9 @@ class ExportCheck {
   void CheckCorrespondents() {
     const char *file = files::kCorrespondents;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
-      ForEachValue(record, false, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE CARNET ADRESSE" || column == "CODE FONCTION") {
-          RequireWholeNumber(file, record, column, value);
-          if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
-        }
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+        if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
       });
     });
   }
@@ -254,16 +252,13 @@ class ExportCheck {
   // A patient's correspondent codes are read once its row is written: those
   // of a patient the base refuses as a double are never read.
   void CheckPatients() {
-    static const std::set<std::string> kCodes = {"CODE MEDECIN PROPRIETAIRE", "CODE TYPE SITUATION",
-                                                 "CODE TYPE MODE DE VIE", "CODE TYPE ACTIVITE",
-                                                 "CODE TYPE PROFESSION"};
     const char *file = files::kPatients;
     std::unordered_map<int32_t, int> firstRecordOf;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       bool refused = false;
-      ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column != "CODE PATIENT") return;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
         RequireWholeNumber(file, record, column, value);
+        if (column != stages::code_columns::kPatient) return;
         const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
         if (!code) return;
         const auto [first, added] = firstRecordOf.emplace(*code, record.number);
@@ -275,9 +270,9 @@ class ExportCheck {
                 .arg(*code)
                 .arg(first->second));
       });
+      if (refused) return;
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        const bool correspondent = stages::IsCorrespondentColumn(column) && value != stages::kNoCorrespondent;
-        if (kCodes.count(column) != 0 || (correspondent && !refused)) {
+        if (stages::IsCorrespondentColumn(column) && value != stages::kNoCorrespondent) {
           RequireWholeNumber(file, record, column, value);
         }
       });
@@ -299,7 +294,7 @@ class ExportCheck {
                              "la colonne n°%2 manque.")
                   .arg(record.header.size())
                   .arg(position + 1));
-        } else if (column == "CODE PATIENT") {
+        } else if (stages::FindWholeNumberColumn(file, column) != nullptr) {
           RequireWholeNumber(file, record, column, value);
         }
       }
@@ -322,9 +317,11 @@ class ExportCheck {
       int32_t testedPatient = 0;
       std::optional<QDate> date;
       bool dated = false;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+      });
       ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
-        if (column == "CODE PATIENT") {
-          RequireWholeNumber(file, record, name, value);
+        if (column == stages::code_columns::kPatient) {
           patient = exportfiles::TryWholeNumber(value).value_or(0);
         } else if (column == "CODE MEDECIN") {
           owner = value;
@@ -387,10 +384,11 @@ class ExportCheck {
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string documentName;
       bool named = false;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+      });
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE PATIENT") {
-          RequireWholeNumber(file, record, column, value);
-        } else if (column == "DATE") {
+        if (column == "DATE") {
           const std::string dateText = stages::DateText(value);
           if (stages::LetterDateEndsRun(dateText, sqlBase_)) AddDateError(file, record, column, dateText);
         } else if (column == "NOM FICHIER") {
@@ -421,7 +419,7 @@ class ExportCheck {
       link.patientCode = 0;
       const size_t count = std::min(record.header.size(), record.values.size());
       for (size_t i = 0; i < count && link.consultationCode >= 0 && link.patientCode >= 0; ++i) {
-        if (record.values[i].empty() || record.header[i] != "CODE ORDONNANCE") continue;
+        if (record.values[i].empty() || record.header[i] != stages::code_columns::kPrescription) continue;
         RequireWholeNumber(file, record, record.header[i], record.values[i]);
         const std::optional<int32_t> number = exportfiles::TryWholeNumber(record.values[i]);
         if (!number) return;
@@ -442,7 +440,7 @@ class ExportCheck {
         }
       }
       if (link.consultationCode >= 1 && consultations_.Find(int64_t{link.consultationCode})) return;
-      Add(ExportProblem::Severity::Warning, file, record, "CODE ORDONNANCE",
+      Add(ExportProblem::Severity::Warning, file, record, stages::code_columns::kPrescription,
           QStringLiteral("cette prescription n'est liée à aucune consultation importée (%1) : elle ne sera pas "
                          "importée.")
               .arg(AnsiToQString(files::kPrescriptionLinks)));
@@ -476,6 +474,25 @@ class ExportCheck {
 
   static uint64_t PatientDay(int32_t patient, const QDate &date) {
     return (uint64_t{static_cast<uint32_t>(patient)} << 32) | static_cast<uint32_t>(date.toJulianDay());
+  }
+
+  // Calls `visit` with each value that the file's stage reads as a whole
+  // number (stages/run_rules.h) and its column's name. The columns are
+  // found once per file, at its first record.
+  template <typename Visit>
+  void ForEachWholeNumber(const char *file, const ExportRecord &record, Visit visit) {
+    if (record.number == 1) {
+      wholeNumberColumns_.clear();
+      for (const std::string &name : record.header) {
+        wholeNumberColumns_.push_back(stages::FindWholeNumberColumn(file, name));
+      }
+    }
+    const size_t count = std::min(record.header.size(), record.values.size());
+    for (size_t i = 0; i < count; ++i) {
+      const stages::WholeNumberColumn *code = wholeNumberColumns_[i];
+      if (code == nullptr || (record.values[i].empty() && !code->emptyRead)) continue;
+      visit(record.header[i], record.values[i]);
+    }
   }
 
   // Calls `visit` with each column's name in upper case, its name and its
@@ -523,6 +540,9 @@ class ExportCheck {
   bool linksLookupFails_ = false;
   // The export files refused for their encoding.
   std::set<std::string> wronglyEncoded_;
+  // The declaration of each column of the current file read as a whole
+  // number, null for the others.
+  std::vector<const stages::WholeNumberColumn *> wholeNumberColumns_;
   // The current file's column names in upper case.
   std::vector<std::string> upperHeader_;
 };
