@@ -25,6 +25,7 @@
 #include "stages/letter_copies_ahead.h"
 #include "stages/letter_documents.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -157,7 +158,7 @@ LetterRecord ReadLetter(RunContext& run, LetterRow& row) {
     if (value.empty()) continue;
     if (column == "CODE COURRIER GENERE") {
       letter.code = value;
-    } else if (column == "CODE PATIENT") {
+    } else if (column == code_columns::kPatient) {
       row.SetPatient(WholeNumber(value));
     } else if (column == "DATE") {
       letter.date = row.SetDate(DateText(value));

@@ -413,6 +413,8 @@ std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   options.sqlBase = run.IsSqlBase;
   options.baseFolder = run.BaseFolder();
   options.yield = [this] { view_.Yield(); };
+  checkedRecords_.clear();
+  options.counted = [this](const std::string& file, int64_t records) { checkedRecords_[file] = records; };
   for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) note(problem);
   account_.SetCheckWarnings({findings_.begin(), findings_.end()});
   if (errors.empty()) return std::nullopt;
@@ -434,9 +436,13 @@ std::vector<PlannedStage> ImportRun::PlanStages() {
   const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
   for (const Stage& stage : stages_) {
     PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
-    const auto path =
-        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
-    if (path) planned.records = CountExportRecords(*path);
+    if (const auto checked = checkedRecords_.find(stage.exportFile); checked != checkedRecords_.end()) {
+      planned.records = checked->second;
+    } else if (const auto path = stage.exportFile.empty()
+                                     ? std::nullopt
+                                     : platform::FindFileIgnoringCase(exportFolder, stage.exportFile)) {
+      planned.records = CountExportRecords(*path);
+    }
     plan.push_back(std::move(planned));
   }
   return plan;
