@@ -22,6 +22,7 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
+#include "stages/letter_copies_ahead.h"
 #include "stages/letter_documents.h"
 #include "stages/run_context.h"
 #include "stages/run_rules.h"
@@ -164,7 +165,7 @@ LetterRecord ReadLetter(RunContext& run, LetterRow& row) {
     } else if (column == "LIBELLE") {
       letter.description = value;
       row.SetDescription(value);
-    } else if (column == "NOM FICHIER") {
+    } else if (column == kDocumentNameColumn) {
       letter.documentName = value;
     }
   }
@@ -190,7 +191,14 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
                              SourceDocumentPath(run.LettersFolder(), letter.documentName)});
     return false;
   }
-  PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName);
+  // Copied ahead by then, as a rule (letter_copies_ahead.h).
+  const std::string documentFolder = DocumentFolder(run.BaseFolder());
+  std::optional<PlacedDocument> document;
+  if (run.LetterCopies && run.LetterCopies->TakeCopy(run.ExportFile->RecordsRead(), id, *search.path, documentFolder)) {
+    document.emplace(*search.path, documentFolder, fileName, PlacedDocument::AlreadyCopied{});
+  } else {
+    document.emplace(*search.path, documentFolder, fileName);
+  }
   if (const std::optional<std::string> line = LinkedDocumentLine(run.LettersFolder(), *search.path)) {
     run.view.AddLogLine(*line);
   }
@@ -200,7 +208,7 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
     run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, letter.code, *refusal});
     return false;
   }
-  document.Keep();
+  document->Keep();
   return true;
 }
 
@@ -228,6 +236,8 @@ void ImportLetters(RunContext& run) {
     run.view.Yield();
   }
 
+  // The copies ahead that no letter took go.
+  run.LetterCopies.reset();
   run.IdValues.UpdateIDValues(names::kLetters, records, false);
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" courriers importés."));

@@ -26,6 +26,7 @@
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
+#include "stages/letter_copies_ahead.h"
 #include "stages/run_context.h"
 #include "stages/stages.h"
 
@@ -383,6 +384,7 @@ RunResult ImportRun::Run() {
   // From here on, all or nothing: committed at the end of the run.
   run.DB1.connection().BeginRun();
   PurgeBase(run);
+  if (PlansLetters()) stages::StartLetterCopiesAhead(run);
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
@@ -464,7 +466,16 @@ void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
                                                    platform::Ansi(" courriers n'a été importé"));
 }
 
+bool ImportRun::PlansLetters() const {
+  for (const Stage& stage : stages_) {
+    if (stage.exportFile == stages::export_files::kLetters) return true;
+  }
+  return false;
+}
+
 std::string ImportRun::Undo() {
+  // Every document copied ahead is taken or gone before the base is put back.
+  if (context_) context_->LetterCopies.reset();
   if (!UndoWrites()) return UndoIfBackedUp();
   // The server took the rows back; the documents come back from the backup.
   const std::string documents = UndoIfBackedUp();

@@ -189,6 +189,9 @@ class ImportRun {
   // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
   std::string Flavour(stages::RunContext& run) const;
   void NoteMissingLettersFolder(stages::RunContext& run);
+  // Whether the letters stage is among the stages: its documents are then
+  // copied ahead from the purge on.
+  bool PlansLetters() const;
 
   engine::Session& session_;
   RunAccount account_;
