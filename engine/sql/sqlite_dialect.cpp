@@ -60,14 +60,25 @@ sqlite3_stmt* StatementOf(const QSqlQuery& query) {
 // back for each, made the allocator gather its free blocks each time.
 class Utf8Texts {
  public:
-  // Empties the room and makes it hold texts of `length` UTF-16
-  // characters in all.
-  void Reset(size_t length) {
+  // Empties the room and makes it hold `bytes` UTF-8 bytes in all. Room
+  // past a few megabytes (a large memo) is given back at the next Reset.
+  void Reset(size_t bytes) {
+    constexpr size_t kKeptBytes = size_t{4} << 20;
     used_ = 0;
-    if (3 * length + 1 > capacity_) {
-      capacity_ = 3 * length + 1;
+    if (bytes + 1 > capacity_ || (capacity_ > kKeptBytes && bytes + 1 <= kKeptBytes)) {
+      capacity_ = std::max(bytes + 1, std::min(capacity_, kKeptBytes));
+      bytes_.reset();
       bytes_.reset(new char[capacity_]);
     }
+  }
+
+  // The room Add takes for the text: its UTF-8 bytes (a surrogate counted
+  // as three, more than needed: Add leaves such a text to SQLite).
+  static size_t Utf8Length(const QString& text) {
+    size_t bytes = 0;
+    const ushort* chars = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) bytes += chars[i] < 0x80 ? 1 : chars[i] < 0x800 ? 2 : 3;
+    return bytes;
   }
 
   // The text's UTF-8 bytes, as SQLite would convert the UTF-16 text
@@ -142,11 +153,13 @@ bool BindAsQtSql(sqlite3_stmt* statement, int position, const QVariant& value, U
 bool RunBound(sqlite3_stmt* statement, const std::vector<QVariant>& binds, Utf8Texts& utf8) {
   if (sqlite3_bind_parameter_count(statement) != static_cast<int>(binds.size())) return false;
   sqlite3_reset(statement);
-  size_t textLength = 0;
+  size_t textBytes = 0;
   for (const QVariant& value : binds) {
-    if (value.typeId() == QMetaType::QString) textLength += static_cast<const QString*>(value.constData())->size();
+    if (value.typeId() == QMetaType::QString) {
+      textBytes += Utf8Texts::Utf8Length(*static_cast<const QString*>(value.constData()));
+    }
   }
-  utf8.Reset(textLength);
+  utf8.Reset(textBytes);
   bool bound = true;
   for (size_t i = 0; i < binds.size() && bound; ++i) {
     bound = BindAsQtSql(statement, static_cast<int>(i + 1), binds[i], utf8);
@@ -202,6 +215,15 @@ class SqliteGroupedWriter : public GroupedWriter {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   Utf8Texts utf8_;
 };
+
+std::string PlainUpdate(const std::string& table, const std::vector<std::string>& setColumns,
+                        const std::vector<std::string>& keyColumns) {
+  std::string sql = "UPDATE " + table + " SET ";
+  for (size_t i = 0; i < setColumns.size(); ++i) sql += (i == 0 ? "" : ", ") + setColumns[i] + " = ?";
+  sql += " WHERE ";
+  for (size_t i = 0; i < keyColumns.size(); ++i) sql += (i == 0 ? "" : " AND ") + keyColumns[i] + " = ?";
+  return sql;
+}
 
 class SqliteDialect : public SqlDialect {
  public:
@@ -394,6 +416,10 @@ class SqliteDialect : public SqlDialect {
   std::string GroupedUpdateStatement(const std::string& table, const std::vector<std::string>& setColumns,
                                      const std::vector<std::string>& keyColumns,
                                      const std::vector<std::string>& casts, size_t rows) const override {
+    // One row is a plain UPDATE, with its values in the same order: SQLite
+    // would otherwise copy each value of the VALUES list into a table of
+    // its own and out again, several times a large text's size.
+    if (rows == 1) return PlainUpdate(table, setColumns, keyColumns);
     std::string row = "(";
     for (size_t i = 0; i < casts.size(); ++i) row += i == 0 ? "?" : ", ?";
     // SQLite names the columns of a VALUES list column1, column2...

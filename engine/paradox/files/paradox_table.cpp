@@ -352,6 +352,7 @@ void TableImpl::StoreBlobs(std::vector<PendingBlob>& pending, std::vector<uint8_
     const FieldDescriptor& field = header_.fields[blob.field];
     const uint32_t pointer = Blobs().Write(blob.bytes);
     WriteBlobField(field, blob.bytes, pointer, record.data());
+    std::string().swap(blob.bytes);  // a large value is not kept until the next write
   }
 }
 
