@@ -179,8 +179,8 @@ class SqlFailedRun : public SqlKill {
     const std::string failed = platform::QStringToAnsi(dir_.path()) + "/failed/";
     testing_support::WriteSampleExport(before, 0.002);
     testing_support::WriteSampleExport(failed, 0.004);
-    ASSERT_EQ(
-        testing_support::RunProgram(ImportOf(before), testing_support::ProgramEnvironment(dir_.path())).exitCode, 0);
+    ASSERT_EQ(testing_support::RunProgram(ImportOf(before), testing_support::ProgramEnvironment(dir_.path())).exitCode,
+              0);
     run.rowsBefore = base_->TakeSnapshot();
     base_->CloseDirect();
     run.lettersBefore = Letters();
