@@ -349,4 +349,15 @@ void BlobFile::Clear() {
   scanned_ = true;
 }
 
+void BlobFile::CutBackTo(int64_t size) {
+  if (file_.size() > size) file_.Truncate(size);
+  freeByStart_.clear();
+  freeBySize_.clear();
+  subBlocks_.clear();
+  subBlocksByRun_.clear();
+  singleBlocks_.clear();
+  current_ = 0;
+  scanned_ = false;
+}
+
 }  // namespace engine::paradox
