@@ -292,6 +292,17 @@ void ImportRun::ReleaseBase() {
   folderLock_.reset();
 }
 
+void ImportRun::AbandonLogin() { folderLock_.reset(); }
+
+void ImportRun::ConnectWaitingForLogin(engine::Database& database) {
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+  } waiting(waitingForLogin_);
+  database.Connect();
+}
+
 RunResult ImportRun::Run() {
   std::string confirmation = ConfirmationText();
   if (backupDeclined_) confirmation += "\r\r" + platform::Ansi(kNoUndo);
@@ -333,7 +344,7 @@ RunResult ImportRun::Run() {
   step_ = platform::Ansi(kConnectionStep);
   view_.Connecting();
   try {
-    run.DB1.Connect();
+    ConnectWaitingForLogin(run.DB1);
   } catch (const std::exception& error) {
     database::ForgetPassword(run.DB1);
     const std::string message = "Erreur : " + std::string(error.what());

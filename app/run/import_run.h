@@ -145,6 +145,13 @@ class ImportRun {
   // "Avertissement : ..." for the records the run sets aside.
   const std::vector<std::string>& findings() const { return findings_; }
 
+  // Whether the run waits for the server's answer to its login. Nothing of
+  // the base or its folder has been written then: a front end may end the
+  // process at once, after AbandonLogin.
+  bool WaitingForLogin() const { return waitingForLogin_; }
+  // Lets go of the base folder before the process ends during the login.
+  void AbandonLogin();
+
  private:
   RunResult Run();
   void EndSequence(stages::RunContext& run);
@@ -163,6 +170,8 @@ class ImportRun {
   // Every stage with the records of its export file, counted once.
   std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
+  // Connects `database`, WaitingForLogin() meanwhile.
+  void ConnectWaitingForLogin(engine::Database& database);
   void BackUp(stages::RunContext& run);
   // Refuses a base reached through links, and puts back the base of a run
   // killed on it; the message of a refusal, "" when the run may go on.
@@ -209,6 +218,7 @@ class ImportRun {
   bool purgeReached_ = false;
   bool started_ = false;
   bool inProgress_ = false;
+  bool waitingForLogin_ = false;
 };
 
 }  // namespace app
