@@ -246,10 +246,10 @@ void RefuseLinkedFolder(const QString& folder) {
 // leave it, or write through it.
 void RefuseLinkedDocuments(const QString& letters) {
   std::vector<std::string> names;
-  platform::Env::Current().List(QStringToAnsi(letters), names);
+  platform::Env::Current().List(PathFromQString(letters), names);
   for (const std::string& name : names) {
-    if (!Entry(Join(letters, AnsiToQString(name))).isSymLink()) continue;
-    throw FileError(Ansi("Le fichier ") + QStringToAnsi(letters) + "/" + name +
+    if (!Entry(Join(letters, PathToQString(name))).isSymLink()) continue;
+    throw FileError(Ansi("Le fichier ") + QStringToAnsi(letters) + "/" + platform::ShownPath(name) +
                     Ansi(" de la base est un lien : la restauration ne passe pas par un lien, et la sauvegarde "
                          "n'en contient pas. Retirez le lien (ou remplacez-le par le fichier lui-même), puis "
                          "relancez la restauration.") +
