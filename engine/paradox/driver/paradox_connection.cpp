@@ -130,4 +130,8 @@ bool ParadoxConnection::AcceptsAnyText(const std::string& table, const std::stri
   return false;
 }
 
+void ParadoxConnection::Flush() {
+  for (const auto& [name, table] : tables_) table->WriteIndex();
+}
+
 }  // namespace engine::paradox

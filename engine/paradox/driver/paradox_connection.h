@@ -45,6 +45,8 @@ class ParadoxConnection : public Connection {
   std::vector<FieldDef> TableFields(const std::string& table) override;
   // A memo field holds any text.
   bool AcceptsAnyText(const std::string& table, const std::string& column) override;
+  // Writes the primary indexes that the tables' changes left behind.
+  void Flush() override;
 
   // The open table of that name, opened on first use; raises EngineError
   // (TableNotFound) when the folder has no such table.

@@ -55,6 +55,7 @@ class SharedTable {
   void Remove(int64_t position, TableObserver* writer = nullptr);
   void Empty();
   void AddField(const FieldDef& field);
+  void WriteIndex() { table_->WriteIndex(); }
 
   // The positions, ascending, of the rows whose fields at `fieldIndexes`
   // equal `key` (one value per field, of the field's type; null equals
