@@ -47,6 +47,10 @@ class SharedTable {
   int KeyFieldCount() const { return table_->KeyFieldCount(); }
   int64_t RowCount() const { return table_->RowCount(); }
   void ReadRow(int64_t position, std::vector<Value>& row) const { table_->ReadRow(position, row); }
+  // The row's values at `fields` only (ParadoxTable::ReadFields).
+  void ReadFields(int64_t position, const std::vector<int>& fields, std::vector<Value>& row) const {
+    table_->ReadFields(position, fields, row);
+  }
 
   // Rows hold one value per field, of the field's type (value_coercion.h).
   // `writer`, the observer that writes, if any, is not told BeforeWrite.
