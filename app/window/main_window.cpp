@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/run/folder_name.h"
 #include "app/run/import_run.h"
@@ -33,7 +35,11 @@ constexpr qint64 kYieldIntervalMs = 40;
 
 // On the status line while the base is being connected.
 const char kConnecting[] = "Connexion à la base...";
-const char kCheckingExport[] = "Vérification de l'exportation avant la purge...";
+const char kCheckingExport[] = "Vérification de la base et de l'exportation avant la purge...";
+// On the standard error when the window is closed during the login.
+const char kEndedDuringLogin[] =
+    "qnimport : fenêtre fermée pendant la connexion à la base : l'importation n'a pas commencé, "
+    "la base est inchangée.\n";
 
 const char kUsageText[] =
     "\"A partir de\" désigne le répertoire où se trouvent les fichiers textes générés par "
@@ -202,9 +208,21 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::FormShow() { CBSeparator->setCurrentIndex(0); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (runInProgress_ && run_->WaitingForLogin()) EndDuringLogin();
   // Closing during a run ends the program: the run stops at its next yield.
   if (runInProgress_) closeRequested_ = true;
   event->accept();
+}
+
+// A login that waits for its server returns only at its timeout (the
+// driver's call cannot be cut short). Nothing of the base has been written
+// yet, so the program ends here, as if the window had been closed before
+// the click; the half-opened connection goes with the process.
+void MainWindow::EndDuringLogin() {
+  run_->AbandonLogin();
+  std::fputs(QString::fromUtf8(kEndedDuringLogin).toLocal8Bit().constData(), stderr);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 std::optional<QString> MainWindow::RunDialog(const FileDialogSetup& setup) {

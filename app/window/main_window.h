@@ -98,6 +98,9 @@ class MainWindow : public QWidget, public RunView, public database::PasswordSour
  private:
   void BuildControls();
   void FormShow();
+  // Ends the process when the window is closed while the run waits for
+  // its login.
+  [[noreturn]] void EndDuringLogin();
   std::optional<QString> RunDialog(const FileDialogSetup& setup);
   void FlushLog();
   void ShowPendingStatus();

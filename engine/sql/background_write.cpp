@@ -14,12 +14,12 @@ BackgroundWrites::~BackgroundWrites() {
   thread_.join();
 }
 
-void BackgroundWrites::Start(std::string sql, std::vector<QVariant> binds) {
-  Queue(Write{std::move(sql), std::move(binds), std::nullopt, Write::Outcome::Waiting});
-}
+void BackgroundWrites::Start(RowGroup group) { Queue(Write{std::move(group), std::nullopt, Write::Outcome::Waiting}); }
 
 void BackgroundWrites::Start(TransactionStep step, std::string statement) {
-  Queue(Write{std::move(statement), {}, step, Write::Outcome::Waiting});
+  RowGroup group;
+  group.sql = std::move(statement);
+  Queue(Write{std::move(group), step, Write::Outcome::Waiting});
 }
 
 void BackgroundWrites::Queue(Write write) {
@@ -65,7 +65,7 @@ void BackgroundWrites::Serve() {
     // stays where it is.
     Write& write = writes_[run_];
     lock.unlock();
-    const bool accepted = write.step ? writer_.RunStep(*write.step, write.sql) : writer_.Run(write.sql, write.binds);
+    const bool accepted = write.step ? writer_.RunStep(*write.step, write.group.sql) : writer_.Write(write.group);
     lock.lock();
     write.outcome = accepted ? Write::Outcome::Accepted : Write::Outcome::Refused;
     ++run_;

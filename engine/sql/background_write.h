@@ -3,11 +3,12 @@
 // B-tree, index) overlaps the stages' reading and converting.
 //
 //   BackgroundWrites background(writer);
-//   background.Start(sql, std::move(binds));     // returns at once
+//   background.Start(std::move(group));          // returns at once
 //   ... anything that does not touch the connection ...
 //   for (BackgroundWrites::Write& write : background.Finish()) ... its outcome ...
 //
-// The writes run one after the other in the order started. Once one is
+// The writes (a group, or a step of the transaction) run one after the
+// other in the order started. Once one is
 // refused the next ones are not run: Finish gives them as such, for the
 // caller to run or drop. From Start to Finish the connection belongs to the
 // writer's thread: the session touches it in no other way.
@@ -22,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sql/sql_dialect.h"
+#include "engine/sql/grouped_writer.h"
 
 namespace engine::sql {
 
@@ -30,10 +31,9 @@ class BackgroundWrites {
  public:
   struct Write {
     enum class Outcome { Waiting, Accepted, Refused, NotRun };
-    std::string sql;  // a step's: its statement
-    std::vector<QVariant> binds;
-    std::optional<TransactionStep> step;  // none: a write
-    Outcome outcome = Outcome::Waiting;  // GroupedWriter::Run's answer, or NotRun
+    RowGroup group;                       // a step's: its statement as `sql`
+    std::optional<TransactionStep> step;  // none: a group
+    Outcome outcome = Outcome::Waiting;   // the writer's answer, or NotRun
   };
 
   explicit BackgroundWrites(GroupedWriter& writer);
@@ -42,8 +42,9 @@ class BackgroundWrites {
   BackgroundWrites(const BackgroundWrites&) = delete;
   BackgroundWrites& operator=(const BackgroundWrites&) = delete;
 
-  // Queues the write; waits while kMaxWaiting writes wait already.
-  void Start(std::string sql, std::vector<QVariant> binds);
+  // Queues the group (GroupedWriter::Write); waits while kMaxWaiting
+  // writes wait already.
+  void Start(RowGroup group);
   // Queues a step of the transaction (GroupedWriter::RunStep), in order
   // with the writes.
   void Start(TransactionStep step, std::string statement);

@@ -29,7 +29,7 @@ class OdbcGroupedWriter : public GroupedWriter {
   bool Run(const std::string& sql, const std::vector<QVariant>& binds) override;
   // A refused statement may leave the server's transaction aborted
   // (PostgreSQL): the session goes back to the group's savepoint.
-  bool RefusalAbortsGroup() const override { return true; }
+  bool RefusalAbortsTransaction() const override { return true; }
 
  private:
   OdbcGroupedWriter(void* connection, bool wideTexts) : connection_(connection), wideTexts_(wideTexts) {}

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/field_def.h"
+#include "engine/sql/grouped_writer.h"
 #include "engine/sql/queueable_table.h"
 #include "engine/sql/sql_timeouts.h"
 #include "engine/sql/transaction_step.h"
@@ -35,36 +36,6 @@ namespace engine::sql {
 class SqlSession;
 
 enum class SqlFlavour { MsSql, PostgreSql, Sqlite };
-
-// Runs the write queue's statements (thousands of values each) on one
-// connection through the server's own library, QtSql left out: the session
-// runs them on a thread of its own (background_write.h), which QtSql's
-// objects do not serve; on SQLite, QtSql would also rename each '?' of a
-// statement it prepares, which the server then looks up among the names
-// before it, so that preparing costs the square of the values. Statements
-// are prepared once per text and kept until the writer is destroyed, which
-// must happen before the connection closes. Run is called on one thread at
-// a time, while the session leaves the connection alone.
-class GroupedWriter {
- public:
-  virtual ~GroupedWriter() = default;
-  // Runs `sql` ('?' placeholders) with `binds`, the server reading each
-  // value as it reads it from QtSql. True: the server accepted it. False:
-  // it did nothing, or the server refused the statement; the caller then
-  // runs it through QtSql, which reports the refusal as it does for any
-  // statement.
-  virtual bool Run(const std::string& sql, const std::vector<QVariant>& binds) = 0;
-  // Whether the steps of the transaction may go through RunStep too, in
-  // order with the writes: a refused one then leaves the transaction as it
-  // was, to be tried again through QtSql.
-  virtual bool RunsTransactionSteps() const { return false; }
-  // Runs `step`, whose statement on this server is `statement` (the
-  // dialect's TransactionStatement; "" when the server has none for it).
-  virtual bool RunStep(TransactionStep /*step*/, const std::string& /*statement*/) { return false; }
-  // Whether a refused statement leaves the whole group aborted on the
-  // server, to be rolled back and run again before anything else.
-  virtual bool RefusalAbortsGroup() const { return false; }
-};
 
 class SqlDialect {
  public:
@@ -172,9 +143,8 @@ class SqlDialect {
   // Whether INSERT, UPDATE, DELETE and SELECT go through the ODBC interface
   // itself (odbc_statement.h) rather than through QtSql's own binding.
   virtual bool PreparesThroughOdbc() const { return false; }
-  // A writer that prepares and runs the write queue's statements on the
-  // connection `db` through the server's own interface, QtSql left out
-  // (see GroupedWriter); null when the dialect has none.
+  // The server's grouped writer on the connection `db` (grouped_writer.h);
+  // null when the dialect has none.
   virtual std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& /*db*/) const { return nullptr; }
 };
 

@@ -26,9 +26,9 @@ constexpr size_t kMaxParsedTexts = 256;
 // patients): each is kept, prepared once on the server.
 constexpr size_t kMaxOdbcStatements = 1024;
 
-// The size and age at which a group of writes is closed.
-constexpr size_t kWritesPerGroup = 2000;
-constexpr qint64 kGroupMillis = 1000;
+// The size and age at which a segment of writes is closed.
+constexpr size_t kWritesPerSegment = 2000;
+constexpr qint64 kSegmentMillis = 1000;
 
 std::string FirstWord(const std::string& sql) {
   size_t start = 0;
@@ -151,7 +151,7 @@ void SqlSession::Close() {
   try {
     ForgetStatements();
   } catch (const platform::Error&) {
-    // A grouped write refused while closing: the server undid it.
+    // A group refused while closing: the server undid it.
   }
   {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -259,10 +259,12 @@ void SqlSession::Forget(const std::string& sql) {
   statementByText_.erase(found);
 }
 
-bool SqlSession::GroupFull() const { return groupSize_ >= kWritesPerGroup || groupAge_.elapsed() >= kGroupMillis; }
+bool SqlSession::SegmentFull() const {
+  return segmentSize_ >= kWritesPerSegment || segmentAge_.elapsed() >= kSegmentMillis;
+}
 
-void SqlSession::CommitFullGroup() {
-  if (inGroup_ && GroupFull()) CommitGroup();
+void SqlSession::CloseFullSegment() {
+  if (inSegment_ && SegmentFull()) CloseSegment();
 }
 
 bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
@@ -275,7 +277,7 @@ bool SqlSession::AcceptsAnyText(const std::string& table, const std::string& col
   return queue_ && queue_->AcceptsAnyText(table, column);
 }
 
-void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds) {
+void SqlSession::RunGroup(RowGroup group) {
   if (!groupedWriterMade_) {
     groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));
     if (groupedWriter_) background_ = std::make_unique<BackgroundWrites>(*groupedWriter_);
@@ -285,32 +287,32 @@ void SqlSession::RunGroupedWrite(const std::string& sql, std::vector<QVariant> b
     // Run here: a statement waits for it at once (the thread's hand-over
     // would cost more than it spares), or there is no thread.
     Settle();
-    CommitFullGroup();
-    BeginGroup();
-    ++groupSize_;
-    const bool done = groupedWriter_ && groupedWriter_->Run(sql, binds);
-    EndGroupedWrite({std::move(sql), std::move(binds), std::nullopt}, done);
+    CloseFullSegment();
+    BeginSegment();
+    ++segmentSize_;
+    const bool done = groupedWriter_ && groupedWriter_->Write(group);
+    EndGroup({std::move(group), std::nullopt}, done);
     return;
   }
   if (!groupedWriter_->RunsTransactionSteps()) {
-    CommitFullGroup();
-    BeginGroup();
-  } else if (inGroup_ && GroupFull()) {
-    // The group's own steps go the same way, after its writes: a commit
+    CloseFullSegment();
+    BeginSegment();
+  } else if (inSegment_ && SegmentFull()) {
+    // The segment's own steps go the same way, after its groups: a commit
     // waits here for nothing.
-    background_->Start(GroupClosing(), dialect_->TransactionStatement(GroupClosing()));
-    inGroup_ = false;
+    background_->Start(SegmentClosing(), dialect_->TransactionStatement(SegmentClosing()));
+    inSegment_ = false;
   }
-  if (!inGroup_) {
+  if (!inSegment_) {
     RequireOpen();
-    background_->Start(GroupOpening(), dialect_->TransactionStatement(GroupOpening()));
-    inGroup_ = true;
-    groupSize_ = 0;
-    groupAge_.start();
+    background_->Start(SegmentOpening(), dialect_->TransactionStatement(SegmentOpening()));
+    inSegment_ = true;
+    segmentSize_ = 0;
+    segmentAge_.start();
   }
-  ++groupSize_;
-  background_->Start(sql, std::move(binds));
-  // What the writes that ran hold is given back as they go.
+  ++segmentSize_;
+  background_->Start(std::move(group));
+  // What the groups that ran hold is given back as they go.
   EndBackgroundWrites(background_->TakeFinished());
 }
 
@@ -321,13 +323,13 @@ void SqlSession::Settle() {
 void SqlSession::EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes) {
   for (BackgroundWrites::Write& write : writes) {
     using Outcome = BackgroundWrites::Write::Outcome;
-    // A write after a refused one, once that one went through QtSql after
+    // A group after a refused one, once that one went through QtSql after
     // all, runs as it would have.
     bool done = write.outcome == Outcome::Accepted;
     if (write.outcome == Outcome::NotRun && groupedWriter_) {
-      done = write.step ? groupedWriter_->RunStep(*write.step, write.sql) : groupedWriter_->Run(write.sql, write.binds);
+      done = write.step ? groupedWriter_->RunStep(*write.step, write.group.sql) : groupedWriter_->Write(write.group);
     }
-    EndGroupedWrite(std::move(write), done);
+    EndGroup(std::move(write), done);
   }
 }
 
@@ -335,25 +337,25 @@ void SqlSession::DropBackgroundWrites() {
   if (background_) background_->Finish();
 }
 
-void SqlSession::EndGroupedWrite(BackgroundWrites::Write write, bool done) {
-  const std::string& sql = write.sql;
+void SqlSession::EndGroup(BackgroundWrites::Write write, bool done) {
+  RowGroup& group = write.group;
   if (write.step) {
-    if (*write.step == GroupClosing()) groupWrites_.clear();
+    if (*write.step == SegmentClosing()) segmentWrites_.clear();
     // QtSql tells the refusal as one of the session's own steps.
     if (!done) RunStepHere(*write.step);
-  } else if (!IsWrite(sql)) {
+  } else if (group.kind == RowGroup::Kind::Statement) {
     // The queue's statistics change no row: nothing to run again, and one
-    // refused only leaves the group to be made as it was.
-    if (!done && groupedWriter_ && groupedWriter_->RefusalAbortsGroup()) RecoverGroup();
+    // refused only leaves the segment to be made as it was.
+    if (!done && groupedWriter_ && groupedWriter_->RefusalAbortsTransaction()) RecoverSegment();
   } else if (done) {
-    WriteDone(sql, std::move(write.binds));
+    WriteDone(group.sql, std::move(group.values));
   } else {
-    RetryThroughQtSql(sql, std::move(write.binds));
+    RetryThroughQtSql(group.sql, std::move(group.values));
   }
 }
 
 void SqlSession::RetryThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {
-  if (groupedWriter_ && groupedWriter_->RefusalAbortsGroup()) RecoverGroup();
+  if (groupedWriter_ && groupedWriter_->RefusalAbortsTransaction()) RecoverSegment();
   RunGroupedThroughQtSql(sql, std::move(binds));
 }
 
@@ -366,7 +368,7 @@ void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVar
     return;
   }
   const EngineError refusal = ErrorOf(error);
-  RecoverGroup();
+  RecoverSegment();
   throw platform::Error(refusal.what() +
                         Ansi(" (refus d'un groupe d'écritures que rien ne laissait prévoir ; relancez "
                              "l'importation avec QNIMPORT_ROW_AT_A_TIME=1 pour écrire ligne par ligne)"));
@@ -384,13 +386,13 @@ void SqlSession::BeforeStatement(bool write) {
     sendingForAStatement_ = false;
   }
   Settle();
-  // A full group is committed here rather than after its last write, whose
+  // A full segment is committed here rather than after its last write, whose
   // result rows the caller may still be reading.
-  CommitFullGroup();
+  CloseFullSegment();
   // Within a run's transaction every statement has a savepoint to go back
   // to: one refused must not abort the run's transaction.
-  if (write || inRun_) BeginGroup();
-  if (write) ++groupSize_;
+  if (write || inRun_) BeginSegment();
+  if (write) ++segmentSize_;
 }
 
 int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vector<QVariant>& binds) {
@@ -448,7 +450,7 @@ void SqlSession::OdbcRefused(QSqlError error) {
                       QSqlError::ConnectionError);
   }
   const EngineError refusal = ErrorOf(error);
-  RecoverGroup();
+  RecoverSegment();
   throw refusal;
 }
 
@@ -459,14 +461,14 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
   try {
     query = &Prepared(sql);
   } catch (const EngineError&) {
-    // A statement the server cannot even prepare aborts the group too.
-    RecoverGroup();
+    // A statement the server cannot even prepare aborts the segment too.
+    RecoverSegment();
     throw;
   }
   QSqlError error = Run(*query, binds);
   // Another connection changed the table since the statement was prepared.
   if (error.isValid() && dialect_->IsStalePlan(error)) {
-    RecoverGroup();
+    RecoverSegment();
     Forget(sql);
     query = &Prepared(sql);
     error = Run(*query, binds);
@@ -479,15 +481,15 @@ QSqlQuery& SqlSession::Executed(const std::string& sql, const std::vector<QVaria
     return *query;
   }
   const EngineError refusal = ErrorOf(error);
-  RecoverGroup();
+  RecoverSegment();
   throw refusal;
 }
 
-TransactionStep SqlSession::GroupOpening() const {
+TransactionStep SqlSession::SegmentOpening() const {
   return inRun_ ? TransactionStep::Savepoint : TransactionStep::Begin;
 }
 
-TransactionStep SqlSession::GroupClosing() const {
+TransactionStep SqlSession::SegmentClosing() const {
   return inRun_ ? TransactionStep::ReleaseSavepoint : TransactionStep::Commit;
 }
 
@@ -512,9 +514,9 @@ void SqlSession::RunStepHere(TransactionStep step) {
   if (!done) throw ErrorOf(db.lastError());
 }
 
-void SqlSession::UndoGroupHere() {
+void SqlSession::UndoSegmentHere() {
   if (!inRun_) {
-    // Whatever the server says, the group is over.
+    // Whatever the server says, the segment is over.
     QSqlDatabase::database(connectionName_, false).rollback();
     return;
   }
@@ -522,30 +524,30 @@ void SqlSession::UndoGroupHere() {
   RunStepHere(TransactionStep::ReleaseSavepoint);
 }
 
-void SqlSession::BeginGroup() {
-  if (inGroup_) return;
+void SqlSession::BeginSegment() {
+  if (inSegment_) return;
   RequireOpen();
-  RunStepHere(GroupOpening());
-  inGroup_ = true;
-  groupSize_ = 0;
-  groupAge_.start();
+  RunStepHere(SegmentOpening());
+  inSegment_ = true;
+  segmentSize_ = 0;
+  segmentAge_.start();
 }
 
 void SqlSession::WriteDone(const std::string& sql, std::vector<QVariant> binds) {
-  groupWrites_.emplace_back(sql, std::move(binds));
+  segmentWrites_.emplace_back(sql, std::move(binds));
 }
 
 void SqlSession::Flush() {
   if (queue_) queue_->Send();
-  CommitGroup();
+  CloseSegment();
 }
 
-void SqlSession::CommitGroup() {
+void SqlSession::CloseSegment() {
   Settle();
-  if (!inGroup_) return;
-  inGroup_ = false;
-  groupWrites_.clear();
-  RunStepHere(GroupClosing());
+  if (!inSegment_) return;
+  inSegment_ = false;
+  segmentWrites_.clear();
+  RunStepHere(SegmentClosing());
 }
 
 void SqlSession::BeginRun() {
@@ -566,8 +568,8 @@ void SqlSession::CommitRun() {
 bool SqlSession::RollbackRun() {
   if (!inRun_ || !open_) return false;
   inRun_ = false;
-  inGroup_ = false;
-  groupWrites_.clear();
+  inSegment_ = false;
+  segmentWrites_.clear();
   if (queue_) queue_->Drop();
   DropBackgroundWrites();
   if (!QSqlDatabase::database(connectionName_, false).rollback()) {
@@ -578,23 +580,23 @@ bool SqlSession::RollbackRun() {
   return true;
 }
 
-void SqlSession::RecoverGroup() {
+void SqlSession::RecoverSegment() {
   Settle();
-  if (!inGroup_) return;
-  inGroup_ = false;
-  UndoGroupHere();
+  if (!inSegment_) return;
+  inSegment_ = false;
+  UndoSegmentHere();
   std::vector<std::pair<std::string, std::vector<QVariant>>> writes;
-  writes.swap(groupWrites_);
+  writes.swap(segmentWrites_);
   if (writes.empty()) return;
-  BeginGroup();
+  BeginSegment();
   for (const auto& [sql, binds] : writes) {
     QSqlQuery& query = Prepared(sql);
     const QSqlError error = Run(query, binds);
     if (error.isValid()) throw ErrorOf(error);
     query.finish();
-    groupWrites_.emplace_back(sql, binds);
+    segmentWrites_.emplace_back(sql, binds);
   }
-  groupSize_ = groupWrites_.size();
+  segmentSize_ = segmentWrites_.size();
 }
 
 RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& binds,
@@ -630,19 +632,19 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
   if (!IsDataStatement(sql) && binds.empty()) {
     RequireOpen();
     // Statements that change the schema or the session run on their own
-    // (within a run's transaction, in a group of their own).
+    // (within a run's transaction, in a segment of their own).
     Flush();
-    if (inRun_) BeginGroup();
+    if (inRun_) BeginSegment();
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
     // Forward-only: a plain batch, not a server cursor around DDL.
     direct.setForwardOnly(true);
     if (!direct.exec(platform::AnsiToQString(sql))) {
       const EngineError refusal = ErrorOf(direct.lastError());
-      RecoverGroup();
+      RecoverSegment();
       throw refusal;
     }
     const int64_t changed = std::max<int64_t>(direct.numRowsAffected(), 0);
-    if (inRun_) CommitGroup();
+    if (inRun_) CloseSegment();
     return changed;
   }
   int64_t queued = 0;

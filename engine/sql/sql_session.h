@@ -7,19 +7,19 @@
 // statements many times); a statement that changes the schema drops them.
 // Once closed, every use raises EngineError.
 //
-// Writes go in groups of up to kWritesPerGroup statements or kGroupMillis
-// milliseconds (transaction_step.h): outside a run's transaction each group
-// is a transaction of its own, committed by Flush and by Close, so that a
-// server syncs its log once per group rather than once per row; within a
-// run's transaction (BeginRun ... CommitRun or RollbackRun) each group opens
-// with a savepoint and Flush only releases it. The outcome is the one of
-// writing each row on its own: when the server refuses a statement (which
-// aborts the whole transaction on some servers), the group is rolled back,
-// the statements before the refused one are run again, and the refusal is
-// raised for that statement alone.
+// Writes go in segments of up to kWritesPerSegment statements or
+// kSegmentMillis milliseconds (transaction_step.h): outside a run's
+// transaction each segment is a transaction of its own, committed by Flush
+// and by Close, so that a server syncs its log once per segment rather than
+// once per row; within a run's transaction (BeginRun ... CommitRun or
+// RollbackRun) each segment opens with a savepoint and Flush only releases
+// it. The outcome is the one of writing each row on its own: when the
+// server refuses a statement (which aborts the whole transaction on some
+// servers), the segment is rolled back, the statements before the refused
+// one are run again, and the refusal is raised for that statement alone.
 //
 // Writes whose outcome is certain wait in a queue (write_queue.h) and go
-// to the server many rows per statement; every other statement first sends
+// to the server in groups, many rows each (grouped_writer.h); every other statement first sends
 // them, so that it sees the base as if each had been sent alone.
 #pragma once
 
@@ -80,16 +80,15 @@ class SqlSession {
   // Queues the write (see write_queue.h) when its outcome is certain and
   // sets `changed` to the rows it changes; false: nothing was done.
   bool TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
-  // Runs a statement that carries writes of the queue (or refreshes the
-  // statistics of one of its tables). The server's
-  // refusal of it ends the run (platform::Error): the queue took only
-  // writes it was sure of.
-  void RunGroupedWrite(const std::string& sql, std::vector<QVariant> binds);
+  // Writes a group of the queue's (grouped_writer.h), or refreshes the
+  // statistics of one of its tables. The server's refusal of it ends the
+  // run (platform::Error): the queue took only writes it was sure of.
+  void RunGroup(RowGroup group);
   // Whether the queue is certain that the server takes any text without
   // NUL characters in that column of the table (WriteQueue::AcceptsAnyText).
   bool AcceptsAnyText(const std::string& table, const std::string& column);
 
-  // Commits the writes of the current group (within a run's transaction:
+  // Commits the writes of the current segment (within a run's transaction:
   // releases its savepoint). Raises EngineError when the server refuses.
   void Flush();
 
@@ -127,7 +126,7 @@ class SqlSession {
   // The prepared statement, run; raises EngineError when the server refuses.
   QSqlQuery& Executed(const std::string& sql, const std::vector<QVariant>& binds);
   // What every statement but the queue's own waits for: the queued writes
-  // sent, a full group committed, and for a write, a group open.
+  // sent, a full segment committed, and for a write, a segment open.
   void BeforeStatement(bool write);
   // A write through the ODBC interface (SqlDialect::PreparesThroughOdbc):
   // the rows it changed; raises EngineError when the server refuses.
@@ -140,35 +139,35 @@ class SqlSession {
   // set when the driver refused it.
   OdbcStatement* OdbcPrepared(const std::string& sql, QSqlError& error);
   // Raises the refusal of a statement through the ODBC interface, once the
-  // group is as it was before it.
+  // segment is as it was before it.
   [[noreturn]] void OdbcRefused(QSqlError error);
   void RequireOpen() const;
   // Runs a step of the transaction on this thread through QtSql; raises
   // EngineError when the server refuses it.
   void RunStepHere(TransactionStep step);
-  // The steps that open, close and undo a group.
-  TransactionStep GroupOpening() const;
-  TransactionStep GroupClosing() const;
-  void UndoGroupHere();
-  // Before a write: opens a group when none is open.
-  void BeginGroup();
-  // Commits the open group, the queue aside.
-  void CommitGroup();
-  // Whether the group is full or old.
-  bool GroupFull() const;
-  // Commits the group when it is full or old.
-  void CommitFullGroup();
-  // Waits for the grouped writes running in the background and ends each
-  // as RunGroupedWrite would have: remembered, or, when the dialect's
+  // The steps that open, close and undo a segment.
+  TransactionStep SegmentOpening() const;
+  TransactionStep SegmentClosing() const;
+  void UndoSegmentHere();
+  // Before a write: opens a segment when none is open.
+  void BeginSegment();
+  // Commits the open segment, the queue aside.
+  void CloseSegment();
+  // Whether the segment is full or old.
+  bool SegmentFull() const;
+  // Commits the segment when it is full or old.
+  void CloseFullSegment();
+  // Waits for the groups running in the background and ends each as
+  // RunGroup would have: remembered, or, when the dialect's
   // writer did not take it, run through QtSql. Every use of the connection
   // other than the queue's grouped writes comes after it.
   void Settle();
   // Ends each of the writes that the background gave back, in order.
   void EndBackgroundWrites(std::vector<BackgroundWrites::Write> writes);
-  // Ends a grouped statement that the dialect's writer ran (`done`: it took
-  // it) or did not: a step of the transaction, the queue's statistics, or a
-  // write, remembered or run again through QtSql.
-  void EndGroupedWrite(BackgroundWrites::Write write, bool done);
+  // Ends a group that the dialect's writer ran (`done`: it took it) or did
+  // not: a step of the transaction, the queue's statistics, or a group,
+  // remembered or run again through QtSql.
+  void EndGroup(BackgroundWrites::Write write, bool done);
   // Waits for the background's writes and drops those not run (after the
   // transaction they belong to was given up).
   void DropBackgroundWrites();
@@ -176,15 +175,15 @@ class SqlSession {
   // the run.
   void RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
   // A grouped write that the dialect's writer did not take, through QtSql,
-  // once the group is as it was before it (rolled back and run again where
+  // once the segment is as it was before it (rolled back and run again where
   // the refusal aborted it).
   void RetryThroughQtSql(const std::string& sql, std::vector<QVariant> binds);
   // After a successful write: remembers it.
   void WriteDone(const std::string& sql, std::vector<QVariant> binds);
-  // After a failed statement inside a group: rolls the group back and runs
+  // After a failed statement inside a segment: rolls the segment back and runs
   // its writes again, so that the base holds what it held before the
   // failure.
-  void RecoverGroup();
+  void RecoverSegment();
 
   std::unique_ptr<SqlDialect> dialect_;
   QString connectionName_;
@@ -201,13 +200,13 @@ class SqlSession {
       statementByText_;
   qlonglong schemaVersion_ = -1;
   std::unique_ptr<QSqlQuery> schemaVersionQuery_;
-  // The run's transaction is open: groups are savepoints within it.
+  // The run's transaction is open: segments are savepoints within it.
   bool inRun_ = false;
-  // The writes of the open group, in order, with their values.
-  bool inGroup_ = false;
-  std::vector<std::pair<std::string, std::vector<QVariant>>> groupWrites_;
-  size_t groupSize_ = 0;  // the writes given to the open group, in the background too
-  QElapsedTimer groupAge_;
+  // The writes of the open segment, in order, with their values.
+  bool inSegment_ = false;
+  std::vector<std::pair<std::string, std::vector<QVariant>>> segmentWrites_;
+  size_t segmentSize_ = 0;  // the writes given to the open segment, in the background too
+  QElapsedTimer segmentAge_;
   std::unique_ptr<WriteQueue> queue_;
   // The dialect's own runner of grouped writes, made at the first one.
   std::unique_ptr<GroupedWriter> groupedWriter_;

@@ -507,7 +507,9 @@ void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& sta
   const std::string statement = session_.dialect().StatisticsStatement(tableName);
   if (statement.empty()) return;
   state.rowsAtStatistics = rows;
-  session_.RunGroupedWrite(statement, {});
+  RowGroup group;
+  group.sql = statement;
+  session_.RunGroup(std::move(group));
 }
 
 void WriteQueue::SendOne(Pending& pending) {
@@ -538,12 +540,19 @@ void WriteQueue::SendOne(Pending& pending) {
       sql = session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
                                                       pending.statement.conditionColumns, casts, count);
     }
-    std::vector<QVariant> binds;
-    binds.reserve(count * width);
+    RowGroup group;
+    group.kind =
+        pending.statement.kind == WriteStatement::Kind::Insert ? RowGroup::Kind::Insert : RowGroup::Kind::Update;
+    group.table = pending.statement.table;
+    group.columns = pending.statement.columns;
+    group.conditionColumns = pending.statement.conditionColumns;
+    group.rows = count;
+    group.values.reserve(count * width);
     for (size_t r = first; r < first + count; ++r) {
-      binds.insert(binds.end(), pending.rows[r].begin(), pending.rows[r].end());
+      group.values.insert(group.values.end(), pending.rows[r].begin(), pending.rows[r].end());
     }
-    session_.RunGroupedWrite(sql, std::move(binds));
+    group.sql = std::move(sql);
+    session_.RunGroup(std::move(group));
   }
 }
 

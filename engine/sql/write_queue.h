@@ -16,7 +16,7 @@
 //
 // The server's refusal of a group is the last guard: it means the table
 // holds something the description missed. The session then rolls the
-// group back and ends the run with the server's message.
+// segment back and ends the run with the server's message.
 //
 // QNIMPORT_ROW_AT_A_TIME=1 in the environment turns the queue off.
 #pragma once
@@ -52,7 +52,7 @@ class WriteQueue {
   // After a write run at once: keeps what the queue knows of keys true.
   void RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds);
   bool Empty() const { return pendingRows_ == 0; }
-  // Sends the writes kept, through SqlSession::RunGroupedWrite.
+  // Sends the writes kept, through SqlSession::RunGroup.
   void Send();
   // Forgets the tables' descriptions and keys (after a change of schema).
   void ForgetTables();

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -41,6 +43,7 @@
 #include "platform/files.h"
 #include "stages/run_context.h"
 #include "tests/support/box_answerer.h"
+#include "tests/support/silent_listener.h"
 #include "tests/support/test_base.h"
 #include "tests/support/test_exports.h"
 
@@ -589,6 +592,29 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   EXPECT_EQ(app::BackupsOf(base_->Folder()).size(), 1u);
 }
 
+// The base is checked before the purge as the export is: a base lacking a
+// table the run writes is refused, the table named, nothing changed.
+TEST_F(MainWindowTest, ABaseLackingATableIsRefusedBeforeThePurge) {
+  PrepareParadoxRun(Export::Minimal);
+  const QString baseFolder = BaseFolder();
+  for (const QString& name : QDir(baseFolder).entryList({QStringLiteral("IMAGES.*")}, QDir::Files)) {
+    ASSERT_TRUE(QFile::remove(QDir(baseFolder).filePath(name)));
+  }
+  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
+  {
+    BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+    Click("BitBtn1");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("L'importation n'a pas commencé")));
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("Erreur : table IMAGES :")))
+        << boxes.Boxes()[1].text.toStdString();
+  }
+  EXPECT_TRUE(Find<QPlainTextEdit>("Memo1")->toPlainText().startsWith(QStringLiteral("Erreur : table IMAGES :")));
+  EXPECT_EQ(FilesOf(baseFolder), before);
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
 // Each stage's records are counted before the purge: from the second stage
 // on, the bar tells the whole run's share and the text the stage's number.
 TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {
@@ -761,6 +787,65 @@ TEST_F(MainWindowTest, DuringARunTheWindowIsBusyAndClosingItStopsTheRun) {
   EXPECT_FALSE(window_->isVisible());
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
+
+// A login that waits for a server accepting and never answering (up to its
+// 15 s): closing the window then ends the program at once. Nothing was
+// written, the standard error says so, and the status is that of a window
+// closed at any other time.
+struct SilentServerLogin {
+  const char* name;
+  const char* driver;
+  std::vector<std::string> (*params)(int port);
+};
+void PrintTo(const SilentServerLogin& login, std::ostream* out) { *out << login.name; }
+
+class ClosingDuringALoginTest : public MainWindowTest, public ::testing::WithParamInterface<SilentServerLogin> {};
+
+TEST_P(ClosingDuringALoginTest, EndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing_support::SilentListener silent;
+  QTemporaryDir exportDir, baseDir;
+  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
+  session_->AddAlias("QNTEST_SILENT", GetParam().driver, GetParam().params(silent.port()));
+  QFile settings(baseDir.filePath(QStringLiteral("GRAVOTIK.VER")));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("[DBKERNEL]\r\nDBType=0\r\nAlias=QNTEST_SILENT\r\n");
+  settings.close();
+  SetFolders(exportDir.path(), baseDir.path());
+  qputenv("QNIMPORT_SQL_PASSWORD", "mot-de-passe");
+
+  EXPECT_EXIT(
+      {
+        BoxAnswerer boxes({QStringLiteral("&Oui")});
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this, &silent] {
+          if (silent.Accepted() > 0 && Find<QLabel>("Label3")->text() == QStringLiteral("Connexion à la base...")) {
+            window_->close();
+          }
+        });
+        closer.start(20);
+        Click("BitBtn1");
+        std::fprintf(stderr, "the run returned: %zu boxes\n", static_cast<size_t>(boxes.Boxes().size()));
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "pendant la connexion");
+  qunsetenv("QNIMPORT_SQL_PASSWORD");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ClosingDuringALoginTest,
+    ::testing::Values(SilentServerLogin{"PostgreSql", "POSTGRESQL",
+                                        [](int port) -> std::vector<std::string> {
+                                          return {"HOST=127.0.0.1", "PORT=" + std::to_string(port),
+                                                  "DATABASE NAME=cabinet", "USER NAME=praticien",
+                                                  "PASSWORD=mot-de-passe"};
+                                        }},
+                      SilentServerLogin{
+                          "SqlServer", "MSSQL",
+                          [](int port) -> std::vector<std::string> {
+                            return {"SERVER NAME=127.0.0.1," + std::to_string(port), "DATABASE NAME=cabinet"};
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -50,26 +50,33 @@ class ScriptedWriter : public GroupedWriter {
 
 std::string Name(int i) { return "w" + std::to_string(i); }
 
+RowGroup Group(int i, std::vector<QVariant> values = {}) {
+  RowGroup group;
+  group.sql = Name(i);
+  group.values = std::move(values);
+  return group;
+}
+
 TEST(BackgroundWrites, WritesRunInOrderOneAtATimeAndNoneAfterARefusal) {
   using Outcome = BackgroundWrites::Write::Outcome;
   ScriptedWriter writer({Name(3)});
   BackgroundWrites background(writer);
   // More than may wait at once: Start waits for the thread, until the refusal.
-  for (int i = 1; i <= 40; ++i) background.Start(Name(i), {QVariant(i)});
+  for (int i = 1; i <= 40; ++i) background.Start(Group(i, {QVariant(i)}));
   std::vector<BackgroundWrites::Write> finished = background.Finish();
 
   ASSERT_EQ(finished.size(), 40u);
   for (int i = 1; i <= 40; ++i) {
     const BackgroundWrites::Write& write = finished[i - 1];
-    EXPECT_EQ(write.sql, Name(i));
-    ASSERT_EQ(write.binds.size(), 1u);
-    EXPECT_EQ(write.binds[0].toInt(), i);
+    EXPECT_EQ(write.group.sql, Name(i));
+    ASSERT_EQ(write.group.values.size(), 1u);
+    EXPECT_EQ(write.group.values[0].toInt(), i);
     EXPECT_EQ(write.outcome, i < 3 ? Outcome::Accepted : i == 3 ? Outcome::Refused : Outcome::NotRun) << i;
   }
   EXPECT_EQ(writer.ran(), (std::vector<std::string>{Name(1), Name(2), Name(3)}));
 
   // Once finished, writes run again; none overlapped another.
-  for (int i = 41; i <= 60; ++i) background.Start(Name(i), {});
+  for (int i = 41; i <= 60; ++i) background.Start(Group(i));
   finished = background.Finish();
   ASSERT_EQ(finished.size(), 20u);
   for (const BackgroundWrites::Write& write : finished) EXPECT_EQ(write.outcome, Outcome::Accepted);
@@ -84,14 +91,14 @@ TEST(BackgroundWrites, WritesThatRanAreTakenInOrderWithoutWaiting) {
   BackgroundWrites background(writer);
   std::vector<BackgroundWrites::Write> taken;
   for (int i = 1; i <= 30; ++i) {
-    background.Start(Name(i), {});
+    background.Start(Group(i));
     for (BackgroundWrites::Write& write : background.TakeFinished()) taken.push_back(std::move(write));
   }
   for (BackgroundWrites::Write& write : background.Finish()) taken.push_back(std::move(write));
 
   ASSERT_EQ(taken.size(), 30u);
   for (int i = 1; i <= 30; ++i) {
-    EXPECT_EQ(taken[i - 1].sql, Name(i));
+    EXPECT_EQ(taken[i - 1].group.sql, Name(i));
     EXPECT_EQ(taken[i - 1].outcome, i < 25 ? Outcome::Accepted : i == 25 ? Outcome::Refused : Outcome::NotRun) << i;
   }
 }
@@ -100,7 +107,7 @@ TEST(BackgroundWrites, TheWritesStartedAreRunBeforeTheThreadEnds) {
   ScriptedWriter writer({});
   {
     BackgroundWrites background(writer);
-    for (int i = 1; i <= 5; ++i) background.Start(Name(i), {});
+    for (int i = 1; i <= 5; ++i) background.Start(Group(i));
   }
   EXPECT_EQ(writer.ran().size(), 5u);
 }

@@ -1,0 +1,47 @@
+#include "tests/support/silent_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace testing_support {
+
+SilentListener::SilentListener() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener_, 8);
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+SilentListener::~SilentListener() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+// What a client sends is left unread; its connections stay open until the
+// listener ends.
+void SilentListener::Serve() {
+  std::vector<int> clients;
+  pollfd waiting{listener_, POLLIN, 0};
+  while (!stop_) {
+    if (::poll(&waiting, 1, 50) <= 0) continue;
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) continue;
+    clients.push_back(client);
+    ++accepted_;
+  }
+  for (const int client : clients) ::close(client);
+}
+
+}  // namespace testing_support
