@@ -29,6 +29,9 @@ class ParadoxConnection : public Connection {
  public:
   ParadoxConnection(std::string folder, int codePage);
   ParadoxConnection(const ParadoxConnection&) = delete;  // its statements refer to it
+  // Writes the primary indexes left behind, even of tables that a cursor
+  // still holds open (a failure leaves them to the next opening).
+  ~ParadoxConnection() override;
   ParadoxConnection& operator=(const ParadoxConnection&) = delete;
 
   const std::string& Folder() const { return folder_; }
