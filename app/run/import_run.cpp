@@ -26,6 +26,7 @@
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
+#include "stages/letter_copies_ahead.h"
 #include "stages/run_context.h"
 #include "stages/stages.h"
 
@@ -62,10 +63,18 @@ const char kServerIdentityUnchecked[] =
     "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
 const char kNotUndone[] = "La base n'a pas pu être remise dans son état d'avant l'importation : ";
 const char kNoUndo[] = "Aucune sauvegarde de la base n'est faite : l'importation ne pourra pas être annulée.";
+// A SQL server undoes the rows of a run that stops; without the backup,
+// the documents of Letters are what stays changed.
+const char kNoUndoOfDocuments[] =
+    "Aucune sauvegarde des documents de la base n'est faite : si l'importation s'arrête avant sa fin, le "
+    "serveur annule ce qu'elle a écrit dans la base, mais les documents du dossier Letters ne seront pas "
+    "remis dans leur état d'avant l'importation.";
 const char kOutOfMemory[] =
     "Mémoire insuffisante : l'importation ne peut pas continuer. Fermez d'autres programmes, puis relancez-la.";
 // The second item of the window's date separator list; the run always takes it.
 constexpr char kRunDateSeparator = '/';
+
+std::string NoBackupLine(bool sqlServer) { return platform::Ansi(sqlServer ? kNoUndoOfDocuments : kNoUndo); }
 
 template <typename List>
 void Release(List& list) {
@@ -314,7 +323,8 @@ void ImportRun::ConnectWaitingForLogin(engine::Database& database) {
 
 RunResult ImportRun::Run() {
   std::string confirmation = ConfirmationText();
-  if (backupDeclined_) confirmation += "\r\r" + platform::Ansi(kNoUndo);
+  // The connection is not made yet: the set-up the base folder asks for.
+  if (backupDeclined_) confirmation += "\r\r" + NoBackupLine(database::SetsUpASqlServer(view_.BaseFolder()));
   if (view_.ShowMessage(MessageKind::Warning, confirmation, stages::ButtonYes | stages::ButtonNo) !=
       MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
@@ -372,7 +382,7 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
   if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
-  if (backupDeclined_) view_.AddLogLine(platform::Ansi(kNoUndo));
+  if (backupDeclined_) view_.AddLogLine(NoBackupLine(run.DB1.connection().IsSqlServer()));
 
   view_.StagesPlanned(PlanStages());
   if (backupMade_) BackUp(run);
@@ -383,6 +393,7 @@ RunResult ImportRun::Run() {
   // From here on, all or nothing: committed at the end of the run.
   run.DB1.connection().BeginRun();
   PurgeBase(run);
+  if (PlansLetters()) stages::StartLetterCopiesAhead(run);
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
@@ -411,6 +422,8 @@ std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   options.sqlBase = run.IsSqlBase;
   options.baseFolder = run.BaseFolder();
   options.yield = [this] { view_.Yield(); };
+  checkedRecords_.clear();
+  options.counted = [this](const std::string& file, int64_t records) { checkedRecords_[file] = records; };
   for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) note(problem);
   account_.SetCheckWarnings({findings_.begin(), findings_.end()});
   if (errors.empty()) return std::nullopt;
@@ -432,9 +445,13 @@ std::vector<PlannedStage> ImportRun::PlanStages() {
   const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
   for (const Stage& stage : stages_) {
     PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
-    const auto path =
-        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
-    if (path) planned.records = CountExportRecords(*path);
+    if (const auto checked = checkedRecords_.find(stage.exportFile); checked != checkedRecords_.end()) {
+      planned.records = checked->second;
+    } else if (const auto path = stage.exportFile.empty()
+                                     ? std::nullopt
+                                     : platform::FindFileIgnoringCase(exportFolder, stage.exportFile)) {
+      planned.records = CountExportRecords(*path);
+    }
     plan.push_back(std::move(planned));
   }
   return plan;
@@ -458,7 +475,16 @@ void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
                                                    platform::Ansi(" courriers n'a été importé"));
 }
 
+bool ImportRun::PlansLetters() const {
+  for (const Stage& stage : stages_) {
+    if (stage.exportFile == stages::export_files::kLetters) return true;
+  }
+  return false;
+}
+
 std::string ImportRun::Undo() {
+  // Every document copied ahead is taken or gone before the base is put back.
+  if (context_) context_->LetterCopies.reset();
   if (!UndoWrites()) return UndoIfBackedUp();
   // The server took the rows back; the documents come back from the backup.
   const std::string documents = UndoIfBackedUp();
