@@ -56,6 +56,12 @@ std::optional<int64_t> IntegerOf(const QVariant& v, bool textAllowed) {
 
 std::optional<QDate> DateOf(const QVariant& v) {
   if (v.typeId() == QMetaType::QDate) return v.toDate().isValid() ? std::optional(v.toDate()) : std::nullopt;
+  // A day bound as that day at midnight (SQL Server).
+  if (v.typeId() == QMetaType::QDateTime) {
+    const QDateTime dt = v.toDateTime();
+    if (!dt.isValid() || dt.time() != QTime(0, 0) || dt.date().year() < 1) return std::nullopt;
+    return dt.date();
+  }
   if (v.typeId() != QMetaType::QString) return std::nullopt;
   const QString text = v.toString();
   if (text.size() != 10) return std::nullopt;
@@ -102,11 +108,28 @@ bool FitsColumn(const QueueableColumn& c, const QVariant& v, bool checksValues) 
       if (text.contains(QChar(u'\0'))) return false;
       return c.size <= 0 || text.size() <= c.size;
     }
-    case FieldType::Date: return DateOf(v).has_value();
+    case FieldType::Date:
+      // The server keeps the day of a date and time.
+      if (v.typeId() == QMetaType::QDateTime) return DateTimeOf(v).has_value();
+      return DateOf(v).has_value();
     case FieldType::Timestamp: return DateTimeOf(v).has_value();
     case FieldType::Logical: return v.typeId() == QMetaType::Bool;
     default: return false;
   }
+}
+
+// A text as the server compares it, as a key part; none when the queue
+// cannot tell which texts the server holds equal to it.
+std::optional<std::string> ComparedText(ValueComparison comparison, const QString& text) {
+  if (comparison == ValueComparison::AsBound) return text.toStdString();
+  if (comparison != ValueComparison::PlainText && comparison != ValueComparison::PlainTextIgnoringCase) {
+    return std::nullopt;
+  }
+  const bool plain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  });
+  if (!plain) return std::nullopt;
+  return (comparison == ValueComparison::PlainTextIgnoringCase ? text.toUpper() : text).toStdString();
 }
 
 // One key value as text that compares as the server compares it; none
@@ -120,7 +143,7 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const QVariant& v, 
   }
   if (c.type == FieldType::Alpha || c.type == FieldType::Memo) {
     if (v.typeId() != QMetaType::QString) return std::nullopt;
-    return v.toString().toStdString();
+    return ComparedText(c.comparison, v.toString());
   }
   if (c.type == FieldType::Date) {
     const auto d = DateOf(v);
@@ -129,7 +152,7 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const QVariant& v, 
   }
   if (c.type == FieldType::Timestamp) {
     const auto dt = DateTimeOf(v);
-    if (!dt) return std::nullopt;
+    if (!dt || (c.comparison == ValueComparison::WholeSeconds && dt->time().msec() != 0)) return std::nullopt;
     return TimestampText(*dt).toStdString();
   }
   return std::nullopt;
@@ -150,6 +173,10 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const Value& v) {
 
 bool SameName(const std::string& written, const std::string& reported) {
   if (written.size() >= 2 && written.front() == '"') return written.substr(1, written.size() - 2) == reported;
+  // [name]: as the server's catalog compares a plain name.
+  if (written.size() >= 2 && written.front() == '[') {
+    return platform::EqualsIgnoreAsciiCase(written.substr(1, written.size() - 2), reported);
+  }
   return platform::EqualsIgnoreAsciiCase(written, reported);
 }
 
@@ -159,10 +186,14 @@ WriteQueue::WriteQueue(SqlSession& session)
     : session_(session), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
 
 WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
-  auto found = tables_.find(table);
-  if (found != tables_.end()) return &found->second;
+  auto named = stateByName_.find(table);
+  if (named != stateByName_.end()) return named->second;
   TableState state;
   state.table = session_.dialect().QueueableFacts(session_, table);
+  // Two names of one table share what the queue knows of its rows.
+  const std::string identity =
+      state.table && !state.table->object.empty() ? "object " + state.table->object : "name " + table;
+  if (auto found = tables_.find(identity); found != tables_.end()) return stateByName_[table] = &found->second;
   if (state.table) {
     std::vector<int> key = state.table->key;
     std::sort(key.begin(), key.end());
@@ -171,7 +202,7 @@ WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
       state.nullRow.push_back(session_.dialect().Bind(Value(), c.type));
     }
   }
-  return &tables_.emplace(table, std::move(state)).first->second;
+  return stateByName_[table] = &tables_.emplace(identity, std::move(state)).first->second;
 }
 
 WriteQueue::ColumnCounts& WriteQueue::CountsFor(TableState& state, std::vector<int> columns) {
@@ -405,7 +436,11 @@ bool WriteQueue::TakeUpdate(const std::string& sql, const Text& text,
     return true;
   }
   changed = matching->second;
-  if (state->pendingUpdate && pending_[*state->pendingUpdate].statement.columns != s.columns) Send();
+  // One update shape kept per table, so that its updates reach the server
+  // in order: another text (other columns, or the same under another name)
+  // sends the one kept first.
+  const auto kept = pendingBySql_.find(sql);
+  if (state->pendingUpdate && (kept == pendingBySql_.end() || kept->second != *state->pendingUpdate)) Send();
   if (state->pendingUpdate && pending_[*state->pendingUpdate].conditionSet != counts.columns) Send();
   Updated(*state, *setColumns);
 
@@ -456,7 +491,7 @@ WriteQueue::Pending& WriteQueue::PendingInsertFor(const std::string& tableName, 
 }
 
 void WriteQueue::SendTable(const std::string& table, bool withUpdate) {
-  TableState& state = tables_.at(table);
+  TableState& state = *stateByName_.at(table);
   for (const std::optional<size_t>& index : {state.pendingInsert, withUpdate ? state.pendingUpdate : std::nullopt}) {
     if (!index) continue;
     Pending& pending = pending_[*index];
@@ -534,8 +569,7 @@ size_t RowsBeforeLargeText(const std::vector<std::vector<QVariant>>& rows, size_
 
 void WriteQueue::SendOne(Pending& pending) {
   if (pending.rows.empty()) return;
-  TableState& state = tables_.at(pending.statement.table);
-  const QueueableTable& table = *state.table;
+  TableState& state = *stateByName_.at(pending.statement.table);
   if (pending.statement.kind == WriteStatement::Kind::Update) RefreshStatistics(pending.statement.table, state, pending);
   const size_t width = pending.columnOf.size();
   const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
@@ -546,20 +580,10 @@ void WriteQueue::SendOne(Pending& pending) {
     count = std::min(perStatement, pending.rows.size() - first);
     count = RowsBeforeLargeText(pending.rows, first, count);
     if (count < perStatement) count = size_t{1} << (std::bit_width(count) - 1);
-    std::string sql;
-    if (pending.statement.kind == WriteStatement::Kind::Insert) {
-      std::string columns;
-      for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
-      std::string row = "(";
-      for (size_t i = 0; i < width; ++i) row += i == 0 ? "?" : ", ?";
-      row += ")";
-      sql = "INSERT INTO " + pending.statement.table + " (" + columns + ") VALUES " + row;
-      for (size_t r = 1; r < count; ++r) sql += ", " + row;
-    } else {
-      std::vector<std::string> casts;
-      for (int c : pending.columnOf) casts.push_back(table.columns[c].castType);
-      sql = session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
-                                                      pending.statement.conditionColumns, casts, count);
+    const std::string sql = GroupedText(pending, state, count);
+    if (count > 1 && rowTexts_.count(sql) == 0) {
+      if (rowTexts_.size() >= kParsedTexts) rowTexts_.clear();
+      rowTexts_.emplace(sql, RowText{GroupedText(pending, state, 1), width});
     }
     RowGroup group;
     group.kind =
@@ -577,10 +601,40 @@ void WriteQueue::SendOne(Pending& pending) {
   }
 }
 
+std::string WriteQueue::GroupedText(const Pending& pending, const TableState& state, size_t rows) const {
+  const size_t width = pending.columnOf.size();
+  if (pending.statement.kind == WriteStatement::Kind::Update) {
+    std::vector<std::string> casts;
+    for (int c : pending.columnOf) casts.push_back(state.table->columns[c].castType);
+    return session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
+                                                     pending.statement.conditionColumns, casts, rows);
+  }
+  std::string columns;
+  for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
+  std::string row = "(";
+  for (size_t i = 0; i < width; ++i) row += i == 0 ? "?" : ", ?";
+  row += ")";
+  std::string sql = "INSERT INTO " + pending.statement.table + " (" + columns + ") VALUES " + row;
+  for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+  return sql;
+}
+
+std::vector<std::pair<std::string, std::vector<QVariant>>> WriteQueue::RowsOf(
+    const std::string& sql, const std::vector<QVariant>& binds) const {
+  const auto found = rowTexts_.find(sql);
+  if (found == rowTexts_.end() || binds.size() % found->second.width != 0) return {{sql, binds}};
+  std::vector<std::pair<std::string, std::vector<QVariant>>> rows;
+  for (auto at = binds.begin(); at != binds.end(); at += static_cast<std::ptrdiff_t>(found->second.width)) {
+    rows.emplace_back(found->second.sql,
+                      std::vector<QVariant>(at, at + static_cast<std::ptrdiff_t>(found->second.width)));
+  }
+  return rows;
+}
+
 void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!enabled_) return;
   const std::optional<WriteStatement>& statement = Parsed(sql).statement;
-  const auto found = statement ? tables_.find(statement->table) : tables_.end();
+  const auto found = statement ? stateByName_.find(statement->table) : stateByName_.end();
   if (!statement) {
     // A delete, or a write of another shape: what the tables hold is no
     // longer known.
@@ -589,8 +643,8 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
     }
     return;
   }
-  if (found == tables_.end() || !found->second.table) return;
-  TableState& state = found->second;
+  if (found == stateByName_.end() || !found->second->table) return;
+  TableState& state = *found->second;
   const auto columns = ColumnsOf(*state.table, statement->columns);
   if (!columns) {
     for (ColumnCounts& counts : state.counts) counts.known = false;
@@ -610,6 +664,7 @@ void WriteQueue::Drop() {
   pendingBySql_.clear();
   pendingRows_ = 0;
   tables_.clear();
+  stateByName_.clear();
   for (auto& [sql, text] : parsed_) {
     text.resolved = false;
     text.state = nullptr;
@@ -623,6 +678,7 @@ void WriteQueue::ForgetTables() {
     text.state = nullptr;
   }
   tables_.clear();
+  stateByName_.clear();
 }
 
 }  // namespace engine::sql
