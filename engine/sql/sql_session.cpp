@@ -26,6 +26,9 @@ constexpr size_t kMaxParsedTexts = 256;
 // patients): each is kept, prepared once on the server.
 constexpr size_t kMaxOdbcStatements = 1024;
 
+// The questions of the queue answered for one write at most.
+constexpr int kMaxQueueAnswers = 4;
+
 // The size and age at which a segment of writes is closed.
 constexpr size_t kWritesPerSegment = 2000;
 constexpr qint64 kSegmentMillis = 1000;
@@ -133,7 +136,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
                       timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
-  queue_ = std::make_unique<WriteQueue>(*this);
+  queue_ = std::make_unique<WriteQueue>(*dialect_);
 }
 
 SqlSession::~SqlSession() { Close(); }
@@ -189,7 +192,10 @@ void SqlSession::RequireOpen() const {
 }
 
 void SqlSession::ForgetStatements() {
-  if (queue_) queue_->ForgetTables();
+  if (queue_) {
+    queue_->ForgetTables();
+    RunReadyGroups();
+  }
   Settle();
   background_.reset();
   groupedWriter_.reset();
@@ -269,12 +275,41 @@ void SqlSession::CloseFullSegment() {
 
 bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
   RequireOpen();
-  return queue_ && queue_->TryTake(sql, binds, changed);
+  if (!queue_) return false;
+  // A table's description, then the values of its key: two answers, or a
+  // few more when the schema changes meanwhile.
+  for (int answers = 0; answers < kMaxQueueAnswers; ++answers) {
+    std::optional<WriteQueue::Read> read;
+    const bool taken = queue_->TryTake(sql, binds, changed, read);
+    RunReadyGroups();
+    if (!read) return taken;
+    if (!Answer(*read)) return false;
+  }
+  return false;
 }
 
 bool SqlSession::AcceptsAnyText(const std::string& table, const std::string& column) {
   RequireOpen();
-  return queue_ && queue_->AcceptsAnyText(table, column);
+  if (!queue_) return false;
+  for (int answers = 0; answers < kMaxQueueAnswers; ++answers) {
+    std::optional<WriteQueue::Read> read;
+    const bool accepts = queue_->AcceptsAnyText(table, column, read);
+    if (!read) return accepts;
+    Answer(*read);
+  }
+  return false;
+}
+
+bool SqlSession::Answer(const WriteQueue::Read& read) {
+  if (read.kind == WriteQueue::Read::Kind::Facts) {
+    queue_->Describe(read.table, dialect_->QueueableFacts(*this, read.table));
+    return true;
+  }
+  return queue_->Count(read, Select(read.select, {}).rows);
+}
+
+void SqlSession::RunReadyGroups() {
+  for (RowGroup& group : queue_->TakeReady()) RunGroup(std::move(group));
 }
 
 void SqlSession::RunGroup(RowGroup group) {
@@ -379,6 +414,7 @@ void SqlSession::BeforeStatement(bool write) {
     sendingForAStatement_ = true;
     try {
       queue_->Send();
+      RunReadyGroups();
     } catch (...) {
       sendingForAStatement_ = false;
       throw;
@@ -538,7 +574,10 @@ void SqlSession::WriteDone(const std::string& sql, std::vector<QVariant> binds) 
 }
 
 void SqlSession::Flush() {
-  if (queue_) queue_->Send();
+  if (queue_) {
+    queue_->Send();
+    RunReadyGroups();
+  }
   CloseSegment();
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "engine/sql/sql_dialect.h"
-#include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
 
 namespace engine::sql {
@@ -155,23 +154,26 @@ bool SameName(const std::string& written, const std::string& reported) {
 
 }  // namespace
 
-WriteQueue::WriteQueue(SqlSession& session)
-    : session_(session), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
+WriteQueue::WriteQueue(const SqlDialect& dialect)
+    : dialect_(dialect), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
 
 WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
   auto found = tables_.find(table);
   if (found != tables_.end()) return &found->second;
+  needed_ = Read{Read::Kind::Facts, table, {}, ""};
+  return nullptr;
+}
+
+void WriteQueue::Describe(const std::string& table, std::optional<QueueableTable> facts) {
   TableState state;
-  state.table = session_.dialect().QueueableFacts(session_, table);
+  state.table = std::move(facts);
   if (state.table) {
     std::vector<int> key = state.table->key;
     std::sort(key.begin(), key.end());
     state.counts.push_back(ColumnCounts{std::move(key), false, {}});
-    for (const QueueableColumn& c : state.table->columns) {
-      state.nullRow.push_back(session_.dialect().Bind(Value(), c.type));
-    }
+    for (const QueueableColumn& c : state.table->columns) state.nullRow.push_back(dialect_.Bind(Value(), c.type));
   }
-  return &tables_.emplace(table, std::move(state)).first->second;
+  tables_.insert_or_assign(table, std::move(state));
 }
 
 WriteQueue::ColumnCounts& WriteQueue::CountsFor(TableState& state, std::vector<int> columns) {
@@ -188,13 +190,22 @@ bool WriteQueue::Known(const std::string& table, TableState& state, ColumnCounts
   const QueueableTable& facts = *state.table;
   std::string select;
   for (int c : counts.columns) {
-    const std::string name = session_.dialect().Quote(facts.columns[c].name);
+    const std::string name = dialect_.Quote(facts.columns[c].name);
     // SQLite compares a date as the text it holds: read it as such.
     select += (select.empty() ? "" : ", ") + (facts.checksValues ? name : "CAST(" + name + " AS TEXT)");
   }
-  const RowSet rows = session_.Select("SELECT " + select + " FROM " + table, {});
+  needed_ = Read{Read::Kind::Rows, table, counts.columns, "SELECT " + select + " FROM " + table};
+  return false;
+}
+
+bool WriteQueue::Count(const Read& read, const std::vector<std::vector<Value>>& rows) {
+  const auto found = tables_.find(read.table);
+  // The tables were forgotten meanwhile: the next write asks again.
+  if (found == tables_.end() || !found->second.table) return true;
+  const QueueableTable& facts = *found->second.table;
+  ColumnCounts& counts = CountsFor(found->second, read.columns);
   counts.rows.clear();
-  for (const auto& row : rows.rows) {
+  for (const auto& row : rows) {
     std::string tuple;
     bool null = false;
     for (size_t i = 0; i < counts.columns.size(); ++i) {
@@ -301,10 +312,8 @@ WriteQueue::Text& WriteQueue::Parsed(const std::string& sql) {
 
 bool WriteQueue::Resolve(Text& text) {
   if (text.resolved) return text.state->table.has_value();
-  // Describing the table reads the server, which may find the schema
-  // changed and forget the tables (not the texts): the text is resolved
-  // only after.
   TableState* state = StateOf(text.statement->table);
+  if (state == nullptr) return false;
   text.columns.reset();
   text.conditionColumns.reset();
   text.leavesOutRequired = false;
@@ -326,18 +335,29 @@ bool WriteQueue::Resolve(Text& text) {
   return state->table.has_value();
 }
 
-bool WriteQueue::AcceptsAnyText(const std::string& table, const std::string& column) {
+bool WriteQueue::AcceptsAnyText(const std::string& table, const std::string& column, std::optional<Read>& read) {
   if (!enabled_) return false;
+  needed_.reset();
   const TableState* state = StateOf(table);
-  if (!state->table) return false;
+  read = std::move(needed_);
+  if (state == nullptr || !state->table) return false;
   const std::optional<std::vector<int>> columns = ColumnsOf(*state->table, {column});
   if (!columns) return false;
   const QueueableColumn& c = state->table->columns[columns->front()];
   return !state->table->checksValues || ((c.type == FieldType::Memo || c.type == FieldType::Alpha) && c.size <= 0);
 }
 
-bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed,
+                         std::optional<Read>& read) {
   if (!enabled_) return false;
+  needed_.reset();
+  const bool taken = Take(sql, binds, changed);
+  read = std::move(needed_);
+  needed_.reset();
+  return taken && !read;
+}
+
+bool WriteQueue::Take(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
   Text& text = Parsed(sql);
   if (!text.statement || text.statement->returning || !Resolve(text)) return false;
   if (text.statement->kind == WriteStatement::Kind::Insert) {
@@ -504,12 +524,12 @@ void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& sta
   if (update.conditionSet == keys.columns || !keys.known) return;
   const size_t rows = keys.rows.size();
   if (rows < kRowsWorthStatistics || rows < 2 * state.rowsAtStatistics) return;
-  const std::string statement = session_.dialect().StatisticsStatement(tableName);
+  const std::string statement = dialect_.StatisticsStatement(tableName);
   if (statement.empty()) return;
   state.rowsAtStatistics = rows;
   RowGroup group;
   group.sql = statement;
-  session_.RunGroup(std::move(group));
+  ready_.push_back(std::move(group));
 }
 
 void WriteQueue::SendOne(Pending& pending) {
@@ -537,8 +557,8 @@ void WriteQueue::SendOne(Pending& pending) {
     } else {
       std::vector<std::string> casts;
       for (int c : pending.columnOf) casts.push_back(table.columns[c].castType);
-      sql = session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
-                                                      pending.statement.conditionColumns, casts, count);
+      sql = dialect_.GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
+                                            pending.statement.conditionColumns, casts, count);
     }
     RowGroup group;
     group.kind =
@@ -552,7 +572,7 @@ void WriteQueue::SendOne(Pending& pending) {
       group.values.insert(group.values.end(), pending.rows[r].begin(), pending.rows[r].end());
     }
     group.sql = std::move(sql);
-    session_.RunGroup(std::move(group));
+    ready_.push_back(std::move(group));
   }
 }
 
@@ -584,7 +604,14 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
   }
 }
 
+std::vector<RowGroup> WriteQueue::TakeReady() {
+  std::vector<RowGroup> ready;
+  ready.swap(ready_);
+  return ready;
+}
+
 void WriteQueue::Drop() {
+  ready_.clear();
   pending_.clear();
   pendingBySql_.clear();
   pendingRows_ = 0;
