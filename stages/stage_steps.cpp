@@ -52,6 +52,8 @@ std::optional<std::string> TryWrite(const std::function<void()>& write) {
     // A file of the base that cannot be written is no refusal of the row:
     // the disk fails, and the run ends on it.
     if (refusal.code() == engine::EngineErrorCode::FileAccess) throw;
+    // Nor is a server that did not answer in time: the run ends on it.
+    if (refusal.code() == engine::EngineErrorCode::Timeout) throw;
     return std::string(refusal.what());
   }
   return std::nullopt;

@@ -173,7 +173,18 @@ class Check {
     if (!prescriptions && platform::UpperAscii(name).compare(0, 4, "DATA") == 0) return {};
     const engine::TableSchema *schema =
         database::FindTable(kSchema, prescriptions ? std::string(database::kPrescriptionTable) : name);
-    return schema == nullptr ? std::vector<engine::FieldDef>{} : schema->fields;
+    if (schema == nullptr) return {};
+    std::vector<engine::FieldDef> fields = schema->fields;
+    // The prescriptions stage numbers its rows in the table's own key:
+    // "<table>_ID" on a SQL server, the first field of a Paradox table.
+    if (prescriptions && !fields.empty()) {
+      if (tables_.IsSql()) {
+        fields.front().name = name + "_ID";
+      } else {
+        fields.erase(fields.begin());
+      }
+    }
+    return fields;
   }
 
   void NoteCodePage(int codePage) {
@@ -203,7 +214,7 @@ class Check {
 };
 
 // A base that is not a Paradox folder, connected as the run connects to it.
-BaseCheck CheckConnectedBase(const std::string &baseFolder) {
+BaseCheck CheckServerBase(const std::string &baseFolder) {
   const std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
   database::EnvironmentPasswordSource passwords;
   SilentNotifier notifier;
@@ -224,11 +235,21 @@ BaseCheck CheckConnectedBase(const std::string &baseFolder) {
         {}};
   }
   database::ForgetPassword(database);
-  ConnectedTables tables(database.connection());
-  return Check(baseFolder, tables).Run();
+  return CheckConnectedBase(baseFolder, database);
 }
 
 }  // namespace
+
+BaseCheck CheckConnectedBase(const std::string &baseFolder, engine::Database &database) {
+  // A Paradox base's tables are opened as files: an alias may lead the
+  // connection to a folder other than the base's.
+  if (const auto *paradox = dynamic_cast<const engine::paradox::ParadoxConnection *>(&database.connection())) {
+    ParadoxFolderTables tables(paradox->Folder());
+    return Check(baseFolder, tables).Run();
+  }
+  ConnectedTables tables(database.connection());
+  return Check(baseFolder, tables).Run();
+}
 
 // The base the run would connect to: a SQL server that GRAVOTIK.VER names
 // even beside Paradox tables. The stages' rules follow the run's flavour,
@@ -236,7 +257,7 @@ BaseCheck CheckConnectedBase(const std::string &baseFolder) {
 BaseCheck CheckBase(const std::string &baseFolder) {
   BaseCheck check;
   if (database::SetsUpASqlServer(baseFolder)) {
-    check = CheckConnectedBase(baseFolder);
+    check = CheckServerBase(baseFolder);
   } else {
     ParadoxFolderTables tables(baseFolder);
     check = Check(baseFolder, tables).Run();

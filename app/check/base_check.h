@@ -10,6 +10,10 @@
 
 #include "app/check/export_problem.h"
 
+namespace engine {
+class Database;
+}
+
 namespace app {
 
 struct BaseCheck {
@@ -29,5 +33,10 @@ struct BaseCheck {
 // are not needed. A base without a prescription table gets a warning: the
 // run goes on without the prescriptions.
 BaseCheck CheckBase(const std::string &baseFolder);
+
+// The same check of the base a run has set up and connected: a SQL base is
+// read through that connection (no second login), a Paradox base's tables
+// in the folder the connection uses. Its flavour is not told (sqlBase).
+BaseCheck CheckConnectedBase(const std::string &baseFolder, engine::Database &database);
 
 }  // namespace app

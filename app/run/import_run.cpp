@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/run/base_backup.h"
 #include "app/run/base_confinement.h"
@@ -45,6 +46,14 @@ const char kCheckFailed[] =
     "L'importation n'a pas commencé, rien n'a été modifié dans la base : l'exportation contient %1 "
     "erreur(s) sur lesquelles l'importation s'arrêterait après avoir vidé la base. Corrigez-les dans "
     "l'exportation, puis relancez l'importation. Le journal les donne toutes";
+const char kBaseCheckFailed[] =
+    "L'importation n'a pas commencé, rien n'a été modifié dans la base : la base a %1 erreur(s) sur "
+    "lesquelles l'importation s'arrêterait après avoir vidé la base. Choisissez une base complète ou "
+    "complétez-la avec le logiciel de la base, puis relancez l'importation. Le journal les donne toutes";
+const char kBothChecksFailed[] =
+    "L'importation n'a pas commencé, rien n'a été modifié dans la base : la base et l'exportation ont %1 "
+    "erreur(s) sur lesquelles l'importation s'arrêterait après avoir vidé la base. Corrigez-les, puis "
+    "relancez l'importation. Le journal les donne toutes";
 // The errors shown in the box itself; the log holds them all.
 constexpr size_t kErrorsInBox = 10;
 const char kBaseInUse[] = "Une importation est déjà en cours sur cette base : attendez qu'elle se termine.";
@@ -387,23 +396,31 @@ RunResult ImportRun::Run() {
 
 std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   if (!checkBeforePurge_) return std::nullopt;
+  std::vector<std::string> errors;
+  findings_.clear();
+  const auto note = [&](const ExportProblem& problem) {
+    std::string line = platform::QStringToAnsi(FormatProblem(problem));
+    if (problem.severity == ExportProblem::Severity::Error) errors.push_back(line);
+    findings_.push_back(std::move(line));
+  };
+  // The base as the run has connected it, then the export: every error
+  // found is told at once.
+  for (const ExportProblem& problem : CheckConnectedBase(run.BaseFolder(), run.DB1).problems) note(problem);
+  const size_t baseErrors = errors.size();
   ExportCheckOptions options;
   options.sqlBase = run.IsSqlBase;
   options.baseFolder = run.BaseFolder();
   options.yield = [this] { view_.Yield(); };
-  std::vector<std::string> errors;
-  findings_.clear();
-  for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) {
-    std::string line = platform::QStringToAnsi(FormatProblem(problem));
-    if (problem.severity == ExportProblem::Severity::Error) errors.push_back(line);
-    findings_.push_back(std::move(line));
-  }
+  for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) note(problem);
   account_.SetCheckWarnings({findings_.begin(), findings_.end()});
   if (errors.empty()) return std::nullopt;
 
   view_.ClearLog();
   for (const std::string& line : findings_) view_.AddLogLine(line);
-  std::string message = platform::QStringToAnsi(QString::fromUtf8(kCheckFailed).arg(errors.size())) +
+  const char* failed = baseErrors == 0               ? kCheckFailed
+                       : baseErrors == errors.size() ? kBaseCheckFailed
+                                                     : kBothChecksFailed;
+  std::string message = platform::QStringToAnsi(QString::fromUtf8(failed).arg(errors.size())) +
                         (errors.size() > kErrorsInBox ? platform::Ansi(", en voici les premières :") : " :");
   for (size_t i = 0; i < errors.size() && i < kErrorsInBox; ++i) message += "\r" + errors[i];
   view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);

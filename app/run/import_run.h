@@ -5,9 +5,10 @@
 //   RunResult result = run.Button1Click();
 //
 // The run asks for confirmation, checks the fifteen export files, sets up
-// and connects the destination base, checks the export against the stages'
-// rules for that base (app/check/export_check.h), purges it, calls the
-// eight stages in order and ends with the end sequence. The check refuses
+// and connects the destination base, checks that base through its own
+// connection (app/check/base_check.h) and the export against the stages'
+// rules for it (app/check/export_check.h), purges it, calls the eight
+// stages in order and ends with the end sequence. The check refuses
 // a run that would stop part-way after its purge: it lists every error
 // found in the log, tells their count and the first ones in an error box,
 // and changes nothing; its warnings (records the run will set aside) go to
@@ -69,9 +70,9 @@ enum class RunOutcome {
   Failed,             // an error stopped the purge or a stage
   Interrupted,        // the user closed the program during the run
   Completed,
-  Refused,            // a run was already made in this program start
-  BaseInUse,          // another run holds the base: nothing happened
-  CheckFailed,        // the export holds what would stop the run: nothing happened
+  Refused,      // a run was already made in this program start
+  BaseInUse,    // another run holds the base: nothing happened
+  CheckFailed,  // the base or the export holds what would stop the run: nothing happened
 };
 
 struct RunResult {

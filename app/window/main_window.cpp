@@ -35,7 +35,7 @@ constexpr qint64 kYieldIntervalMs = 40;
 
 // On the status line while the base is being connected.
 const char kConnecting[] = "Connexion à la base...";
-const char kCheckingExport[] = "Vérification de l'exportation avant la purge...";
+const char kCheckingExport[] = "Vérification de la base et de l'exportation avant la purge...";
 // On the standard error when the window is closed during the login.
 const char kEndedDuringLogin[] =
     "qnimport : fenêtre fermée pendant la connexion à la base : l'importation n'a pas commencé, "

@@ -57,6 +57,8 @@ class OdbcStatement {
   // QODBC sets it (the server's messages, its last error number as the
   // native code) when the server refused.
   bool Execute(const std::vector<QVariant>& binds, QSqlError& error);
+  // The statement's ODBC handle (SQLHSTMT), for SQLCancel from another thread.
+  void* handle() const { return handle_; }
   // The rows the last execution changed; -1 when the server did not say.
   int64_t RowsAffected() const { return rowsAffected_; }
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/sql/server_watchdog.h"
+#include "engine/sql/sql_timeouts.h"
 #include "engine/sql_text.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
@@ -85,6 +87,15 @@ bool OpenKeepingEventsHandled(QSqlDatabase& db) {
   return opened;
 }
 
+std::vector<int> SocketsAdded(std::vector<int> before, const std::vector<int>& after) {
+  std::sort(before.begin(), before.end());
+  std::vector<int> added;
+  for (const int socket : after) {
+    if (!std::binary_search(before.begin(), before.end(), socket)) added.push_back(socket);
+  }
+  return added;
+}
+
 QString NewConnectionName() {
   static std::atomic<unsigned> counter{0};
   return QStringLiteral("qnimport-sql-%1").arg(++counter);
@@ -113,8 +124,10 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
       QSqlDatabase::removeDatabase(connectionName_);
       throw;
     }
+    const std::vector<int> socketsBefore = ConnectedTcpSockets();
     if (OpenKeepingEventsHandled(db)) {
       open_ = true;
+      watchdog_ = ServerWatchdog::For(db, SocketsAdded(socketsBefore, ConnectedTcpSockets()));
       // Connected: the password is needed nowhere any more.
       const QString secret = platform::AnsiToQString(password_);
       WipeInPlace(db.password(), secret);
@@ -158,6 +171,7 @@ void SqlSession::Close() {
   }
   {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    const ServerWatchdog::Wait wait = Waiting();
     db.close();
   }
   QSqlDatabase::removeDatabase(connectionName_);
@@ -217,7 +231,12 @@ void SqlSession::CheckSchemaVersion() {
     schemaVersionQuery_ = std::move(query);
   }
   QSqlQuery& query = *schemaVersionQuery_;
-  if (!query.exec() || !query.next()) {
+  bool read = false;
+  {
+    const ServerWatchdog::Wait wait = Waiting(OdbcStatementOf(query));
+    read = query.exec() && query.next();
+  }
+  if (!read) {
     const QSqlError error = query.lastError();
     schemaVersionQuery_.reset();
     throw ErrorOf(error);
@@ -240,6 +259,7 @@ QSqlQuery& SqlSession::Prepared(const std::string& sql) {
   }
   QSqlQuery query(QSqlDatabase::database(connectionName_, false));
   query.setForwardOnly(true);
+  const ServerWatchdog::Wait wait = Waiting();
   if (!query.prepare(platform::AnsiToQString(sql))) throw ErrorOf(query.lastError());
   statements_.emplace_front(sql, std::move(query));
   statementByText_[sql] = statements_.begin();
@@ -252,6 +272,7 @@ QSqlQuery& SqlSession::Prepared(const std::string& sql) {
 
 QSqlError SqlSession::Run(QSqlQuery& query, const std::vector<QVariant>& binds) {
   for (size_t i = 0; i < binds.size(); ++i) query.bindValue(static_cast<int>(i), binds[i]);
+  const ServerWatchdog::Wait wait = Waiting(OdbcStatementOf(query));
   if (query.exec()) return QSqlError();
   const QSqlError error = query.lastError();
   query.finish();
@@ -314,7 +335,8 @@ void SqlSession::RunReadyGroups() {
 
 void SqlSession::RunGroup(RowGroup group) {
   if (!groupedWriterMade_) {
-    groupedWriter_ = dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false));
+    groupedWriter_ =
+        WatchedWriter(watchdog_.get(), dialect_->MakeGroupedWriter(QSqlDatabase::database(connectionName_, false)));
     if (groupedWriter_) background_ = std::make_unique<BackgroundWrites>(*groupedWriter_);
     groupedWriterMade_ = true;
   }
@@ -437,7 +459,12 @@ int64_t SqlSession::ExecutedThroughOdbc(const std::string& sql, const std::vecto
   BeforeStatement(true);
   QSqlError error;
   OdbcStatement* statement = OdbcPrepared(sql, error);
-  if (statement == nullptr || !statement->Execute(binds, error)) OdbcRefused(error);
+  bool done = false;
+  if (statement != nullptr) {
+    const ServerWatchdog::Wait wait = Waiting(statement->handle());
+    done = statement->Execute(binds, error);
+  }
+  if (!done) OdbcRefused(error);
   WriteDone(sql, binds);
   if (queue_) queue_->RanAtOnce(sql, binds);
   return std::max<int64_t>(statement->RowsAffected(), 0);
@@ -464,7 +491,12 @@ RowSet SqlSession::SelectedThroughOdbc(const std::string& sql, const std::vector
     for (size_t i = 0; i < values.size(); ++i) row.push_back(dialect_->Read(values[i], result.fields[i]));
     result.rows.push_back(std::move(row));
   };
-  if (statement == nullptr || !statement->Query(binds, columns, read, error)) OdbcRefused(error);
+  bool done = false;
+  if (statement != nullptr) {
+    const ServerWatchdog::Wait wait = Waiting(statement->handle());
+    done = statement->Query(binds, columns, read, error);
+  }
+  if (!done) OdbcRefused(error);
   if (columns.isEmpty()) throw EngineError(Ansi("L'instruction ne renvoie aucun enregistrement : ") + sql);
   if (result.fields.empty()) describe();
   return result;
@@ -474,6 +506,7 @@ OdbcStatement* SqlSession::OdbcPrepared(const std::string& sql, QSqlError& error
   auto found = odbcStatements_.find(sql);
   if (found != odbcStatements_.end()) return found->second.get();
   if (odbcStatements_.size() >= kMaxOdbcStatements) odbcStatements_.clear();
+  const ServerWatchdog::Wait wait = Waiting();
   std::unique_ptr<OdbcStatement> prepared =
       OdbcStatement::Prepare(QSqlDatabase::database(connectionName_, false), sql, error);
   if (!prepared) return nullptr;
@@ -531,6 +564,7 @@ TransactionStep SqlSession::SegmentClosing() const {
 
 void SqlSession::RunStepHere(TransactionStep step) {
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  const ServerWatchdog::Wait wait = Waiting();
   bool done = false;
   switch (step) {
     case TransactionStep::Begin: done = db.transaction(); break;
@@ -553,6 +587,7 @@ void SqlSession::RunStepHere(TransactionStep step) {
 void SqlSession::UndoSegmentHere() {
   if (!inRun_) {
     // Whatever the server says, the segment is over.
+    const ServerWatchdog::Wait wait = Waiting();
     QSqlDatabase::database(connectionName_, false).rollback();
     return;
   }
@@ -611,7 +646,12 @@ bool SqlSession::RollbackRun() {
   segmentWrites_.clear();
   if (queue_) queue_->Drop();
   DropBackgroundWrites();
-  if (!QSqlDatabase::database(connectionName_, false).rollback()) {
+  bool rolledBack = false;
+  {
+    const ServerWatchdog::Wait wait = Waiting();
+    rolledBack = QSqlDatabase::database(connectionName_, false).rollback();
+  }
+  if (!rolledBack) {
     // The server undoes what a connection it lost left open: the
     // connection goes.
     Close();
@@ -655,6 +695,7 @@ RowSet SqlSession::Select(const std::string& sql, const std::vector<QVariant>& b
   } else {
     result.fields = dialect_->ResultFields(query);
   }
+  const ServerWatchdog::Wait wait = Waiting(OdbcStatementOf(query));
   while (query.next()) {
     std::vector<Value> row;
     row.reserve(columns);
@@ -677,7 +718,12 @@ int64_t SqlSession::Execute(const std::string& sql, const std::vector<QVariant>&
     QSqlQuery direct(QSqlDatabase::database(connectionName_, false));
     // Forward-only: a plain batch, not a server cursor around DDL.
     direct.setForwardOnly(true);
-    if (!direct.exec(platform::AnsiToQString(sql))) {
+    bool done = false;
+    {
+      const ServerWatchdog::Wait wait = Waiting();
+      done = direct.exec(platform::AnsiToQString(sql));
+    }
+    if (!done) {
       const EngineError refusal = ErrorOf(direct.lastError());
       RecoverSegment();
       throw refusal;
@@ -725,7 +771,23 @@ std::vector<QVariant> SqlSession::BindParams(const std::string& sql, const Param
   return binds;
 }
 
+ServerWatchdog::Wait SqlSession::Waiting(void* odbcStatement) const {
+  return ServerWatchdog::Watch(watchdog_.get(), odbcStatement);
+}
+
+EngineError SqlSession::UnansweredError() const {
+  const bool cutOff = watchdog_->LastOutcome() == ServerWatchdog::Outcome::CutOff;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(watchdog_->bound()).count();
+  return EngineError(Ansi("Le serveur ") + dialect_->DriverName() + " (" + serverDescription_ +
+                         Ansi(") n'a pas répondu en ") + std::to_string(seconds) +
+                         (cutOff ? Ansi(" s : l'instruction a été annulée, puis la connexion abandonnée")
+                                 : Ansi(" s : l'instruction a été annulée")) +
+                         Ansi(". Vérifiez que le serveur fonctionne, puis relancez l'importation."),
+                     EngineErrorCode::Timeout);
+}
+
 EngineError SqlSession::ErrorOf(const QSqlError& error) const {
+  if (watchdog_ && watchdog_->LastOutcome() != ServerWatchdog::Outcome::Answered) return UnansweredError();
   const std::string text = platform::QStringToAnsi(dialect_->ErrorText(error));
   if (dialect_->IsTimeout(error)) {
     return EngineError(Masked(Ansi("Le serveur ") + dialect_->DriverName() + " (" + serverDescription_ +

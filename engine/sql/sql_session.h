@@ -38,6 +38,7 @@
 #include "engine/engine_error.h"
 #include "engine/sql/background_write.h"
 #include "engine/sql/odbc_statement.h"
+#include "engine/sql/server_watchdog.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/write_queue.h"
 #include "platform/exclusive_file_lock.h"
@@ -190,7 +191,14 @@ class SqlSession {
   // failure.
   void RecoverSegment();
 
+  // A wait on the server, bounded by the watchdog (none for SQLite).
+  ServerWatchdog::Wait Waiting(void* odbcStatement = nullptr) const;
+  // The error of a wait the watchdog ended: cancelled, or cut off.
+  EngineError UnansweredError() const;
+
   std::unique_ptr<SqlDialect> dialect_;
+  // Before the writers that use it.
+  std::unique_ptr<ServerWatchdog> watchdog_;
   QString connectionName_;
   std::string password_;
   std::string serverDescription_;

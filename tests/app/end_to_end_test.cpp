@@ -27,6 +27,7 @@
 #include "app/run/import_run.h"
 #include "app/run/run_summary.h"
 #include "database/destination_schema.h"
+#include "engine/engine_error.h"
 #include "engine/paradox/files/code_page.h"
 #include "engine/session.h"
 #include "engine/value_conversion.h"
@@ -516,7 +517,13 @@ std::map<std::string, QByteArray> TablesContent(TestBase& base) {
   std::map<std::string, QByteArray> content;
   for (const engine::TableSchema& table : database::DestinationTables()) {
     QByteArray rows;
-    for (const std::vector<engine::Value>& row : base.TableRows(table.name)) {
+    std::vector<std::vector<engine::Value>> tableRows;
+    try {
+      tableRows = base.TableRows(table.name);
+    } catch (const engine::EngineError&) {
+      rows = "(no such table)";
+    }
+    for (const std::vector<engine::Value>& row : tableRows) {
       for (const engine::Value& value : row) rows += QByteArray::fromStdString(engine::ValueToText(value)) + ';';
       rows += '\n';
     }
@@ -615,6 +622,34 @@ TEST_P(EndToEnd, APlantedFaultRefusesTheRunAndLeavesTheEarlierImportAsItWas) {
     EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
   }
   exportFolder_ = originalExport;
+}
+
+// A base lacking a table the run writes, the IMAGES table that its purge
+// empties: `check --base` names it, and `import` into that base holding an
+// earlier import exits 1, naming it, before the purge: the base stays as it was.
+TEST_P(EndToEnd, ABaseLackingATableRefusesTheRunBeforeItsPurge) {
+  ASSERT_EQ(RunProgram(), 0);
+  if (base_->IsSql()) {
+    base_->Direct().Execute("DROP TABLE IMAGES", {});
+    base_->CloseDirect();
+  } else {
+    for (const QString& name : QDir(platform::AnsiToQString(base_->Folder())).entryList({"IMAGES.*"}, QDir::Files)) {
+      ASSERT_TRUE(QFile::remove(platform::AnsiToQString(base_->Folder()) + name));
+    }
+  }
+  const std::map<std::string, QByteArray> before = BaseContent(*base_);
+  ASSERT_GT(base_->RowCount("PATIENTS"), 0);
+  base_->CloseDirect();
+
+  const testing_support::ProgramOutcome check = testing_support::RunProgram(
+      {"check", "--export", platform::AnsiToQString(exportFolder_), "--base", platform::AnsiToQString(base_->Folder())},
+      testing_support::ProgramEnvironment(dir_.path()));
+  EXPECT_EQ(check.exitCode, 1) << check.out.toStdString();
+  EXPECT_TRUE(check.out.contains(QStringLiteral("Erreur : table IMAGES :"))) << check.out.toStdString();
+
+  RunProgram(1);
+  EXPECT_TRUE(programErr_.contains(QStringLiteral("Erreur : table IMAGES :"))) << programErr_.toStdString();
+  EXPECT_TRUE(BaseContent(*base_) == before) << "the base changed";
 }
 
 // A code that is no number stops the run in the 150th consultation: the

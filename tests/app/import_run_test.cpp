@@ -89,10 +89,11 @@ class RunFixture : public ::testing::Test {
     return stages;
   }
 
-  app::RunResult Run(const std::string& baseFolder, int failingStage = 0) {
+  app::RunResult Run(const std::string& baseFolder, int failingStage = 0, bool checkBeforePurge = true) {
     view_.script().SetFolders(exportFolder_, exportFolder_ + "/Courrier", baseFolder);
     view_.script().Answer(MessageAnswer::Yes);
     run_ = std::make_unique<ImportRun>(*session_, view_, passwords_, RecordingStages(failingStage));
+    if (!checkBeforePurge) run_->SkipCheckBeforePurge();
     return run_->Button1Click();
   }
 
@@ -350,7 +351,11 @@ TEST_P(RunOnBase, ThePurgeEmptiesThePatientDataAndResetsTheCounters) {
   }
 }
 
-TEST_P(RunOnBase, APurgeStoppedByAMissingTableIsUndoneOnASqlBase) {
+// A base lacking a table the run writes is refused before its purge, the
+// table named, nothing changed; past that check, the purge that stops on it
+// is undone on a SQL base (a Paradox base without a backup keeps what was
+// emptied).
+TEST_P(RunOnBase, ABaseLackingATableIsRefusedBeforeThePurge) {
   using engine::Value;
   for (const engine::TableSchema& table : database::DestinationTables()) {
     if (table.name != "IMAGES") base_->CreateTable(table);
@@ -359,7 +364,19 @@ TEST_P(RunOnBase, APurgeStoppedByAMissingTableIsUndoneOnASqlBase) {
   base_->Insert("LETTERS", {"Letters_ID", "PATIENTS_ID"}, {Value::Integer(1), Value::Integer(7)});
   base_->CloseDirect();
 
-  const app::RunResult result = Run(base_->Folder());
+  app::RunResult result = Run(base_->Folder());
+  EXPECT_EQ(result.outcome, RunOutcome::CheckFailed);
+  EXPECT_NE(result.message.find("la base a 1 erreur(s)"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("Erreur : table IMAGES :"), std::string::npos) << result.message;
+  EXPECT_EQ(view_.script().LogLines().front().rfind("Erreur : table IMAGES :", 0), 0u);
+  EXPECT_FALSE(run_->HasAccount());
+  EXPECT_TRUE(view_.ImportEnabled() && view_.CloseEnabled());
+  run_.reset();
+  EXPECT_EQ(base_->RowCount("PATIENTS"), 1);
+  EXPECT_EQ(base_->RowCount("LETTERS"), 1);
+  base_->CloseDirect();
+
+  result = Run(base_->Folder(), 0, false);
   EXPECT_EQ(result.outcome, RunOutcome::Failed);
   EXPECT_TRUE(visits_.empty());
   EXPECT_EQ(view_.script().Messages().back().kind, MessageKind::Error);

@@ -592,6 +592,29 @@ TEST_F(MainWindowTest, AnExportThatWouldStopTheRunIsRefusedBeforeThePurgeAndMayB
   EXPECT_EQ(app::BackupsOf(base_->Folder()).size(), 1u);
 }
 
+// The base is checked before the purge as the export is: a base lacking a
+// table the run writes is refused, the table named, nothing changed.
+TEST_F(MainWindowTest, ABaseLackingATableIsRefusedBeforeThePurge) {
+  PrepareParadoxRun(Export::Minimal);
+  const QString baseFolder = BaseFolder();
+  for (const QString& name : QDir(baseFolder).entryList({QStringLiteral("IMAGES.*")}, QDir::Files)) {
+    ASSERT_TRUE(QFile::remove(QDir(baseFolder).filePath(name)));
+  }
+  const QMap<QString, QByteArray> before = FilesOf(baseFolder);
+  {
+    BoxAnswerer boxes({QStringLiteral("&Oui"), QStringLiteral("OK")});
+    Click("BitBtn1");
+    ASSERT_EQ(boxes.Boxes().size(), 2);
+    EXPECT_EQ(boxes.Boxes()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.Boxes()[1].text.startsWith(QStringLiteral("L'importation n'a pas commencé")));
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("Erreur : table IMAGES :")))
+        << boxes.Boxes()[1].text.toStdString();
+  }
+  EXPECT_TRUE(Find<QPlainTextEdit>("Memo1")->toPlainText().startsWith(QStringLiteral("Erreur : table IMAGES :")));
+  EXPECT_EQ(FilesOf(baseFolder), before);
+  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
 // Each stage's records are counted before the purge: from the second stage
 // on, the bar tells the whole run's share and the text the stage's number.
 TEST_F(MainWindowTest, TheProgressTellsTheStageAndTheWholeRunsShare) {

@@ -73,7 +73,8 @@ CommandHelp CheckCommand::Help() const {
                                   "l'importation ajoute), pour une table que le moteur refuse d'écrire\n"
                                   "(index secondaires, mot de passe, version) et pour une base SQL\n"
                                   "injoignable ; avertissement quand EDITOR.INI ne décrit aucune table de\n"
-                                  "prescriptions."),
+                                  "prescriptions. L'importation vérifie aussi sa base avant la purge, par\n"
+                                  "sa propre connexion, et ne commence pas sur une erreur."),
                    QStringLiteral("Caractères : avertissement, par fichier, pour les valeurs dont une base\n"
                                   "Paradox en page de code 437 (ou 850) n'a pas certains caractères\n"
                                   "(œ, €, ’, …) : ils y seront remplacés par leur forme la plus proche\n"
