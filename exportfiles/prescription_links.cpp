@@ -12,7 +12,16 @@ namespace {
 
 constexpr size_t kLinesPerYield = 4096;
 
+constexpr char kPatientColumn[] = "CODE PATIENT";
+constexpr char kConsultationColumn[] = "CODE CONSULTATION";
+constexpr char kPrescriptionColumn[] = "CODE ORDONNANCE";
+
 }  // namespace
+
+bool IsPrescriptionLinkCode(const std::string& upperCasedColumn) {
+  return upperCasedColumn == kPatientColumn || upperCasedColumn == kConsultationColumn ||
+         upperCasedColumn == kPrescriptionColumn;
+}
 
 PrescriptionLinks::PrescriptionLinks(const std::string& path, const std::function<void()>& yield) {
   ExportFile file(path);
@@ -20,9 +29,9 @@ PrescriptionLinks::PrescriptionLinks(const std::string& path, const std::functio
   file.ReadHeader(header);
   for (const std::string& name : header) {
     const std::string upper = platform::UpperLocale(name);
-    columns_.push_back(upper == "CODE PATIENT"        ? Column::Patient
-                       : upper == "CODE CONSULTATION" ? Column::Consultation
-                       : upper == "CODE ORDONNANCE"   ? Column::Prescription
+    columns_.push_back(upper == kPatientColumn        ? Column::Patient
+                       : upper == kConsultationColumn ? Column::Consultation
+                       : upper == kPrescriptionColumn ? Column::Prescription
                                                       : Column::Other);
   }
   std::vector<std::string> values;

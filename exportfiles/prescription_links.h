@@ -48,6 +48,10 @@ struct PrescriptionLink {
   int32_t patientCode = -1;
 };
 
+// Whether a column, its name upper-cased, is one of the three whose codes
+// a lookup reads.
+bool IsPrescriptionLinkCode(const std::string& upperCasedColumn);
+
 class PrescriptionLinks {
  public:
   // Reads and indexes the file. `yield`, when given, is called every few

@@ -34,15 +34,13 @@ int CopyBytes(EnvFile& input, EnvFile& output, bool& atSource) {
   }
 }
 
-}  // namespace
-
-CopyOutcome TryCopyFile(const std::string& source, const std::string& target) {
+CopyOutcome TryCopy(const std::string& source, const std::string& target, OpenMode targetMode) {
   using Failed = CopyOutcome::Failed;
   Env& env = Env::Current();
   int error = 0;
   const std::unique_ptr<EnvFile> input = env.Open(source, OpenMode::Read, error);
   if (!input) return {Failed::OpeningSource, error};
-  std::unique_ptr<EnvFile> output = env.Open(target, OpenMode::CreateOrTruncate, error);
+  std::unique_ptr<EnvFile> output = env.Open(target, targetMode, error);
   if (!output) return {Failed::CreatingTarget, error};
   bool atSource = false;
   error = CopyBytes(*input, *output, atSource);
@@ -50,6 +48,16 @@ CopyOutcome TryCopyFile(const std::string& source, const std::string& target) {
   output.reset();
   env.Remove(target);
   return {atSource ? Failed::ReadingSource : Failed::WritingTarget, error};
+}
+
+}  // namespace
+
+CopyOutcome TryCopyFile(const std::string& source, const std::string& target) {
+  return TryCopy(source, target, OpenMode::CreateOrTruncate);
+}
+
+CopyOutcome TryCopyToNewFile(const std::string& source, const std::string& target) {
+  return TryCopy(source, target, OpenMode::CreateNew);
 }
 
 void RaiseCopyFailure(const CopyOutcome& outcome, const std::string& source, const std::string& targetName) {

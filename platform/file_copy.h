@@ -26,6 +26,9 @@ struct CopyOutcome {
 
 // CopyFile without raising: what it met. No short copy stays.
 CopyOutcome TryCopyFile(const std::string& source, const std::string& target);
+// The same into a file that does not exist yet: an existing `target` is
+// left as it is (CreatingTarget, EEXIST).
+CopyOutcome TryCopyToNewFile(const std::string& source, const std::string& target);
 
 // Raises the FileError of CopyFile for `outcome` (not done), naming the
 // copy `targetName`.

@@ -15,6 +15,7 @@
 #include "stages/appended_texts.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -38,7 +39,7 @@ AntecedentRecord ReadAntecedent(RunContext& run) {
     const std::string& value = exportfiles::ValueAt(run.RecordValues, position);
     if (value.empty()) continue;
     const std::string& column = exportfiles::ValueAt(run.HeaderFields, position);
-    if (column == "CODE PATIENT") {
+    if (column == code_columns::kPatient) {
       record.patientCode = WholeNumber(value);
     } else if (column == "CODE ANTECEDENT") {
       record.label = exportfiles::LookupLabel(run.ExportFolder(), export_files::kAntecedentCodes,

@@ -68,7 +68,7 @@ class ConsultationWriter {
       const std::string& value = run_.RecordValues[i];
       if (value.empty()) continue;
       const std::string& column = columns_[i];
-      if (column == "CODE PATIENT") {
+      if (column == code_columns::kPatient) {
         record.patientNumber = WholeNumber(value);
       } else if (column == "CODETITRE") {
         record.code = value;

@@ -12,6 +12,7 @@
 #include "platform/ansi_text.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -53,10 +54,10 @@ void FillCorrespondentRow(RunContext& run) {
   for (size_t i = 0; i < count; ++i) {
     const std::string& column = run.HeaderFields[i];
     const std::string& value = run.RecordValues[i];
-    if (column == "CODE CARNET ADRESSE") {
+    if (column == code_columns::kCorrespondent) {
       t.FieldByName(names::kMedtraitId).SetInteger(WholeNumber(value));
       run.IdValues.UpdateIDValues(names::kMedtrait, WholeNumber(value), false);
-    } else if (column == "CODE FONCTION") {
+    } else if (column == code_columns::kFunction) {
       if (WholeNumber(value) > 0) {
         // The code as the record holds it, not the number it reads as.
         t.FieldByName(names::kSpecialisation)

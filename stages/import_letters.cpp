@@ -22,8 +22,10 @@
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
+#include "stages/letter_copies_ahead.h"
 #include "stages/letter_documents.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -156,14 +158,14 @@ LetterRecord ReadLetter(RunContext& run, LetterRow& row) {
     if (value.empty()) continue;
     if (column == "CODE COURRIER GENERE") {
       letter.code = value;
-    } else if (column == "CODE PATIENT") {
+    } else if (column == code_columns::kPatient) {
       row.SetPatient(WholeNumber(value));
     } else if (column == "DATE") {
       letter.date = row.SetDate(DateText(value));
     } else if (column == "LIBELLE") {
       letter.description = value;
       row.SetDescription(value);
-    } else if (column == "NOM FICHIER") {
+    } else if (column == kDocumentNameColumn) {
       letter.documentName = value;
     }
   }
@@ -189,7 +191,14 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
                              SourceDocumentPath(run.LettersFolder(), letter.documentName)});
     return false;
   }
-  PlacedDocument document(*search.path, DocumentFolder(run.BaseFolder()), fileName);
+  // Copied ahead by then, as a rule (letter_copies_ahead.h).
+  const std::string documentFolder = DocumentFolder(run.BaseFolder());
+  std::optional<PlacedDocument> document;
+  if (run.LetterCopies && run.LetterCopies->TakeCopy(run.ExportFile->RecordsRead(), id, *search.path, documentFolder)) {
+    document.emplace(*search.path, documentFolder, fileName, PlacedDocument::AlreadyCopied{});
+  } else {
+    document.emplace(*search.path, documentFolder, fileName);
+  }
   if (const std::optional<std::string> line = LinkedDocumentLine(run.LettersFolder(), *search.path)) {
     run.view.AddLogLine(*line);
   }
@@ -199,7 +208,7 @@ bool ImportLetter(RunContext& run, LetterRow& row, int id, LetterRecord& letter)
     run.view.RecordSetAside({RecordFate::Refused, set_aside::kRefusedByBase, letter.code, *refusal});
     return false;
   }
-  document.Keep();
+  document->Keep();
   return true;
 }
 
@@ -227,6 +236,8 @@ void ImportLetters(RunContext& run) {
     run.view.Yield();
   }
 
+  // The copies ahead that no letter took go.
+  run.LetterCopies.reset();
   run.IdValues.UpdateIDValues(names::kLetters, records, false);
   file.Close();
   run.view.AddLogLine(std::to_string(records) + platform::Ansi(" courriers importés."));

@@ -22,6 +22,7 @@
 #include "stages/export_file_names.h"
 #include "stages/patient_links.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -147,11 +148,11 @@ void ApplyColumn(RunContext& run, PatientRecord& record, const std::string& colu
       return patient.FieldByName(phone.field).SetString(exportfiles::FormatPhone(value));
   }
   namespace files = export_files;
-  if (column == "CODE PATIENT") {
+  if (column == code_columns::kPatient) {
     const int32_t code = WholeNumber(value);
     patient.FieldByName(names::kPatientsId).SetInteger(code);
     anteced.FieldByName(names::kPatientsId).SetInteger(code);
-  } else if (column == "CODE MEDECIN PROPRIETAIRE") {
+  } else if (column == code_columns::kOwner) {
     patient.FieldByName(names::kMedecinsId).SetInteger(WholeNumber(value));
   } else if (column == "DATE NAISSANCE") {
     SetBirthDate(run, value);
@@ -172,15 +173,15 @@ void ApplyColumn(RunContext& run, PatientRecord& record, const std::string& colu
                                       "\r");
   } else if (column == "ASS COMMENTAIRE") {
     record.otherInformation.push_back(platform::Ansi("Commentaire assuré : ") + value + "\r");
-  } else if (column == "CODE TYPE SITUATION") {
+  } else if (column == code_columns::kSituation) {
     AddLabelLine(run, record, "Situation : ", files::kSituations, "CODE TYPE SITUATION", value);
-  } else if (column == "CODE TYPE MODE DE VIE") {
+  } else if (column == code_columns::kWayOfLife) {
     AddLabelLine(run, record, "Mode de vie : ", files::kWaysOfLife, "CODE TYPE MODE DE VIE",
                  value);
-  } else if (column == "CODE TYPE ACTIVITE") {
+  } else if (column == code_columns::kActivity) {
     AddLabelLine(run, record, "Type activité : ", files::kActivities, "CODE TYPE ACTIVITE",
                  value);
-  } else if (column == "CODE TYPE PROFESSION") {
+  } else if (column == code_columns::kProfession) {
     if (WholeNumber(value) > 0) {
       anteced.FieldByName(names::kProfessionActuelle)
           .SetString(exportfiles::LookupLabel(run.ExportFolder(), files::kProfessions,

@@ -13,9 +13,9 @@
 #include <QTime>
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -31,6 +31,7 @@
 #include "platform/files.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -221,7 +222,7 @@ class PrescriptionReader {
       const std::string& value = run_.RecordValues[i];
       if (value.empty()) continue;
       const std::string& column = run_.HeaderFields[i];
-      if (column == "CODE ORDONNANCE") {
+      if (column == code_columns::kPrescription) {
         static const std::string kPrescription = platform::Ansi("Ordonnance n°");
         run_.view.SetStatus(kPrescription + value);
         Link(WholeNumber(value), item);

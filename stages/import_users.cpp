@@ -10,6 +10,7 @@
 #include "platform/ansi_text.h"
 #include "stages/export_file_names.h"
 #include "stages/run_context.h"
+#include "stages/run_rules.h"
 #include "stages/stage_steps.h"
 #include "stages/stages.h"
 #include "stages/whole_number.h"
@@ -48,7 +49,7 @@ void FillUserRow(RunContext& run) {
   engine::Table& t = run.T;
   for (size_t i = 0; i < run.HeaderFields.size(); ++i) {
     const std::string& column = run.HeaderFields[i];
-    if (column == "CODE MEDECIN") {
+    if (column == code_columns::kUser) {
       const int32_t code = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
       t.FieldByName(names::kMedecinsId).SetInteger(code);
       t.FieldByName(names::kMedecinsComptableId).SetInteger(code);
@@ -57,7 +58,7 @@ void FillUserRow(RunContext& run) {
       t.FieldByName(names::kNom).SetString(exportfiles::ValueAt(run.RecordValues, i));
     } else if (column == "PRENOM") {
       t.FieldByName(names::kPrenom).SetString(exportfiles::ValueAt(run.RecordValues, i));
-    } else if (column == "CODE SPECIALITE") {
+    } else if (column == code_columns::kSpeciality) {
       const int32_t speciality = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
       if (speciality >= 1 && speciality <= static_cast<int32_t>(kSpecialityLabels.size())) {
         t.FieldByName(names::kSpecialisation)

@@ -103,6 +103,17 @@ PlacedDocument::PlacedDocument(const std::string& source, const std::string& doc
   }
 }
 
+PlacedDocument::PlacedDocument(const std::string& source, const std::string& documentFolder,
+                               const std::string& fileName, AlreadyCopied)
+    : path_(platform::AddBackslash(documentFolder) + fileName) {
+  const std::string copy = platform::AddBackslash(documentFolder) + platform::FileNameOf(source);
+  if (platform::IsSameFile(source, copy)) {
+    platform::Env::Current().Remove(path_);
+    throw platform::FileError(AlreadyInDocumentFolderMessage(source));
+  }
+  platform::Env::Current().Remove(copy);
+}
+
 PlacedDocument::~PlacedDocument() {
   if (!kept_) platform::DeleteFile(path_);
 }

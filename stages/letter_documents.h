@@ -14,6 +14,9 @@
 
 namespace stages {
 
+// The column of the letters' export file that names a letter's document.
+inline constexpr char kDocumentNameColumn[] = "NOM FICHIER";
+
 // The base's document folder, with its separator: base folder + "Letters/".
 std::string DocumentFolder(const std::string& baseFolder);
 
@@ -54,6 +57,12 @@ class PlacedDocument {
  public:
   PlacedDocument(const std::string& source, const std::string& documentFolder,
                  const std::string& fileName);
+  // The same for a copy already made under `fileName` (LetterCopiesAhead):
+  // what the copy leaves besides is done, its refusal included, which
+  // removes that copy.
+  struct AlreadyCopied {};
+  PlacedDocument(const std::string& source, const std::string& documentFolder, const std::string& fileName,
+                 AlreadyCopied);
   ~PlacedDocument();
   PlacedDocument(const PlacedDocument&) = delete;
   PlacedDocument& operator=(const PlacedDocument&) = delete;

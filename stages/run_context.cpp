@@ -1,5 +1,7 @@
 #include "stages/run_context.h"
 
+#include "stages/letter_copies_ahead.h"
+
 namespace stages {
 
 RunContext::RunContext(engine::Session& session, View& runView)

@@ -8,6 +8,7 @@
 // through platform::AddBackslash before appending a name.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "stages/view_notifier.h"
 
 namespace stages {
+
+class LetterCopiesAhead;
 
 class RunContext {
  public:
@@ -91,6 +94,11 @@ class RunContext {
   // (ExportFile.emplace(path)), reads it to the end and closes it; the end
   // of the run closes the last one.
   std::optional<exportfiles::ExportFile> ExportFile;
+
+  // The letters' documents being copied ahead of the letters stage, from
+  // the purge on (letter_copies_ahead.h); released by the letters stage's
+  // end, or before the run is undone.
+  std::unique_ptr<LetterCopiesAhead> LetterCopies;
 };
 
 }  // namespace stages

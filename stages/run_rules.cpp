@@ -1,6 +1,7 @@
 #include "stages/run_rules.h"
 
 #include "exportfiles/value_format.h"
+#include "platform/ansi_text.h"
 #include "platform/date_settings.h"
 #include "stages/export_file_names.h"
 
@@ -24,16 +25,47 @@ bool IsCorrespondentColumn(const std::string& column) {
          column.back() >= '1' && column.back() <= '6';
 }
 
+const std::vector<WholeNumberColumn>& WholeNumberColumns() {
+  namespace files = export_files;
+  namespace code = code_columns;
+  static const std::vector<WholeNumberColumn> columns = {
+      // The users and correspondents stages read every value of their codes.
+      {files::kUsers, code::kUser, false, true},
+      {files::kUsers, code::kSpeciality, false, true},
+      {files::kCorrespondents, code::kCorrespondent, false, true},
+      {files::kCorrespondents, code::kFunction, false, true},
+      {files::kPatients, code::kPatient, false, false},
+      {files::kPatients, code::kOwner, false, false},
+      {files::kPatients, code::kSituation, false, false},
+      {files::kPatients, code::kWayOfLife, false, false},
+      {files::kPatients, code::kActivity, false, false},
+      {files::kPatients, code::kProfession, false, false},
+      // Read in the second or third column only.
+      {files::kPatientAntecedents, code::kPatient, false, false},
+      {files::kConsultations, code::kPatient, true, false},
+      {files::kLetters, code::kPatient, false, false},
+  };
+  return columns;
+}
+
+const WholeNumberColumn* FindWholeNumberColumn(const std::string& file, const std::string& column) {
+  for (const WholeNumberColumn& code : WholeNumberColumns()) {
+    if (file != code.file) continue;
+    if ((code.upperCased ? platform::UpperLocale(column) : column) == code.column) return &code;
+  }
+  return nullptr;
+}
+
 const std::vector<KeyColumn>& KeyColumns() {
   namespace files = export_files;
   static const std::vector<KeyColumn> columns = {
-      {files::kUsers, "CODE MEDECIN", false},
-      {files::kCorrespondents, "CODE CARNET ADRESSE", false},
-      {files::kPatients, "CODE PATIENT", false},
+      {files::kUsers, code_columns::kUser, false},
+      {files::kCorrespondents, code_columns::kCorrespondent, false},
+      {files::kPatients, code_columns::kPatient, false},
       {files::kConsultations, "CODETITRE", true},
-      {files::kConsultations, "CODE PATIENT", true},
+      {files::kConsultations, code_columns::kPatient, true},
       {files::kConsultationDetails, "CODETITRE", true},
-      {files::kPrescriptions, "CODE ORDONNANCE", false},
+      {files::kPrescriptions, code_columns::kPrescription, false},
   };
   return columns;
 }
@@ -41,8 +73,8 @@ const std::vector<KeyColumn>& KeyColumns() {
 const std::vector<UniqueCode>& UniqueCodes() {
   namespace files = export_files;
   static const std::vector<UniqueCode> codes = {
-      {files::kUsers, "CODE MEDECIN"},
-      {files::kCorrespondents, "CODE CARNET ADRESSE"},
+      {files::kUsers, code_columns::kUser},
+      {files::kCorrespondents, code_columns::kCorrespondent},
   };
   return codes;
 }

@@ -31,6 +31,38 @@ bool LetterDateEndsRun(const std::string& dateText, bool isSqlBase);
 bool IsCorrespondentColumn(const std::string& column);
 inline constexpr char kNoCorrespondent[] = "-1";
 
+// The code columns as the stages name them.
+namespace code_columns {
+inline constexpr char kUser[] = "CODE MEDECIN";                  // GLB MEDECIN.txt
+inline constexpr char kSpeciality[] = "CODE SPECIALITE";         // GLB MEDECIN.txt
+inline constexpr char kCorrespondent[] = "CODE CARNET ADRESSE";  // ADR CARNET ADRESSE.txt
+inline constexpr char kFunction[] = "CODE FONCTION";             // ADR CARNET ADRESSE.txt
+inline constexpr char kPatient[] = "CODE PATIENT";               // patients and their records
+inline constexpr char kOwner[] = "CODE MEDECIN PROPRIETAIRE";    // GLB PATIENT.txt
+inline constexpr char kSituation[] = "CODE TYPE SITUATION";      // GLB PATIENT.txt
+inline constexpr char kWayOfLife[] = "CODE TYPE MODE DE VIE";    // GLB PATIENT.txt
+inline constexpr char kActivity[] = "CODE TYPE ACTIVITE";        // GLB PATIENT.txt
+inline constexpr char kProfession[] = "CODE TYPE PROFESSION";    // GLB PATIENT.txt
+inline constexpr char kPrescription[] = "CODE ORDONNANCE";       // ORD PRESCRIPTION.txt
+}  // namespace code_columns
+
+// A column of `file` that its stage reads as a whole number (WholeNumber)
+// in every record that holds it: a value that is none stops the run. Its
+// name is compared as the stage compares it, after upper-casing where
+// `upperCased`; where `emptyRead`, an empty value is read too, and is no
+// number. The codes a stage reads in some records only (a patient's
+// correspondents, a consultation's owner, a prescription's number before
+// its lookup) follow rules of their own.
+struct WholeNumberColumn {
+  const char* file;
+  const char* column;
+  bool upperCased;
+  bool emptyRead;
+};
+const std::vector<WholeNumberColumn>& WholeNumberColumns();
+// The declaration of `column` (a name of the header of `file`), or null.
+const WholeNumberColumn* FindWholeNumberColumn(const std::string& file, const std::string& column);
+
 // A column without which the stage reading `file` cannot import its
 // records: the key code of its rows, or the code and label of a reference
 // list. Names are compared after upper-casing where `upperCased`, as that

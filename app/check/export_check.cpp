@@ -13,6 +13,7 @@
 #include "app/check/export_records.h"
 #include "app/check/file_encoding.h"
 #include "app/run/required_export_files.h"
+#include "database/prescription_table.h"
 #include "exportfiles/prescription_links.h"
 #include "exportfiles/whole_number.h"
 #include "platform/ansi_text.h"
@@ -50,7 +51,8 @@ class ExportCheck {
         sqlBase_(options.sqlBase),
         baseFolder_(options.baseFolder),
         nearestForms_(options.nearestForms),
-        yield_(options.yield) {}
+        yield_(options.yield),
+        counted_(options.counted) {}
 
   ExportProblems Run() {
     for (const RequiredExportFile &file : RequiredExportFiles()) {
@@ -66,8 +68,10 @@ class ExportCheck {
     CheckConsultations();
     CheckConsultationDetails();
     CheckLetters();
-    CheckPrescriptions();
-    CheckPrescriptionLinks();
+    if (PrescriptionsImported()) {
+      CheckPrescriptions();
+      CheckPrescriptionLinks();
+    }
     for (const char *file : kReferenceFiles) CheckReferenceFile(file);
     if (nearestForms_) {
       for (ExportProblem &warning : nearestForms_->Warnings()) problems_.push_back(std::move(warning));
@@ -82,7 +86,9 @@ class ExportCheck {
   void EachRecord(const char *file, RecordReading reading, Visit visit) {
     // Read as Windows-1252, its records would only tell of its encoding again.
     if (wronglyEncoded_.count(file) != 0) return;
-    ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+    int64_t records = 0;
+    const bool read = ForEachRecord(exportFolder_, file, reading, problems_, [&](const ExportRecord &record) {
+      ++records;
       if (yield_ && ++recordsRead_ % kRecordsBetweenYields == 0) yield_();
       if (record.number == 1) CheckKeyColumns(file, record.header);
       WarnOfNulBytes(file, record);
@@ -92,6 +98,13 @@ class ExportCheck {
       }
       visit(record);
     });
+    if (read && counted_) counted_(file, records);
+  }
+
+  // On a base whose EDITOR.INI describes no prescription table, the
+  // prescriptions stage reads neither of its files.
+  bool PrescriptionsImported() const {
+    return baseFolder_.empty() || database::RechercherTablePrescription(baseFolder_) != database::kNoPrescriptionTable;
   }
 
   // A value far longer than any field of a practice's record (a file
@@ -216,7 +229,7 @@ class ExportCheck {
     EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       for (size_t i = 0; i < record.header.size(); ++i) {
         const std::string &column = record.header[i];
-        const bool code = column == "CODE MEDECIN" || column == "CODE SPECIALITE";
+        const bool code = stages::FindWholeNumberColumn(file, column) != nullptr;
         if (!code && column != "NOM" && column != "PRENOM") continue;
         if (RequirePosition(file, record, i, column) && code) {
           RequireWholeNumber(file, record, column, record.values[i]);
@@ -229,11 +242,9 @@ class ExportCheck {
   void CheckCorrespondents() {
     const char *file = files::kCorrespondents;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
-      ForEachValue(record, false, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE CARNET ADRESSE" || column == "CODE FONCTION") {
-          RequireWholeNumber(file, record, column, value);
-          if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
-        }
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+        if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
       });
     });
   }
@@ -241,16 +252,13 @@ class ExportCheck {
   // A patient's correspondent codes are read once its row is written: those
   // of a patient the base refuses as a double are never read.
   void CheckPatients() {
-    static const std::set<std::string> kCodes = {"CODE MEDECIN PROPRIETAIRE", "CODE TYPE SITUATION",
-                                                 "CODE TYPE MODE DE VIE", "CODE TYPE ACTIVITE",
-                                                 "CODE TYPE PROFESSION"};
     const char *file = files::kPatients;
     std::unordered_map<int32_t, int> firstRecordOf;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       bool refused = false;
-      ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column != "CODE PATIENT") return;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
         RequireWholeNumber(file, record, column, value);
+        if (column != stages::code_columns::kPatient) return;
         const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
         if (!code) return;
         const auto [first, added] = firstRecordOf.emplace(*code, record.number);
@@ -262,9 +270,9 @@ class ExportCheck {
                 .arg(*code)
                 .arg(first->second));
       });
+      if (refused) return;
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        const bool correspondent = stages::IsCorrespondentColumn(column) && value != stages::kNoCorrespondent;
-        if (kCodes.count(column) != 0 || (correspondent && !refused)) {
+        if (stages::IsCorrespondentColumn(column) && value != stages::kNoCorrespondent) {
           RequireWholeNumber(file, record, column, value);
         }
       });
@@ -286,7 +294,7 @@ class ExportCheck {
                              "la colonne n°%2 manque.")
                   .arg(record.header.size())
                   .arg(position + 1));
-        } else if (column == "CODE PATIENT") {
+        } else if (stages::FindWholeNumberColumn(file, column) != nullptr) {
           RequireWholeNumber(file, record, column, value);
         }
       }
@@ -309,9 +317,11 @@ class ExportCheck {
       int32_t testedPatient = 0;
       std::optional<QDate> date;
       bool dated = false;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+      });
       ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
-        if (column == "CODE PATIENT") {
-          RequireWholeNumber(file, record, name, value);
+        if (column == stages::code_columns::kPatient) {
           patient = exportfiles::TryWholeNumber(value).value_or(0);
         } else if (column == "CODE MEDECIN") {
           owner = value;
@@ -374,10 +384,11 @@ class ExportCheck {
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
       std::string documentName;
       bool named = false;
+      ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
+        RequireWholeNumber(file, record, column, value);
+      });
       ForEachValue(record, true, [&](const std::string &column, const std::string &value) {
-        if (column == "CODE PATIENT") {
-          RequireWholeNumber(file, record, column, value);
-        } else if (column == "DATE") {
+        if (column == "DATE") {
           const std::string dateText = stages::DateText(value);
           if (stages::LetterDateEndsRun(dateText, sqlBase_)) AddDateError(file, record, column, dateText);
         } else if (column == "NOM FICHIER") {
@@ -408,12 +419,13 @@ class ExportCheck {
       link.patientCode = 0;
       const size_t count = std::min(record.header.size(), record.values.size());
       for (size_t i = 0; i < count && link.consultationCode >= 0 && link.patientCode >= 0; ++i) {
-        if (record.values[i].empty() || record.header[i] != "CODE ORDONNANCE") continue;
+        if (record.values[i].empty() || record.header[i] != stages::code_columns::kPrescription) continue;
         RequireWholeNumber(file, record, record.header[i], record.values[i]);
         const std::optional<int32_t> number = exportfiles::TryWholeNumber(record.values[i]);
         if (!number) return;
-        // A links file that cannot be read, or holds a code that is no
-        // number, stops the run: its own check tells why.
+        // A links file that cannot be read, or a lookup that meets a code
+        // that is no number, stops the run: the links file's own check
+        // tells why.
         try {
           if (!linksRead) {
             linksRead = true;
@@ -423,26 +435,31 @@ class ExportCheck {
           link = links->Find(*number);
         } catch (const std::exception &) {
           links.reset();
+          linksLookupFails_ = true;
           return;
         }
       }
       if (link.consultationCode >= 1 && consultations_.Find(int64_t{link.consultationCode})) return;
-      Add(ExportProblem::Severity::Warning, file, record, "CODE ORDONNANCE",
+      Add(ExportProblem::Severity::Warning, file, record, stages::code_columns::kPrescription,
           QStringLiteral("cette prescription n'est liée à aucune consultation importée (%1) : elle ne sera pas "
                          "importée.")
               .arg(AnsiToQString(files::kPrescriptionLinks)));
     });
   }
 
-  // Every non-empty code of the three columns is read as a whole number
-  // when prescriptions are looked up.
+  // A lookup reads the non-empty codes of the three columns as whole
+  // numbers, record after record, up to the prescription's number: the
+  // first code that is no number stops the run when a lookup of the
+  // prescriptions reached it (CheckPrescriptions), and only then.
   void CheckPrescriptionLinks() {
     const char *file = files::kPrescriptionLinks;
+    bool badCodeMet = false;
     EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
       ForEachUpperCasedValue(record, [&](const std::string &column, const std::string &name, const std::string &value) {
-        if (column == "CODE PATIENT" || column == "CODE CONSULTATION" || column == "CODE ORDONNANCE") {
-          RequireWholeNumber(file, record, name, value);
-        }
+        if (badCodeMet || !exportfiles::IsPrescriptionLinkCode(column)) return;
+        if (exportfiles::TryWholeNumber(value)) return;
+        badCodeMet = true;
+        if (linksLookupFails_) RequireWholeNumber(file, record, name, value);
       });
     });
   }
@@ -457,6 +474,25 @@ class ExportCheck {
 
   static uint64_t PatientDay(int32_t patient, const QDate &date) {
     return (uint64_t{static_cast<uint32_t>(patient)} << 32) | static_cast<uint32_t>(date.toJulianDay());
+  }
+
+  // Calls `visit` with each value that the file's stage reads as a whole
+  // number (stages/run_rules.h) and its column's name. The columns are
+  // found once per file, at its first record.
+  template <typename Visit>
+  void ForEachWholeNumber(const char *file, const ExportRecord &record, Visit visit) {
+    if (record.number == 1) {
+      wholeNumberColumns_.clear();
+      for (const std::string &name : record.header) {
+        wholeNumberColumns_.push_back(stages::FindWholeNumberColumn(file, name));
+      }
+    }
+    const size_t count = std::min(record.header.size(), record.values.size());
+    for (size_t i = 0; i < count; ++i) {
+      const stages::WholeNumberColumn *code = wholeNumberColumns_[i];
+      if (code == nullptr || (record.values[i].empty() && !code->emptyRead)) continue;
+      visit(record.header[i], record.values[i]);
+    }
   }
 
   // Calls `visit` with each column's name in upper case, its name and its
@@ -491,6 +527,7 @@ class ExportCheck {
   const std::string baseFolder_;
   std::optional<NearestFormTally> nearestForms_;
   const std::function<void()> yield_;
+  const std::function<void(const std::string &, int64_t)> counted_;
   int64_t recordsRead_ = 0;
   // The first record of each code that may not come twice, by file.
   std::map<std::string_view, std::unordered_map<int32_t, int>> firstRecordOf_;
@@ -499,8 +536,13 @@ class ExportCheck {
   stages::ConsultationMap consultations_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
+  // A prescription's lookup in the links file met a code that is no number.
+  bool linksLookupFails_ = false;
   // The export files refused for their encoding.
   std::set<std::string> wronglyEncoded_;
+  // The declaration of each column of the current file read as a whole
+  // number, null for the others.
+  std::vector<const stages::WholeNumberColumn *> wholeNumberColumns_;
   // The current file's column names in upper case.
   std::vector<std::string> upperHeader_;
 };

@@ -5,6 +5,7 @@
 // (warnings).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct ExportCheckOptions {
   // Called every few thousand records, so that a window keeps up while a
   // large export is read; it may raise to stop the check.
   std::function<void()> yield;
+  // Told the records of each file read to its end, counted as the stage
+  // that reads the file takes them: a run plans its stages with them
+  // rather than reading the files once more.
+  std::function<void(const std::string &file, int64_t records)> counted;
 };
 
 // The problems of the export in `exportFolder`, file after file in the

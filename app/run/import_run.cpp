@@ -26,6 +26,7 @@
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
 #include "stages/export_file_names.h"
+#include "stages/letter_copies_ahead.h"
 #include "stages/run_context.h"
 #include "stages/stages.h"
 
@@ -383,6 +384,7 @@ RunResult ImportRun::Run() {
   // From here on, all or nothing: committed at the end of the run.
   run.DB1.connection().BeginRun();
   PurgeBase(run);
+  if (PlansLetters()) stages::StartLetterCopiesAhead(run);
   for (const Stage& stage : stages_) {
     step_ = stage.label;
     view_.StepStarting(stage.label, stage.exportFile);
@@ -411,6 +413,8 @@ std::optional<RunResult> ImportRun::CheckBeforePurge(stages::RunContext& run) {
   options.sqlBase = run.IsSqlBase;
   options.baseFolder = run.BaseFolder();
   options.yield = [this] { view_.Yield(); };
+  checkedRecords_.clear();
+  options.counted = [this](const std::string& file, int64_t records) { checkedRecords_[file] = records; };
   for (const ExportProblem& problem : CheckExport(run.ExportFolder(), run.LettersFolder(), options)) note(problem);
   account_.SetCheckWarnings({findings_.begin(), findings_.end()});
   if (errors.empty()) return std::nullopt;
@@ -432,9 +436,13 @@ std::vector<PlannedStage> ImportRun::PlanStages() {
   const std::string exportFolder = platform::AddBackslash(view_.ExportFolder());
   for (const Stage& stage : stages_) {
     PlannedStage planned{stage.label, stage.exportFile, std::nullopt};
-    const auto path =
-        stage.exportFile.empty() ? std::nullopt : platform::FindFileIgnoringCase(exportFolder, stage.exportFile);
-    if (path) planned.records = CountExportRecords(*path);
+    if (const auto checked = checkedRecords_.find(stage.exportFile); checked != checkedRecords_.end()) {
+      planned.records = checked->second;
+    } else if (const auto path = stage.exportFile.empty()
+                                     ? std::nullopt
+                                     : platform::FindFileIgnoringCase(exportFolder, stage.exportFile)) {
+      planned.records = CountExportRecords(*path);
+    }
     plan.push_back(std::move(planned));
   }
   return plan;
@@ -458,7 +466,16 @@ void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
                                                    platform::Ansi(" courriers n'a été importé"));
 }
 
+bool ImportRun::PlansLetters() const {
+  for (const Stage& stage : stages_) {
+    if (stage.exportFile == stages::export_files::kLetters) return true;
+  }
+  return false;
+}
+
 std::string ImportRun::Undo() {
+  // Every document copied ahead is taken or gone before the base is put back.
+  if (context_) context_->LetterCopies.reset();
   if (!UndoWrites()) return UndoIfBackedUp();
   // The server took the rows back; the documents come back from the backup.
   const std::string documents = UndoIfBackedUp();

@@ -32,6 +32,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,7 +169,8 @@ class ImportRun {
   // The check before the purge; the refused run's result when it found errors.
   std::optional<RunResult> CheckBeforePurge(stages::RunContext& run);
   bool MayStartAgain(RunOutcome outcome) const;
-  // Every stage with the records of its export file, counted once.
+  // Every stage with the records of its export file: the check's count,
+  // or, without the check, a count of its own.
   std::vector<PlannedStage> PlanStages();
   void ReleaseBase();
   // Connects `database`, WaitingForLogin() meanwhile.
@@ -187,6 +189,9 @@ class ImportRun {
   // "paradox", or the SQL base's driver: "sqlite", "postgresql", "mssql".
   std::string Flavour(stages::RunContext& run) const;
   void NoteMissingLettersFolder(stages::RunContext& run);
+  // Whether the letters stage is among the stages: its documents are then
+  // copied ahead from the purge on.
+  bool PlansLetters() const;
 
   engine::Session& session_;
   RunAccount account_;
@@ -212,6 +217,8 @@ class ImportRun {
   bool undone_ = false;
   std::string accountFile_;
   std::vector<std::string> findings_;
+  // The records of each export file the check read, by file name.
+  std::map<std::string, int64_t> checkedRecords_;
   bool checkBeforePurge_ = true;
   std::string rejectsFile_;
   std::string reportFile_;

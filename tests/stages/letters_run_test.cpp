@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +26,10 @@
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/env.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "stages/run_context.h"
+#include "stages/stages.h"
 #include "tests/platform/faulty_env.h"
 #include "tests/support/passwords.h"
 #include "tests/support/stage_run_test.h"
@@ -382,38 +388,109 @@ TEST_P(LettersRun, FailedDocumentCopiesEndTheRun) {
        },
        0},
   };
+  // Under a disk of the tests every document is copied by the stage itself;
+  // on the machine's disk the documents are copied ahead and the stage
+  // meets the same failures at the same letter.
+  for (const auto& c : cases)
+    for (const bool ahead : {false, true}) {
+      if (ahead && c.fullFrom > 0) continue;
+      SCOPED_TRACE(std::string(c.what) + (ahead ? ", copied ahead" : ""));
+      // A base of the run's own session: the run's stages are its own.
+      std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
+      TestBase runBase(*session, GetParam());
+      runBase.CreateStandardTables();
+      runBase.CloseDirect();
+      const std::string documentFolder = runBase.Folder() + "Letters/";
+      const std::string lettersFolder = c.prepare(documentFolder);
+
+      using Fault = testing_support::FaultyEnv::Fault;
+      testing_support::FaultyEnv disk(c.fullFrom > 0 ? Fault::DiskFull : Fault::None, c.fullFrom);
+      disk.LimitTo({documentFolder});
+      std::optional<platform::ScopedEnv> scope;
+      if (!ahead) scope.emplace(disk);
+      testing_support::ScriptedRunView view;
+      view.script().SetFolders(ExportFolder(), lettersFolder, runBase.Folder());
+      view.script().Answer(stages::MessageAnswer::Yes);
+      testing_support::NoPassword passwords;
+      const app::RunResult result = [&] {
+        app::ImportRun run(*session, view, passwords);
+        run.SkipCheckBeforePurge();
+        return run.Button1Click();
+      }();
+
+      EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
+      EXPECT_EQ(result.message, FailureText(c.message(documentFolder)));
+      // A SQL base's rows are undone; the documents copied stay.
+      EXPECT_EQ(runBase.RowCount("LETTERS"), UndoneOnFailure() ? 0 : c.rows);
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(documentFolder + "Doc B.RTF")));
+      EXPECT_FALSE(QFileInfo(QString::fromStdString(documentFolder + "LET2.HED")).isFile());
+      EXPECT_EQ(QFileInfo(QString::fromStdString(documentFolder + "LET1.HED")).isFile(), c.rows == 1);
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(documentFolder + "LET3.HED")));
+      EXPECT_EQ(ReadFile(lettersFolder + "Doc A.RTF"), "A");  // the source stays
+      runBase.CloseDirect();
+    }
+}
+
+// The documents copied ahead while earlier stages run: a run that ends
+// before the letters, or part-way through them, leaves the document folder
+// as a stage copying each document at its letter leaves it; a file of an
+// earlier run is replaced only by its letter. A stage before the letters
+// waits until the last copy ahead is there.
+TEST_P(LettersRun, CopiesAheadLeaveWhatTheLettersThemselvesWould) {
+  for (const char* name : {"A", "B", "C"}) WriteDocument(std::string("Doc ") + name + ".RTF", name);
+  // Numbered 1, none, 2 and 3: LET2.HED is taken by an earlier run's file.
+  WriteLetters(
+      {"1;7;01/02/2004;A;Doc A", "2;7;01/02/2004;X;Absent", "3;7;01/02/2004;B;Doc B", "4;7;01/02/2004;C;Doc C"});
+  enum class End { Completed, FailedBefore, StoppedAtThirdLetter };
+  const struct {
+    const char* what;
+    End end;
+    std::map<std::string, std::string> documents;
+  } cases[] = {
+      {"completed", End::Completed, {{"LET1.HED", "A"}, {"LET2.HED", "B"}, {"LET3.HED", "C"}}},
+      {"failed before the letters", End::FailedBefore, {{"LET2.HED", "earlier run"}}},
+      {"stopped at the third letter", End::StoppedAtThirdLetter, {{"LET1.HED", "A"}, {"LET2.HED", "B"}}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // A base of the run's own session: the run's stages are its own.
     std::unique_ptr<engine::Session> session = engine::CreateStandardSession();
     TestBase runBase(*session, GetParam());
     runBase.CreateStandardTables();
     runBase.CloseDirect();
     const std::string documentFolder = runBase.Folder() + "Letters/";
-    const std::string lettersFolder = c.prepare(documentFolder);
-
-    using Fault = testing_support::FaultyEnv::Fault;
-    testing_support::FaultyEnv disk(c.fullFrom > 0 ? Fault::DiskFull : Fault::None, c.fullFrom);
-    disk.LimitTo({documentFolder});
-    const platform::ScopedEnv scope(disk);
+    WriteFile(documentFolder + "LET2.HED", "earlier run");
     testing_support::ScriptedRunView view;
-    view.script().SetFolders(ExportFolder(), lettersFolder, runBase.Folder());
+    view.script().SetFolders(ExportFolder(), LettersFolder(), runBase.Folder());
     view.script().Answer(stages::MessageAnswer::Yes);
+
+    bool sawCopies = false;
+    const auto waitForCopies = [&](stages::RunContext&) {
+      QDeadlineTimer deadline(20000);
+      while (!(sawCopies = QFileInfo::exists(QString::fromStdString(documentFolder + "LET3.HED"))) &&
+             !deadline.hasExpired())
+        QThread::msleep(5);
+      if (c.end == End::FailedBefore) throw platform::Error("stage failed");
+      if (c.end == End::StoppedAtThirdLetter) view.script().CloseAtYield(3);
+    };
+    std::vector<app::Stage> stages = {
+        {"Attente", "", waitForCopies},
+        {"Courriers", kLettersFile, stages::ImportLetters},
+    };
     testing_support::NoPassword passwords;
     const app::RunResult result = [&] {
-      app::ImportRun run(*session, view, passwords);
+      app::ImportRun run(*session, view, passwords, stages);
       run.SkipCheckBeforePurge();
       return run.Button1Click();
     }();
 
-    EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-    EXPECT_EQ(result.message, FailureText(c.message(documentFolder)));
-    // A SQL base's rows are undone; the documents copied stay.
-    EXPECT_EQ(runBase.RowCount("LETTERS"), UndoneOnFailure() ? 0 : c.rows);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(documentFolder + "Doc B.RTF")));
-    EXPECT_FALSE(QFileInfo(QString::fromStdString(documentFolder + "LET2.HED")).isFile());
-    EXPECT_EQ(QFileInfo(QString::fromStdString(documentFolder + "LET1.HED")).isFile(), c.rows == 1);
-    EXPECT_EQ(ReadFile(lettersFolder + "Doc A.RTF"), "A");  // the source stays
+    EXPECT_TRUE(sawCopies);
+    // The scripted closing raises the window's error: the run fails on it.
+    const app::RunOutcome outcome = c.end == End::Completed ? app::RunOutcome::Completed : app::RunOutcome::Failed;
+    EXPECT_EQ(result.outcome, outcome) << result.message;
+    std::map<std::string, std::string> documents;
+    for (const QString& name : QDir(QString::fromStdString(documentFolder)).entryList(QDir::Files | QDir::Hidden))
+      documents[name.toStdString()] = ReadFile(documentFolder + name.toStdString()).value_or("?");
+    EXPECT_EQ(documents, c.documents);
     runBase.CloseDirect();
   }
 }

@@ -316,6 +316,37 @@ TEST_P(PrescriptionsRun, CodesThatAreNoNumbersEndTheRun) {
   }
 }
 
+// What stops a run is what a lookup meets: a code that is no number in the
+// links file after the records the prescriptions look up, a links file no
+// prescription needs, codes of a stage the base skips. The check lets such
+// a run go, and it completes.
+TEST_P(PrescriptionsRun, CodesNoLookupMeetsPassTheCheckAndTheRun) {
+  const struct {
+    const char* what;
+    std::vector<std::string> links;
+    std::vector<std::string> items;
+    const char* editorIni;  // nullptr: the base's own
+    int imported;
+  } cases[] = {
+      {"after the match", {kLinksHeader, "12;7;40", "12;x7;41"}, {kItemsHeader, "40;A;PA;RA"}, nullptr, 1},
+      {"no prescription", {kLinksHeader, "12;x7;39"}, {kItemsHeader}, nullptr, 0},
+      {"no prescription table",
+       {kLinksHeader, "12;x7;39"},
+       {kItemsHeader, "4x;A;PA;RA"},
+       "[DataBases]\r\nDATA1=Explorations fonctionnelles\r\n",
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteExport(kLinks, c.links);
+    WriteExport(kPrescriptions, c.items);
+    if (c.editorIni != nullptr) WriteEditorIni(c.editorIni);
+    const app::RunResult result = Run();
+    ASSERT_EQ(result.outcome, app::RunOutcome::Completed) << result.message;
+    if (c.imported >= 0) ExpectCountOnly(c.imported);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, PrescriptionsRun, QN_BASE_FLAVOURS);
 
 }  // namespace
