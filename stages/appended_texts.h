@@ -50,10 +50,12 @@ class AppendedTexts {
 
   // Calls write(row, text, pieces appended since its last write) for every
   // row appended to since it was written, in the order of the rows, then
-  // forgets every row. The memory of the pieces is given back as the rows
-  // are written: a block once its last piece's row is (the pieces of an
-  // export sorted by row go in order), the rest at the end. An error
-  // raised by write forgets every row too.
+  // forgets every row. write may take the text (move it away). The memory
+  // of the pieces is given back as the rows are written: a block once the
+  // text of its last piece's row is made, before that row's write (the
+  // pieces of an export sorted by row go in order), so that a large text
+  // is never held twice here. An error raised by write forgets every row
+  // too.
   template <typename Write>
   void TakeEachChanged(Write&& write) {
     struct Forget {
@@ -62,11 +64,13 @@ class AppendedTexts {
     } forget{*this};
     std::string text;
     rows_.ForEach([&](int64_t row, Row& r) {
-      if (r.unwritten > 0) {
-        TextOf(row, r, text);
-        write(row, static_cast<const std::string&>(text), r.unwritten);
+      if (r.unwritten == 0) {
+        Release(r);
+        return;
       }
+      TextOf(row, r, text);
       Release(r);
+      write(row, text, r.unwritten);
     });
   }
 

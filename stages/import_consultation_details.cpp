@@ -29,17 +29,19 @@ struct DetailRecord {
   std::string text;  // DONNEES
 };
 
-DetailRecord ReadDetail(const RunContext& run, const std::vector<std::string>& upperColumns) {
+// The values are taken from the record (moved, not copied): a detail may
+// be tens of megabytes.
+DetailRecord TakeDetail(RunContext& run, const std::vector<std::string>& upperColumns) {
   DetailRecord record;
   const size_t columns = std::min(run.HeaderFields.size(), run.RecordValues.size());
   for (size_t i = 0; i < columns; ++i) {
-    const std::string& value = run.RecordValues[i];
+    std::string& value = run.RecordValues[i];
     if (value.empty()) continue;
     const std::string& column = upperColumns[i];
     if (column == "CODETITRE") {
       record.code = value;
     } else if (column == "DONNEES") {
-      record.text = value;
+      record.text = std::move(value);
     }
   }
   return record;
@@ -79,8 +81,8 @@ class DetailWriter {
   // each detail the row gathered: refused(row, message).
   template <typename Refused>
   void WriteGathered(Refused&& refused) {
-    texts_.TakeEachChanged([&](int64_t motconsuId, const std::string& autres, uint32_t pieces) {
-      if (auto refusal = Write(motconsuId, autres)) {
+    texts_.TakeEachChanged([&](int64_t motconsuId, std::string& autres, uint32_t pieces) {
+      if (auto refusal = Write(motconsuId, std::move(autres))) {
         for (uint32_t i = 0; i < pieces; ++i) refused(motconsuId, *refusal);
       }
     });
@@ -113,12 +115,14 @@ class DetailWriter {
     return refusal;
   }
 
-  std::optional<std::string> Write(int64_t motconsuId, const std::string& autres) {
+  std::optional<std::string> Write(int64_t motconsuId, std::string autres) {
     if (run_.IsSqlBase) {
       engine::Query& update = run_.QryUpdateMotConsu;
       update.ParamByName("consid") = engine::Value::Integer(motconsuId);
-      update.ParamByName("autres") = engine::Value::Text(autres);
-      return TryWrite([&] { update.ExecSql(); });
+      update.ParamByName("autres") = engine::Value::Text(std::move(autres));
+      std::optional<std::string> refusal = TryWrite([&] { update.ExecSql(); });
+      update.ParamByName("autres") = engine::Value();  // a large text is not kept until the next row
+      return refusal;
     }
     engine::Table& t = run_.T;
     if (!t.FindKey({engine::Value::Integer(motconsuId)})) {
@@ -127,7 +131,7 @@ class DetailWriter {
     }
     t.Edit();
     PendingRows pending{&t};
-    t.FieldByName(names::kAutres).SetString(autres);
+    t.FieldByName(names::kAutres).SetValue(engine::Value::Text(std::move(autres)));
     return TryWrite([&] { t.Post(); });
   }
 
@@ -148,7 +152,7 @@ void ImportConsultationDetails(RunContext& run) {
   while (!file.AtEnd()) {
     ++records;
     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    const DetailRecord record = ReadDetail(run, upperColumns);
+    const DetailRecord record = TakeDetail(run, upperColumns);
     if (record.code.empty() || record.text.empty()) {
       --records;
       run.view.RecordSetAside({RecordFate::Skipped,

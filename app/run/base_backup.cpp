@@ -240,6 +240,22 @@ void RefuseLinkedFolder(const QString& folder) {
   }
 }
 
+// A document of the base's Letters folder that is a link: the backup holds
+// none (it copies regular files only), so putting the documents back would
+// leave it, or write through it.
+void RefuseLinkedDocuments(const QString& letters) {
+  std::vector<std::string> names;
+  platform::Env::Current().List(QStringToAnsi(letters), names);
+  for (const std::string& name : names) {
+    if (!Entry(Join(letters, AnsiToQString(name))).isSymLink()) continue;
+    throw FileError(Ansi("Le fichier ") + QStringToAnsi(letters) + "/" + name +
+                    Ansi(" de la base est un lien : la restauration ne passe pas par un lien, et la sauvegarde "
+                         "n'en contient pas. Retirez le lien (ou remplacez-le par le fichier lui-même), puis "
+                         "relancez la restauration.") +
+                    NothingChanged());
+  }
+}
+
 // A hard link where the disk allows, else a copy.
 void Stage(const PutBack& file, bool link) {
   if (link && ::link(platform::NativePath(QStringToAnsi(file.from)).c_str(),
@@ -310,6 +326,7 @@ void PutBackBase(const std::string& baseFolder, const std::string& backupFolder,
   }
   RefuseLinkedFolder(listing.tables);
   RefuseLinkedFolder(LettersFolderOf(base));
+  RefuseLinkedDocuments(LettersFolderOf(base));
   std::vector<PutBack> files;
   AddPutBacks(backup, listing.files, listing.tables, files);
   AddPutBacks(backup, listing.settings, base, files);

@@ -59,12 +59,21 @@ void CheckFolderStaysInside(const std::string& baseFolder, const char* name) {
     const QDir folder(entry.filePath());
     const QString inside = folder.canonicalPath() + "/";
     for (const QFileInfo& inner : EntriesOf(folder)) {
-      if (!inner.isSymLink() || !LeadsOutOf(inner, inside)) continue;
-      throw platform::FileError(
-          platform::Ansi("Le fichier ") + shown + "/" + platform::QStringToAnsi(inner.fileName()) +
-          platform::Ansi(" de la base est un lien qui mène hors de son dossier : rien n'a été modifié. "
-                         "Remplacez le lien par le fichier lui-même, ou retirez-le, puis relancez "
-                         "l'importation."));
+      if (!inner.isSymLink()) continue;
+      const std::string file = platform::Ansi("Le fichier ") + shown + "/" + platform::QStringToAnsi(inner.fileName());
+      if (LeadsOutOf(inner, inside)) {
+        throw platform::FileError(file +
+                                  platform::Ansi(" de la base est un lien qui mène hors de son dossier : rien n'a été "
+                                                 "modifié. Remplacez le lien par le fichier lui-même, ou retirez-le, "
+                                                 "puis relancez l'importation."));
+      }
+      // Written through, it would change another document, which the
+      // backup and its restore then disagree on.
+      throw platform::FileError(file +
+                                platform::Ansi(" de la base est un lien vers un autre fichier de son dossier : "
+                                               "l'importation n'écrit pas à travers un lien, rien n'a été modifié. "
+                                               "Remplacez le lien par une copie du fichier, ou retirez-le, puis "
+                                               "relancez l'importation."));
     }
   }
 }

@@ -20,8 +20,9 @@ void CheckTablesStayInside(const std::string& folder);
 
 // Raises platform::FileError when the folder `name` of `baseFolder`
 // (Letters, NetWork, whatever the case of its name) is a symbolic link, or
-// holds one that leads out of it: nothing of the base may be reached
-// through it. Nothing is changed.
+// holds one, whether it leads out of the folder or to another of its
+// files: nothing of the base is written through a link. Nothing is
+// changed.
 void CheckFolderStaysInside(const std::string& baseFolder, const char* name);
 
 }  // namespace app

@@ -63,10 +63,18 @@ const char kServerIdentityUnchecked[] =
     "certificat du serveur dans CertificateFile, section [SqlServer], des réglages du programme.";
 const char kNotUndone[] = "La base n'a pas pu être remise dans son état d'avant l'importation : ";
 const char kNoUndo[] = "Aucune sauvegarde de la base n'est faite : l'importation ne pourra pas être annulée.";
+// A SQL server undoes the rows of a run that stops; without the backup,
+// the documents of Letters are what stays changed.
+const char kNoUndoOfDocuments[] =
+    "Aucune sauvegarde des documents de la base n'est faite : si l'importation s'arrête avant sa fin, le "
+    "serveur annule ce qu'elle a écrit dans la base, mais les documents du dossier Letters ne seront pas "
+    "remis dans leur état d'avant l'importation.";
 const char kOutOfMemory[] =
     "Mémoire insuffisante : l'importation ne peut pas continuer. Fermez d'autres programmes, puis relancez-la.";
 // The second item of the window's date separator list; the run always takes it.
 constexpr char kRunDateSeparator = '/';
+
+std::string NoBackupLine(bool sqlServer) { return platform::Ansi(sqlServer ? kNoUndoOfDocuments : kNoUndo); }
 
 template <typename List>
 void Release(List& list) {
@@ -315,7 +323,8 @@ void ImportRun::ConnectWaitingForLogin(engine::Database& database) {
 
 RunResult ImportRun::Run() {
   std::string confirmation = ConfirmationText();
-  if (backupDeclined_) confirmation += "\r\r" + platform::Ansi(kNoUndo);
+  // The connection is not made yet: the set-up the base folder asks for.
+  if (backupDeclined_) confirmation += "\r\r" + NoBackupLine(database::SetsUpASqlServer(view_.BaseFolder()));
   if (view_.ShowMessage(MessageKind::Warning, confirmation, stages::ButtonYes | stages::ButtonNo) !=
       MessageAnswer::Yes) {
     return {RunOutcome::NotConfirmed, {}};
@@ -373,7 +382,7 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
   if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
-  if (backupDeclined_) view_.AddLogLine(platform::Ansi(kNoUndo));
+  if (backupDeclined_) view_.AddLogLine(NoBackupLine(run.DB1.connection().IsSqlServer()));
 
   view_.StagesPlanned(PlanStages());
   if (backupMade_) BackUp(run);

@@ -53,6 +53,15 @@ sqlite3_stmt* StatementOf(const QSqlQuery& query) {
   return *static_cast<sqlite3_stmt* const*>(handle.constData());
 }
 
+std::string PlainUpdate(const std::string& table, const std::vector<std::string>& setColumns,
+                        const std::vector<std::string>& keyColumns) {
+  std::string sql = "UPDATE " + table + " SET ";
+  for (size_t i = 0; i < setColumns.size(); ++i) sql += (i == 0 ? "" : ", ") + setColumns[i] + " = ?";
+  sql += " WHERE ";
+  for (size_t i = 0; i < keyColumns.size(); ++i) sql += (i == 0 ? "" : " AND ") + keyColumns[i] + " = ?";
+  return sql;
+}
+
 class SqliteDialect : public SqlDialect {
  public:
   std::string DriverName() const override { return "SQLITE"; }
@@ -244,6 +253,10 @@ class SqliteDialect : public SqlDialect {
   std::string GroupedUpdateStatement(const std::string& table, const std::vector<std::string>& setColumns,
                                      const std::vector<std::string>& keyColumns,
                                      const std::vector<std::string>& casts, size_t rows) const override {
+    // One row is a plain UPDATE, with its values in the same order: SQLite
+    // would otherwise copy each value of the VALUES list into a table of
+    // its own and out again, several times a large text's size.
+    if (rows == 1) return PlainUpdate(table, setColumns, keyColumns);
     std::string row = "(";
     for (size_t i = 0; i < casts.size(); ++i) row += i == 0 ? "?" : ", ?";
     // SQLite names the columns of a VALUES list column1, column2...

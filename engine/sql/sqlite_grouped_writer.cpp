@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QSqlDriver>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,14 +20,25 @@ namespace {
 // back for each, made the allocator gather its free blocks each time.
 class Utf8Texts {
  public:
-  // Empties the room and makes it hold texts of `length` UTF-16
-  // characters in all.
-  void Reset(size_t length) {
+  // Empties the room and makes it hold `bytes` UTF-8 bytes in all. Room
+  // past a few megabytes (a large memo) is given back at the next Reset.
+  void Reset(size_t bytes) {
+    constexpr size_t kKeptBytes = size_t{4} << 20;
     used_ = 0;
-    if (3 * length + 1 > capacity_) {
-      capacity_ = 3 * length + 1;
+    if (bytes + 1 > capacity_ || (capacity_ > kKeptBytes && bytes + 1 <= kKeptBytes)) {
+      capacity_ = std::max(bytes + 1, std::min(capacity_, kKeptBytes));
+      bytes_.reset();
       bytes_.reset(new char[capacity_]);
     }
+  }
+
+  // The room Add takes for the text: its UTF-8 bytes (a surrogate counted
+  // as three, more than needed: Add leaves such a text to SQLite).
+  static size_t Utf8Length(const QString& text) {
+    size_t bytes = 0;
+    const ushort* chars = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) bytes += chars[i] < 0x80 ? 1 : chars[i] < 0x800 ? 2 : 3;
+    return bytes;
   }
 
   // The text's UTF-8 bytes, as SQLite would convert the UTF-16 text
@@ -101,11 +113,13 @@ bool BindAsQtSql(sqlite3_stmt* statement, int position, const QVariant& value, U
 bool RunBound(sqlite3_stmt* statement, const std::vector<QVariant>& binds, Utf8Texts& utf8) {
   if (sqlite3_bind_parameter_count(statement) != static_cast<int>(binds.size())) return false;
   sqlite3_reset(statement);
-  size_t textLength = 0;
+  size_t textBytes = 0;
   for (const QVariant& value : binds) {
-    if (value.typeId() == QMetaType::QString) textLength += static_cast<const QString*>(value.constData())->size();
+    if (value.typeId() == QMetaType::QString) {
+      textBytes += Utf8Texts::Utf8Length(*static_cast<const QString*>(value.constData()));
+    }
   }
-  utf8.Reset(textLength);
+  utf8.Reset(textBytes);
   bool bound = true;
   for (size_t i = 0; i < binds.size() && bound; ++i) {
     bound = BindAsQtSql(statement, static_cast<int>(i + 1), binds[i], utf8);

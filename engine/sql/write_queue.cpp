@@ -532,6 +532,26 @@ void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& sta
   ready_.push_back(std::move(group));
 }
 
+namespace {
+
+// Of the `count` rows from `first`: how many go in the statement. A row
+// holding a large text goes alone, in a statement of one row: in a group
+// the server would copy it into the statement's list of values and out
+// again, several times its size.
+size_t RowsBeforeLargeText(const std::vector<std::vector<QVariant>>& rows, size_t first, size_t count) {
+  constexpr qsizetype kLargeText = qsizetype{1} << 20;
+  for (size_t r = first; r < first + count; ++r) {
+    for (const QVariant& value : rows[r]) {
+      if (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->size() > kLargeText) {
+        return r == first ? 1 : r - first;
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 void WriteQueue::SendOne(Pending& pending) {
   if (pending.rows.empty()) return;
   TableState& state = tables_.at(pending.statement.table);
@@ -544,6 +564,7 @@ void WriteQueue::SendOne(Pending& pending) {
     // A short remainder goes in statements of 2^n rows: a few texts,
     // prepared once each.
     count = std::min(perStatement, pending.rows.size() - first);
+    count = RowsBeforeLargeText(pending.rows, first, count);
     if (count < perStatement) count = size_t{1} << (std::bit_width(count) - 1);
     std::string sql;
     if (pending.statement.kind == WriteStatement::Kind::Insert) {

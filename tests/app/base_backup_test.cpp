@@ -443,6 +443,33 @@ TEST_F(BaseBackup, NothingOutsideTheBaseIsReachedThroughALink) {
   EXPECT_EQ(Files(base_), documentLinked);
 }
 
+// A document of Letters that is a link to another of its documents: the
+// import would write through it, over that other document, and the backup
+// holds no link; the import and a restore both refuse it before any
+// change, saying which.
+TEST_F(BaseBackup, ADocumentLinkedToAnotherOfLettersIsRefusedByImportAndRestore) {
+  ASSERT_EQ(Import().exitCode, 0);
+  ASSERT_TRUE(QFile::remove(base_ + "/Letters/LET1.HED"));
+  ASSERT_TRUE(QFile::link(base_ + "/Letters/ANCIEN.RTF", base_ + "/Letters/LET1.HED"));
+  const Snapshot linked = Files(base_);
+
+  const Outcome run = Import();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains(
+      QString::fromUtf8("Letters/LET1.HED de la base est un lien vers un autre fichier de son dossier")))
+      << run.err.toStdString();
+  EXPECT_EQ(Files(base_), linked);
+
+  const Outcome restore = Run({"restore", base_});
+  EXPECT_EQ(restore.exitCode, 1);
+  EXPECT_TRUE(
+      restore.err.contains(QString::fromUtf8("LET1.HED de la base est un lien : la restauration ne passe "
+                                             "pas par un lien")))
+      << restore.err.toStdString();
+  EXPECT_EQ(Files(base_), linked);
+  EXPECT_TRUE(QFileInfo(base_ + "/Letters/LET1.HED").isSymLink());
+}
+
 // A base whose settings send the connection to an alias's folder: the
 // tables backed up and put back are that folder's, which the run wrote.
 TEST_F(BaseBackup, TheTablesOfTheAliasFolderAreTheOnesBackedUpAndPutBack) {

@@ -4,8 +4,9 @@
 // belong to one transaction that the server undoes with the lost
 // connection; the documents of the base's Letters folder come back from the
 // backup made before the purge (by `qnimport restore`, or by the next run).
-// A run that fails after its letters stage puts both back itself. The base
-// first holds another practice, imported in full.
+// A run that fails after its letters stage puts both back itself; without
+// the backup (--no-backup) only the rows come back, as its confirmation and
+// log say. The base first holds another practice, imported in full.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,46 +163,90 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
 // A run that fails after its letters stage copied the other practice's
 // documents over those of the base: the server undoes the rows, the backup
 // the documents, and the log and the error box say the base is as before.
-TEST_P(SqlKill, ARunThatFailsAfterItsLettersPutsTheDocumentsBack) {
-  const std::string before = platform::QStringToAnsi(dir_.path()) + "/before/";
-  const std::string failed = platform::QStringToAnsi(dir_.path()) + "/failed/";
-  testing_support::WriteSampleExport(before, 0.002);
-  testing_support::WriteSampleExport(failed, 0.004);
-  ASSERT_EQ(testing_support::RunProgram(ImportOf(before), testing_support::ProgramEnvironment(dir_.path())).exitCode,
-            0);
-  const TestBase::Snapshot rowsBefore = base_->TakeSnapshot();
-  base_->CloseDirect();
-  const Documents lettersBefore = Letters();
-  ASSERT_FALSE(lettersBefore.empty());
-
-  qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
-  std::vector<app::Stage> stages = app::StandardStages();
-  stages.insert(stages.begin() + 7, app::Stage{"Panne", "GLB PATIENT.txt", [](stages::RunContext&) {
-                                                 throw platform::FileError("Le fichier X est en panne");
-                                               }});
-  testing_support::ScriptedRunView view;
-  view.script().SetFolders(failed, failed + "Courrier", base_->Folder());
-  view.script().Answer(stages::MessageAnswer::Yes);
-  testing_support::NoPassword passwords;
+// A base holding an earlier import, then a run of a larger practice that
+// fails right after its letters stage, with the backup or without it.
+struct FailedRun {
+  TestBase::Snapshot rowsBefore;
+  Documents lettersBefore;
   app::RunResult result;
-  {
-    app::ImportRun run(*session_, view, passwords, std::move(stages));
-    run.BackUpBeforePurge([](const std::string&) {});
-    result = run.Button1Click();
-  }
-  qunsetenv("QNIMPORT_ENGINE_CONFIG");
+  testing_support::ScriptedRunView view;
+};
 
+class SqlFailedRun : public SqlKill {
+ protected:
+  void RunFailingAfterLetters(bool backUp, FailedRun& run) {
+    const std::string before = platform::QStringToAnsi(dir_.path()) + "/before/";
+    const std::string failed = platform::QStringToAnsi(dir_.path()) + "/failed/";
+    testing_support::WriteSampleExport(before, 0.002);
+    testing_support::WriteSampleExport(failed, 0.004);
+    ASSERT_EQ(testing_support::RunProgram(ImportOf(before), testing_support::ProgramEnvironment(dir_.path())).exitCode,
+              0);
+    run.rowsBefore = base_->TakeSnapshot();
+    base_->CloseDirect();
+    run.lettersBefore = Letters();
+    ASSERT_FALSE(run.lettersBefore.empty());
+
+    qputenv("QNIMPORT_ENGINE_CONFIG", QFile::encodeName(dir_.filePath("engine.cfg")));
+    std::vector<app::Stage> stages = app::StandardStages();
+    stages.insert(stages.begin() + 7, app::Stage{"Panne", "GLB PATIENT.txt", [](stages::RunContext&) {
+                                                   throw platform::FileError("Le fichier X est en panne");
+                                                 }});
+    run.view.script().SetFolders(failed, failed + "Courrier", base_->Folder());
+    run.view.script().Answer(stages::MessageAnswer::Yes);
+    testing_support::NoPassword passwords;
+    {
+      app::ImportRun importRun(*session_, run.view, passwords, std::move(stages));
+      if (backUp) {
+        importRun.BackUpBeforePurge([](const std::string&) {});
+      } else {
+        importRun.DeclineBackup();
+      }
+      run.result = importRun.Button1Click();
+    }
+    qunsetenv("QNIMPORT_ENGINE_CONFIG");
+  }
+};
+
+TEST_P(SqlFailedRun, ARunThatFailsAfterItsLettersPutsTheDocumentsBack) {
+  FailedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunFailingAfterLetters(true, run));
   const std::string undone = platform::Ansi(app::kBaseRestored);
-  EXPECT_EQ(result.outcome, app::RunOutcome::Failed);
-  EXPECT_EQ(result.message, "Le fichier X est en panne\r" + undone);
-  ASSERT_FALSE(view.script().LogLines().empty());
-  EXPECT_EQ(view.script().LogLines().back(), undone);
-  EXPECT_EQ(base_->TakeSnapshot(), rowsBefore);
+  EXPECT_EQ(run.result.outcome, app::RunOutcome::Failed);
+  EXPECT_EQ(run.result.message, "Le fichier X est en panne\r" + undone);
+  ASSERT_FALSE(run.view.script().LogLines().empty());
+  EXPECT_EQ(run.view.script().LogLines().back(), undone);
+  EXPECT_EQ(base_->TakeSnapshot(), run.rowsBefore);
   base_->CloseDirect();
-  EXPECT_EQ(Letters(), lettersBefore);
+  EXPECT_EQ(Letters(), run.lettersBefore);
   EXPECT_FALSE(RunUnderWay());
   EXPECT_TRUE(Backups().isEmpty()) << "the backup went back into the base";
 }
+
+// Without the backup the server still undoes the rows: the confirmation
+// and the log say that only the documents stay changed, not that nothing
+// can be undone.
+TEST_P(SqlFailedRun, WithoutABackupTheTextsSayTheRowsAreUndoneNotTheDocuments) {
+  FailedRun run;
+  ASSERT_NO_FATAL_FAILURE(RunFailingAfterLetters(false, run));
+  const std::string said = platform::Ansi(
+      "Aucune sauvegarde des documents de la base n'est faite : si l'importation s'arrête avant sa fin, le "
+      "serveur annule ce qu'elle a écrit dans la base, mais les documents du dossier Letters ne seront pas "
+      "remis dans leur état d'avant l'importation.");
+  ASSERT_FALSE(run.view.script().Messages().empty());
+  const std::string& confirmation = run.view.script().Messages()[0].text;
+  EXPECT_TRUE(confirmation.ends_with("\r\r" + said)) << confirmation;
+  EXPECT_EQ(confirmation.find(platform::Ansi("ne pourra pas être annulée")), std::string::npos);
+  const std::vector<std::string>& log = run.view.script().LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), said), log.end());
+
+  EXPECT_EQ(run.result.outcome, app::RunOutcome::Failed);
+  EXPECT_EQ(base_->TakeSnapshot(), run.rowsBefore);
+  base_->CloseDirect();
+  EXPECT_NE(Letters(), run.lettersBefore) << "nothing put the documents back";
+  EXPECT_TRUE(Backups().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, SqlFailedRun, QN_SQL_FLAVOURS);
 
 INSTANTIATE_TEST_SUITE_P(Bases, SqlKill, QN_SQL_FLAVOURS);
 

@@ -211,7 +211,9 @@ CommandHelp ImportCommand::Help() const {
       QStringLiteral("Annulation : une importation qui échoue après la purge remet elle-même la\n"
                      "sauvegarde en place et le dit dans le journal et le compte rendu ; une\n"
                      "importation tuée est remise en place au début de la suivante sur la même base.\n"
-                     "Avec --no-backup, rien ne peut être annulé."),
+                     "Avec --no-backup, rien ne peut être annulé sur une base Paradox ; sur un serveur\n"
+                     "SQL, le serveur annule encore les lignes, mais les documents du dossier Letters\n"
+                     "restent changés."),
       QStringLiteral("Compte rendu : pour une base Paradox, le journal de l'importation suivi d'un\n"
                      "bilan par étape (enregistrements lus, importés, fusionnés, écartés, refusés ;\n"
                      "caractères que la page de code d'une table n'a pas, remplacés par leur forme\n"

@@ -5,6 +5,19 @@
 
 namespace engine::paradox {
 
+namespace {
+
+// The row buffer keeps its values from one write to the next: a text of
+// megabytes (a memo) is let go at once instead.
+void DropLargeTexts(std::vector<Value>& row) {
+  constexpr size_t kKeptTextBytes = 64 * 1024;
+  for (Value& value : row) {
+    if (value.kind() == Value::Kind::Text && value.text().capacity() > kKeptTextBytes) value = Value();
+  }
+}
+
+}  // namespace
+
 ParadoxCursor::ParadoxCursor(std::shared_ptr<SharedTable> table, bool updatable)
     : table_(std::move(table)), fields_(table_->Fields()), updatable_(updatable) {
   table_->AddObserver(this);
@@ -64,6 +77,7 @@ void ParadoxCursor::BeforeWrite() {
 void ParadoxCursor::Insert(const std::vector<Value>& row) {
   RequireUpdatable();
   const int64_t position = table_->Insert(TableRow(row, nullptr), this);
+  DropLargeTexts(tableRow_);
   DropHeldRow();
   onRow_ = true;
   position_ = position;
@@ -77,6 +91,7 @@ void ParadoxCursor::Update(const std::vector<Value>& row) {
   if (tableGrew) table_->ReadRow(position_, current);
   // The shared table tells this cursor, like every other, where the row went.
   table_->Update(position_, TableRow(row, tableGrew ? &current : nullptr), this);
+  DropLargeTexts(tableRow_);
   DropHeldRow();
 }
 

@@ -203,13 +203,22 @@ uint32_t BlobFile::WriteLarge(std::string_view value) {
   const uint64_t units = (kSingleHeaderBytes + value.size() + kUnit - 1) / kUnit;
   if (units > kMaxUnits) ThrowGeneral(file_.displayName(), "valeur de mémo trop longue");
   const uint32_t unit = AllocateUnits(static_cast<uint32_t>(units));
-  std::vector<uint8_t> block(units * kUnit, 0);
-  block[0] = kSingleBlock;
-  WriteLe16(&block[1], static_cast<uint16_t>(units));
-  WriteLe32(&block[3], static_cast<uint32_t>(value.size()));
-  WriteLe16(&block[7], kModificationNumber);
-  std::memcpy(&block[kSingleHeaderBytes], value.data(), value.size());
-  file_.WriteAt(int64_t{unit} * kUnit, block.data(), block.size());
+  // Its header, the value and the zeros to the end of its last unit, each
+  // written where it goes: a value of tens of megabytes is not copied into
+  // a block first.
+  uint8_t head[kSingleHeaderBytes];
+  head[0] = kSingleBlock;
+  WriteLe16(&head[1], static_cast<uint16_t>(units));
+  WriteLe32(&head[3], static_cast<uint32_t>(value.size()));
+  WriteLe16(&head[7], kModificationNumber);
+  int64_t at = int64_t{unit} * kUnit;
+  file_.WriteAt(at, head, sizeof head);
+  at += kSingleHeaderBytes;
+  file_.WriteAt(at, value.data(), value.size());
+  at += static_cast<int64_t>(value.size());
+  static const std::vector<uint8_t> zeros(kUnit, 0);
+  const auto tail = static_cast<size_t>(int64_t{unit + static_cast<uint32_t>(units)} * kUnit - at);
+  if (tail > 0) file_.WriteAt(at, zeros.data(), tail);
   singleBlocks_.insert(unit);
   return unit * kUnit | kSinglePointerTag;
 }
@@ -338,6 +347,17 @@ void BlobFile::Clear() {
   singleBlocks_.clear();
   current_ = 0;
   scanned_ = true;
+}
+
+void BlobFile::CutBackTo(int64_t size) {
+  if (file_.size() > size) file_.Truncate(size);
+  freeByStart_.clear();
+  freeBySize_.clear();
+  subBlocks_.clear();
+  subBlocksByRun_.clear();
+  singleBlocks_.clear();
+  current_ = 0;
+  scanned_ = false;
 }
 
 }  // namespace engine::paradox

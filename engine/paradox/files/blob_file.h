@@ -44,6 +44,11 @@ class BlobFile {
   void Free(uint32_t pointer);
   // Forgets every value: the file is cut back to its header.
   void Clear();
+  // Cuts the file back to `size` bytes (a size it had, a whole number of
+  // units) when it is longer: the values stored past it are dropped. What
+  // is known of the free space is read again from the file at the next
+  // write.
+  void CutBackTo(int64_t size);
 
  private:
   static constexpr uint32_t kUnit = 4096;

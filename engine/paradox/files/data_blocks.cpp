@@ -98,11 +98,12 @@ uint8_t* DataBlocks::Block(uint16_t number) const {
       slabNext_ = slabs_.back().get();
       ProvideMemory(slabNext_, bytes);
     }
+    // Taken only once read: a read that fails caches nothing.
+    file_.ReadAt(BlockOffset(number), slabNext_, blockSize_);
     cache_[number] = slabNext_;
     slabNext_ += blockSize_;
     --slabFree_;
     ++cachedBlocks_;
-    file_.ReadAt(BlockOffset(number), cache_[number], blockSize_);
   }
   return cache_[number];
 }

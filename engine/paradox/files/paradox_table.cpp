@@ -170,10 +170,17 @@ class TableImpl::Change {
  public:
   explicit Change(TableImpl& table)
       : table_(table), journal_(table.journal_.get()), exceptions_(std::uncaught_exceptions()) {
+    table.blobsLengthBeforeChange_ = -1;
+    table.storedByChange_.clear();
+    table.replacedByChange_.clear();
+    table.blobsEmptiedByChange_ = false;
     if (journal_ != nullptr) journal_->Begin();
   }
   ~Change() noexcept(false) {
-    if (journal_ == nullptr) return;
+    if (journal_ == nullptr) {
+      if (std::uncaught_exceptions() == exceptions_) table_.ReleaseBlobsAfterCommit();
+      return;
+    }
     if (std::uncaught_exceptions() > exceptions_) {
       table_.SettleAbandonedChange();
       return;
@@ -184,6 +191,7 @@ class TableImpl::Change {
       table_.SettleAbandonedChange();
       throw;
     }
+    table_.ReleaseBlobsAfterCommit();
   }
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;
@@ -350,8 +358,12 @@ void TableImpl::EncodeRow(const std::vector<Value>& row, const uint8_t* old, std
 void TableImpl::StoreBlobs(std::vector<PendingBlob>& pending, std::vector<uint8_t>& record) {
   for (PendingBlob& blob : pending) {
     const FieldDescriptor& field = header_.fields[blob.field];
-    const uint32_t pointer = Blobs().Write(blob.bytes);
+    BlobFile& blobs = Blobs();
+    if (blobsLengthBeforeChange_ < 0) blobsLengthBeforeChange_ = blobs.file().size();
+    const uint32_t pointer = blobs.Write(blob.bytes);
+    storedByChange_.push_back(pointer);
     WriteBlobField(field, blob.bytes, pointer, record.data());
+    std::string().swap(blob.bytes);  // a large value is not kept until the next write
   }
 }
 
@@ -363,8 +375,23 @@ void TableImpl::FreeReplacedBlobs(const std::vector<uint8_t>& old, const uint8_t
     if (replacement != nullptr && ReadBlobTail(field, replacement).pointer == blob.pointer &&
         !IsAllZero(replacement + field.offset, field.length))
       continue;
-    Blobs().Free(blob.pointer);
+    replacedByChange_.push_back(blob.pointer);
   }
+}
+
+void TableImpl::ReleaseBlobsAfterCommit() noexcept {
+  if (replacedByChange_.empty() && !blobsEmptiedByChange_) return;
+  try {
+    if (blobsEmptiedByChange_) {
+      if (blobs_) blobs_->Clear();
+    } else {
+      for (const uint32_t pointer : replacedByChange_) Blobs().Free(pointer);
+    }
+  } catch (...) {
+    if (blobs_) blobs_->CutBackTo(blobs_->file().size());  // the free space read again
+  }
+  replacedByChange_.clear();
+  blobsEmptiedByChange_ = false;
 }
 
 [[noreturn]] static void ThrowKeyViolation(const std::string& table) {
@@ -463,7 +490,7 @@ void TableImpl::Empty() {
   BeginWrite();
   Change change(*this);
   blocks_->Clear();
-  if (blobs_) blobs_->Clear();
+  blobsEmptiedByChange_ = true;
   SyncIndex();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/paradox/files/blob_file.h"
@@ -72,6 +73,20 @@ class TableImpl : public ParadoxTable {
   // stays saying a change is under way, for the next opening
   // (table_recovery.cpp).
   void SettleAbandonedChange() noexcept;
+  // After such a change was put back: of the .MB values it stored and
+  // those it replaced, the ones no row references now are released (the
+  // rows the chain keeps decide: a change cut short may stand whole), the
+  // .MB cut back to its length before the change when none it stored is
+  // in use, and what is known of its free space read again. A failure
+  // leaves them there (space lost, nothing referenced lost).
+  void SettleAbandonedBlobs() noexcept;
+  // After a change committed: the .MB values its rows no longer use are
+  // released (all of them after Empty). Not before: a change put back
+  // gives its rows their values again. A failure leaves them there (space
+  // lost), the free space read again.
+  void ReleaseBlobsAfterCommit() noexcept;
+  // The .MB pointers that the table's rows hold.
+  std::unordered_set<uint32_t> ReferencedBlobs() const;
   // index_ on the .PX, created empty when there is none (table_recovery.cpp).
   void OpenPrimaryIndex();
   // A reader that finds a change under way: TableLocked while its writer
@@ -93,7 +108,8 @@ class TableImpl : public ParadoxTable {
   void EncodeRow(const std::vector<Value>& row, const uint8_t* old, std::vector<uint8_t>& record,
                  std::vector<PendingBlob>& pending, uint32_t& autoIncrement) const;
   void StoreBlobs(std::vector<PendingBlob>& pending, std::vector<uint8_t>& record);
-  // Frees the .MB values of `old` that `replacement` (null: none) no longer uses.
+  // Notes the .MB values of `old` that `replacement` (null: none) no longer
+  // uses, for ReleaseBlobsAfterCommit.
   void FreeReplacedBlobs(const std::vector<uint8_t>& old, const uint8_t* replacement);
   void BeginWrite();
   void SyncIndex();
@@ -120,6 +136,12 @@ class TableImpl : public ParadoxTable {
   std::vector<uint8_t> record_;       // the record being built
   std::vector<uint8_t> old_;          // the record it replaces or removes
   std::vector<PendingBlob> pending_;  // values for the .MB
+  // The change under way: the .MB's length before it (-1: not written
+  // yet), the values it stored there and those it replaced.
+  int64_t blobsLengthBeforeChange_ = -1;
+  std::vector<uint32_t> storedByChange_;
+  std::vector<uint32_t> replacedByChange_;
+  bool blobsEmptiedByChange_ = false;
   mutable std::vector<uint8_t> keyRecord_;  // the key searched for
 };
 

@@ -8,10 +8,15 @@
 // the free list, the .PX. It says so through NoticeRepair. Outside of that,
 // the header must agree with the chain: a table whose counts disagree is
 // damaged, whatever another reader would make of it.
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 
 #include "engine/engine_error.h"
+#include "engine/paradox/files/field_codec.h"
+#include "engine/paradox/files/field_values.h"
 #include "engine/paradox/files/paradox_errors.h"
 #include "engine/paradox/files/repair_notice.h"
 #include "engine/paradox/files/table_impl.h"
@@ -117,7 +122,55 @@ void TableImpl::SettleAbandonedChange() noexcept {
   } catch (...) {
     journal_->Abandon();
     writing_ = false;  // the next change opens the .PX again
+    replacedByChange_.clear();
+    blobsEmptiedByChange_ = false;
+    return;
   }
+  SettleAbandonedBlobs();
+}
+
+void TableImpl::SettleAbandonedBlobs() noexcept {
+  std::vector<uint32_t> stored = std::move(storedByChange_);
+  std::vector<uint32_t> replaced = std::move(replacedByChange_);
+  const bool emptied = std::exchange(blobsEmptiedByChange_, false);
+  storedByChange_.clear();
+  replacedByChange_.clear();
+  if (!blobs_) return;
+  try {
+    if (emptied) {
+      if (blocks_->RowCount() == 0) blobs_->Clear();
+      return;
+    }
+    const std::unordered_set<uint32_t> inUse = ReferencedBlobs();
+    const auto unused = [&inUse](uint32_t pointer) { return inUse.count(pointer) == 0; };
+    if (blobsLengthBeforeChange_ >= 0 && std::all_of(stored.begin(), stored.end(), unused)) {
+      // Every unit past the old length was taken by this change.
+      blobs_->CutBackTo(blobsLengthBeforeChange_);
+    } else {
+      blobs_->CutBackTo(blobs_->file().size());  // the free space read again
+    }
+    for (const uint32_t pointer : stored) {
+      if (unused(pointer) && (pointer & ~uint32_t{0xFF}) < blobs_->file().size()) blobs_->Free(pointer);
+    }
+    for (const uint32_t pointer : replaced) {
+      if (unused(pointer)) blobs_->Free(pointer);
+    }
+  } catch (...) {
+    if (blobs_) blobs_->CutBackTo(blobs_->file().size());
+  }
+}
+
+std::unordered_set<uint32_t> TableImpl::ReferencedBlobs() const {
+  std::unordered_set<uint32_t> pointers;
+  for (int64_t row = 0; row < blocks_->RowCount(); ++row) {
+    const uint8_t* record = blocks_->Record(blocks_->Locate(row));
+    for (const FieldDescriptor& field : header_.fields) {
+      if (!IsBlobStoredType(field.type) || IsAllZero(record + field.offset, field.length)) continue;
+      const StoredBlob blob = ReadBlobTail(field, record);
+      if (!blob.InRecordOnly()) pointers.insert(blob.pointer);
+    }
+  }
+  return pointers;
 }
 
 void TableImpl::OpenPrimaryIndex() {

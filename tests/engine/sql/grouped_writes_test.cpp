@@ -3,8 +3,9 @@
 // each flavour: inserts that name different columns of one table, values
 // of every type the import binds (nulls, empty and accented text, every
 // character of Windows-1252, long text, big integers, reals, booleans,
-// dates, date-times), read back
-// alike; on SQLite, stored with the same storage classes.
+// dates, date-times), and updates by key (a text of megabytes among
+// them, which goes alone), read back alike; on SQLite, stored with the
+// same storage classes.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -47,6 +48,9 @@ std::string HighBytes() {
   return bytes;
 }
 
+// Past the size that a group sends on a statement of its own.
+std::string LargeText(char fill) { return std::string(size_t{3} << 19, fill) + Ansi(" é"); }
+
 std::vector<std::map<std::string, Value>> RowsToWrite() {
   std::vector<std::map<std::string, Value>> rows;
   for (int id = 1; id <= 40; ++id) {
@@ -58,6 +62,7 @@ std::vector<std::map<std::string, Value>> RowsToWrite() {
     if (id % 7 == 0) row["POIDS"] = Value::Float(id / 8.0);
     if (id % 3 == 1) row["URGENT"] = Value::Logical(id % 2 == 0);
     if (id % 4 == 1) row["NE_LE"] = Value::Date(QDate(1900 + id, id % 12 + 1, id % 28 + 1));
+    if (id == 20) row["NOTE"] = Value::Text(LargeText('i'));
     if (id % 6 == 1) row["VU_LE"] = Value::DateTime(QDateTime(QDate(2020, 2, 29), QTime(id % 24, 5, 9, id % 3 ? 0 : 250)));
     rows.push_back(std::move(row));
   }
@@ -87,6 +92,16 @@ Written WriteAndRead(Flavour flavour, bool rowAtATime) {
     live.Post();
   }
   live.Close();
+  // Updates by key, one of a large text between the others.
+  Query update;
+  update.SetDatabase(&base.Database());
+  update.SetSql("UPDATE ROWS_T SET NOTE=:note, NOMBRE=:nombre WHERE ROW_ID=:id");
+  for (int id = 3; id <= 40; id += 3) {
+    update.ParamByName("note") = Value::Text(id == 21 ? LargeText('u') : "u" + std::to_string(id));
+    update.ParamByName("nombre") = Value::Integer(100 + id);
+    update.ParamByName("id") = Value::Integer(id);
+    update.ExecSql();
+  }
   base.Direct().Flush();
 
   Query read;
