@@ -41,9 +41,9 @@ AntecedentRecord ReadAntecedent(RunContext& run) {
     const std::string& column = exportfiles::ValueAt(run.HeaderFields, position);
     if (column == code_columns::kPatient) {
       record.patientCode = WholeNumber(value);
-    } else if (column == "CODE ANTECEDENT") {
+    } else if (column == code_columns::kAntecedent) {
       record.label = exportfiles::LookupLabel(run.ExportFolder(), export_files::kAntecedentCodes,
-                                              "CODE ANTECEDENT", value, "LIBELLE");
+                                              code_columns::kAntecedent, value, kLabelColumn);
     }
   }
   return record;

@@ -61,8 +61,8 @@ void FillCorrespondentRow(RunContext& run) {
       if (WholeNumber(value) > 0) {
         // The code as the record holds it, not the number it reads as.
         t.FieldByName(names::kSpecialisation)
-            .SetString(exportfiles::LookupLabel(run.ExportFolder(), export_files::kFunctions,
-                                                "CODE FONCTION", value, "LIBELLE"));
+            .SetString(exportfiles::LookupLabel(run.ExportFolder(), export_files::kFunctions, code_columns::kFunction,
+                                                value, kLabelColumn));
       }
     } else {
       for (const PlainColumn& plain : kPlainColumns) {

@@ -108,8 +108,7 @@ void AddLabelLine(RunContext& run, PatientRecord& record, std::string_view headi
   if (WholeNumber(value) <= 0) return;
   record.otherInformation.push_back(
       platform::Ansi(heading) +
-      exportfiles::LookupLabel(run.ExportFolder(), referenceFile, codeColumn, value, "LIBELLE") +
-      "\r");
+      exportfiles::LookupLabel(run.ExportFolder(), referenceFile, codeColumn, value, kLabelColumn) + "\r");
 }
 
 // Columns whose value goes unchanged into a PATIENTS field.
@@ -174,18 +173,16 @@ void ApplyColumn(RunContext& run, PatientRecord& record, const std::string& colu
   } else if (column == "ASS COMMENTAIRE") {
     record.otherInformation.push_back(platform::Ansi("Commentaire assuré : ") + value + "\r");
   } else if (column == code_columns::kSituation) {
-    AddLabelLine(run, record, "Situation : ", files::kSituations, "CODE TYPE SITUATION", value);
+    AddLabelLine(run, record, "Situation : ", files::kSituations, code_columns::kSituation, value);
   } else if (column == code_columns::kWayOfLife) {
-    AddLabelLine(run, record, "Mode de vie : ", files::kWaysOfLife, "CODE TYPE MODE DE VIE",
-                 value);
+    AddLabelLine(run, record, "Mode de vie : ", files::kWaysOfLife, code_columns::kWayOfLife, value);
   } else if (column == code_columns::kActivity) {
-    AddLabelLine(run, record, "Type activité : ", files::kActivities, "CODE TYPE ACTIVITE",
-                 value);
+    AddLabelLine(run, record, "Type activité : ", files::kActivities, code_columns::kActivity, value);
   } else if (column == code_columns::kProfession) {
     if (WholeNumber(value) > 0) {
       anteced.FieldByName(names::kProfessionActuelle)
-          .SetString(exportfiles::LookupLabel(run.ExportFolder(), files::kProfessions,
-                                              "CODE TYPE PROFESSION", value, "LIBELLE"));
+          .SetString(exportfiles::LookupLabel(run.ExportFolder(), files::kProfessions, code_columns::kProfession, value,
+                                              kLabelColumn));
     }
   } else {
     CollectCorrespondentCode(column, value, run.PatientCorrespondents);

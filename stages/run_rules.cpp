@@ -56,6 +56,27 @@ const WholeNumberColumn* FindWholeNumberColumn(const std::string& file, const st
   return nullptr;
 }
 
+const std::vector<LabelLookup>& LabelLookups() {
+  namespace files = export_files;
+  namespace code = code_columns;
+  static const std::vector<LabelLookup> lookups = {
+      {files::kCorrespondents, code::kFunction, files::kFunctions, true},
+      {files::kPatients, code::kSituation, files::kSituations, true},
+      {files::kPatients, code::kWayOfLife, files::kWaysOfLife, true},
+      {files::kPatients, code::kActivity, files::kActivities, true},
+      {files::kPatients, code::kProfession, files::kProfessions, true},
+      {files::kPatientAntecedents, code::kAntecedent, files::kAntecedentCodes, false},
+  };
+  return lookups;
+}
+
+const LabelLookup* FindLabelLookup(const std::string& file, const std::string& column) {
+  for (const LabelLookup& lookup : LabelLookups()) {
+    if (file == lookup.file && column == lookup.column) return &lookup;
+  }
+  return nullptr;
+}
+
 const std::vector<KeyColumn>& KeyColumns() {
   namespace files = export_files;
   static const std::vector<KeyColumn> columns = {

@@ -43,6 +43,7 @@ inline constexpr char kSituation[] = "CODE TYPE SITUATION";      // GLB PATIENT.
 inline constexpr char kWayOfLife[] = "CODE TYPE MODE DE VIE";    // GLB PATIENT.txt
 inline constexpr char kActivity[] = "CODE TYPE ACTIVITE";        // GLB PATIENT.txt
 inline constexpr char kProfession[] = "CODE TYPE PROFESSION";    // GLB PATIENT.txt
+inline constexpr char kAntecedent[] = "CODE ANTECEDENT";         // ANT ANTECEDENT PATIENT.txt
 inline constexpr char kPrescription[] = "CODE ORDONNANCE";       // ORD PRESCRIPTION.txt
 }  // namespace code_columns
 
@@ -62,6 +63,22 @@ struct WholeNumberColumn {
 const std::vector<WholeNumberColumn>& WholeNumberColumns();
 // The declaration of `column` (a name of the header of `file`), or null.
 const WholeNumberColumn* FindWholeNumberColumn(const std::string& file, const std::string& column);
+
+// A code of `column` in `file` whose label its stage looks up in
+// `referenceFile`, under the same column name there, in its column
+// kLabelColumn (exportfiles/reference_lookup.h): codes above 0 only where
+// `positiveOnly`, every non-empty one otherwise. A lookup that meets a
+// record short of values stops the run.
+struct LabelLookup {
+  const char* file;
+  const char* column;
+  const char* referenceFile;
+  bool positiveOnly;
+};
+inline constexpr char kLabelColumn[] = "LIBELLE";
+const std::vector<LabelLookup>& LabelLookups();
+// The lookup that a value of `column` in `file` leads to, or null.
+const LabelLookup* FindLabelLookup(const std::string& file, const std::string& column);
 
 // A column without which the stage reading `file` cannot import its
 // records: the key code of its rows, or the code and label of a reference

@@ -15,9 +15,11 @@
 #include "app/run/required_export_files.h"
 #include "database/prescription_table.h"
 #include "exportfiles/prescription_links.h"
+#include "exportfiles/reference_lookup.h"
 #include "exportfiles/whole_number.h"
 #include "platform/ansi_text.h"
 #include "platform/date_settings.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "stages/consultation_map.h"
 #include "stages/export_file_names.h"
@@ -245,6 +247,7 @@ class ExportCheck {
       ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
         RequireWholeNumber(file, record, column, value);
         if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, value);
+        LookUpAsTheStage(file, record, column, value);
       });
     });
   }
@@ -258,6 +261,7 @@ class ExportCheck {
       bool refused = false;
       ForEachWholeNumber(file, record, [&](const std::string &column, const std::string &value) {
         RequireWholeNumber(file, record, column, value);
+        LookUpAsTheStage(file, record, column, value);
         if (column != stages::code_columns::kPatient) return;
         const std::optional<int32_t> code = exportfiles::TryWholeNumber(value);
         if (!code) return;
@@ -296,6 +300,8 @@ class ExportCheck {
                   .arg(position + 1));
         } else if (stages::FindWholeNumberColumn(file, column) != nullptr) {
           RequireWholeNumber(file, record, column, value);
+        } else {
+          LookUpAsTheStage(file, record, column, value);
         }
       }
     });
@@ -464,12 +470,31 @@ class ExportCheck {
     });
   }
 
-  // A lookup that meets a record shorter than the header stops the run.
+  // Its records are read by the lookups of the stages' codes
+  // (LookUpAsTheStage); here, what every file is read for.
   void CheckReferenceFile(const char *file) {
-    EachRecord(file, RecordReading::SingleLine, [&](const ExportRecord &record) {
-      if (record.values.size() >= record.header.size()) return;
-      RequirePosition(file, record, record.header.size() - 1, record.header.back());
-    });
+    EachRecord(file, RecordReading::SingleLine, [](const ExportRecord &) {});
+  }
+
+  // The label of a code looked up as its stage looks it up, when `column`
+  // of `file` names a reference list: a lookup that meets a record short of
+  // values there stops the run, an error of this record, told once per list.
+  void LookUpAsTheStage(const char *file, const ExportRecord &record, const std::string &column,
+                        const std::string &value) {
+    const stages::LabelLookup *lookup = stages::FindLabelLookup(file, column);
+    if (lookup == nullptr || value.empty()) return;
+    const std::string referenceFile = lookup->referenceFile;
+    if (failedLookups_.count(referenceFile) != 0 || wronglyEncoded_.count(referenceFile) != 0) return;
+    if (lookup->positiveOnly && exportfiles::TryWholeNumber(value).value_or(0) <= 0) return;
+    try {
+      lookups_.LookupLabel(exportFolder_, referenceFile, lookup->column, value, stages::kLabelColumn);
+    } catch (const platform::ListIndexError &error) {
+      failedLookups_.insert(referenceFile);
+      Add(ExportProblem::Severity::Error, file, record, column, AnsiToQString(error.what()));
+    } catch (const platform::FileError &) {
+      // The reference file's own reading tells why it cannot be read.
+      failedLookups_.insert(referenceFile);
+    }
   }
 
   static uint64_t PatientDay(int32_t patient, const QDate &date) {
@@ -536,6 +561,10 @@ class ExportCheck {
   stages::ConsultationMap consultations_;
   // The patient and day of every consultation row written (PatientDay).
   std::unordered_set<uint64_t> consultationDays_;
+  // The reference lists, looked up as the stages look them up.
+  exportfiles::ReferenceLookup lookups_;
+  // The reference lists whose lookup failed once: the run stops there.
+  std::set<std::string> failedLookups_;
   // A prescription's lookup in the links file met a code that is no number.
   bool linksLookupFails_ = false;
   // The export files refused for their encoding.

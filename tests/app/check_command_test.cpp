@@ -142,8 +142,9 @@ TEST_F(CheckCommandTest, EveryPlantedFaultIsReportedWithItsFileRecordAndColumn) 
       "ORDONNANCE : '12a' n'est pas",
       "Erreur : LIN LIENS CONSULTATION.txt, enregistrement 1, colonne CODE "
       "CONSULTATION : 'x' n'est pas",
-      "Erreur : REF FONCTION.txt, enregistrement 1, colonne ACTIF : "
-      "l'enregistrement n'a que 1 valeur(s)",
+      // Met by the first correspondent's lookup of its function.
+      "Erreur : ADR CARNET ADRESSE.txt, enregistrement 1, colonne CODE FONCTION : Index de liste hors limites "
+      "(1) : la ligne 2 de \"REF FONCTION.txt\" a moins de valeurs que de colonnes.",
       "Erreur : REF TYPE ACTIVITE.txt : Le fichier \"REF TYPE ACTIVITE.txt\" "
       "n'existe pas.",
       "Erreur : REF TYPE SITUATION.txt, ligne 1 : le fichier commence par la "
