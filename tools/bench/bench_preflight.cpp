@@ -4,8 +4,10 @@
 //   (a) the check followed by a count of each stage's file of its own, as a
 //       run planned its stages when the check did not hand its counts on;
 //   (b) the check handing its counts to the plan, as a run does now;
-// and, apart, the encoding pass over the fifteen files and the stages'
-// counts alone. Prints the median of each and the ratio b/a.
+// and, apart, the encoding pass over the fifteen files, the stages' counts
+// alone and the check of a new Paradox base (`qnimport init-base`), which a
+// run makes before the export's. Prints the median of each and the ratio
+// b/a.
 //
 //   bench_preflight [SCALE, default 1] [RUNS, default 5]
 #include <QTemporaryDir>
@@ -18,12 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "app/check/base_check.h"
 #include "app/check/export_check.h"
 #include "app/check/file_encoding.h"
 #include "app/run/export_record_count.h"
 #include "app/run/import_run.h"
 #include "app/run/required_export_files.h"
 #include "platform/ansi_text.h"
+#include "tools/base/init_base.h"
 #include "tools/sample/sample_export.h"
 
 namespace {
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
   const std::string exportFolder = platform::QStringToAnsi(options.exportFolder) + "/";
   const std::string lettersFolder = exportFolder + "Courrier";
 
+  base::InitBaseOptions newBase;
+  newBase.folder = platform::QStringToAnsi(dir.path()) + "/base/";
+  base::InitBase(newBase);
+
   std::vector<std::string> stageFiles;
   for (const app::Stage& stage : app::StandardStages()) stageFiles.push_back(stage.exportFile);
   int64_t sink = 0;
@@ -59,7 +67,7 @@ int main(int argc, char** argv) {
     for (const std::string& file : stageFiles) sink += app::CountExportRecords(exportFolder + file).value_or(0);
   };
 
-  std::vector<double> checkThenCount, checkCounting, encoding, counts;
+  std::vector<double> checkThenCount, checkCounting, encoding, counts, baseCheck;
   for (int run = 0; run < runs; ++run) {
     checkThenCount.push_back(Seconds([&] {
       sink += static_cast<int64_t>(app::CheckExport(exportFolder, lettersFolder).size());
@@ -79,12 +87,14 @@ int main(int argc, char** argv) {
       }
     }));
     counts.push_back(Seconds(countStages));
+    baseCheck.push_back(Seconds([&] { sink += static_cast<int64_t>(app::CheckBase(newBase.folder).problems.size()); }));
   }
   std::printf("scale %g, %d runs, medians (checksum %lld)\n", scale, runs, static_cast<long long>(sink));
   std::printf("  (a) check, then the stages' files counted again: %.3f s\n", Median(checkThenCount));
   std::printf("  (b) check handing its counts to the plan:        %.3f s\n", Median(checkCounting));
   std::printf("      the encoding pass alone:                     %.3f s\n", Median(encoding));
   std::printf("      the stages' files counted alone:             %.3f s\n", Median(counts));
+  std::printf("      the check of a new Paradox base:             %.3f s\n", Median(baseCheck));
   std::printf("  ratio b/a: %.2f\n", Median(checkCounting) / Median(checkThenCount));
   return 0;
 }
