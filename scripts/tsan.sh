@@ -24,7 +24,7 @@ status=0
 # Left out: the tests that start the stand-in SQL Server through QProcess,
 # whose fork in a process with threads ThreadSanitizer's runtime cannot
 # follow (it stops on an internal check, not on a race).
-ctest --test-dir "$build_dir/tests/engine/sql" --output-on-failure -j"$(nproc)" -E '^OdbcStatementTest\.' || status=1
+ctest --test-dir "$build_dir/tests/engine/sql" --output-on-failure -j"$(nproc)" -E '^(OdbcStatementTest|MsSqlWriteQueueTest)\.' || status=1
 ctest --test-dir "$build_dir/tests/stages" --output-on-failure -j"$(nproc)" -R '^LetterCopiesAheadTest\.' || status=1
 echo "tsan: ran in $((SECONDS - start)) s"
 exit "$status"

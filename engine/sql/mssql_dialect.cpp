@@ -11,19 +11,22 @@
 // configuration (TrustCertificate); without it the session is encrypted
 // but the server's identity is not checked.
 //
-// Writes go through the ODBC interface itself, bound once per statement
-// (odbc_statement.h); reads through QtSql.
+// Writes and reads go through the ODBC interface itself, bound once per
+// statement (odbc_statement.h); the write queue's statements too, many rows
+// a statement, on the session's background thread (odbc_grouped_writer.h).
 //
 // The login goes encrypted or not at all (odbc_connection_string.h), and
 // waits are bounded: the login by the ODBC login timeout, each statement by
 // the driver's query timeout. A run holds the base with an application lock
 // owned by its session, which the server releases with the connection.
 #include <cstdlib>
+#include <limits>
 
 #include "engine/connection_params.h"
 #include "engine/engine_config.h"
 #include "engine/engine_error.h"
 #include "engine/sql/odbc_connection_string.h"
+#include "engine/sql/odbc_grouped_writer.h"
 #include "engine/sql/sql_dialect.h"
 #include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
@@ -95,6 +98,93 @@ std::string SameObjectCondition(const std::string& view, const std::string& tabl
   binds.push_back(platform::AnsiToQString(table.substr(0, dot)));
   binds.push_back(platform::AnsiToQString(table.substr(dot + 1)));
   return object + " = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?))";
+}
+
+// One row per column of a table, as a statement naming it would resolve it
+// (OBJECT_ID): its name, type, size in characters, nullability, place in
+// the primary key; whether anything of its own gives or refuses a value
+// (a default or rule, identity, computed, sparse, FILESTREAM, a period of a
+// temporal table); its collation and that collation's code page; then, for
+// the whole table, what else can refuse or change a row (triggers, CHECK
+// and FOREIGN KEY constraints, other unique indexes, a view or a temporal
+// table rather than a plain one) and the table's identity.
+constexpr const char* kQueueableFactsStatement =
+    "SELECT c.name, TYPE_NAME(c.user_type_id), COLUMNPROPERTY(c.object_id, c.name, 'CharMaxLen'),"
+    " CAST(c.is_nullable AS INT),"
+    " (SELECT CAST(ic.key_ordinal AS INT) FROM sys.indexes i JOIN sys.index_columns ic"
+    " ON ic.object_id = i.object_id AND ic.index_id = i.index_id"
+    " WHERE i.object_id = c.object_id AND i.is_primary_key = 1 AND ic.column_id = c.column_id),"
+    " CASE WHEN c.default_object_id <> 0 OR c.rule_object_id <> 0 OR c.is_identity = 1 OR c.is_computed = 1"
+    " OR c.is_sparse = 1 OR c.is_column_set = 1 OR c.is_filestream = 1"
+    " OR ISNULL(COLUMNPROPERTY(c.object_id, c.name, 'GeneratedAlwaysType'), 0) <> 0 THEN 1 ELSE 0 END,"
+    " c.collation_name, CAST(COLLATIONPROPERTY(c.collation_name, 'CodePage') AS INT),"
+    " (SELECT COUNT(*) FROM sys.triggers t WHERE t.parent_id = c.object_id)"
+    " + (SELECT COUNT(*) FROM sys.check_constraints k WHERE k.parent_object_id = c.object_id)"
+    " + (SELECT COUNT(*) FROM sys.foreign_keys f WHERE f.parent_object_id = c.object_id)"
+    " + (SELECT COUNT(*) FROM sys.indexes u WHERE u.object_id = c.object_id AND u.is_unique = 1"
+    " AND u.is_primary_key = 0)"
+    " + CASE WHEN OBJECTPROPERTY(c.object_id, 'IsUserTable') = 1"
+    " AND ISNULL(OBJECTPROPERTY(c.object_id, 'TableTemporalType'), 0) = 0 THEN 0 ELSE 1 END,"
+    " c.object_id FROM sys.columns c WHERE c.object_id = OBJECT_ID(?) ORDER BY c.column_id";
+
+int64_t IntegerOr(const Value& value, int64_t otherwise) {
+  return value.kind() == Value::Kind::Integer ? value.integer() : otherwise;
+}
+
+// How a collation compares texts, for the write queue: only those whose
+// rules are known for plain texts (ASCII letters, digits and '_'), which
+// the ones of a French practice's server are; others are left to the
+// server.
+ValueComparison CollationComparison(const std::string& collation) {
+  const std::string name = platform::UpperAscii(collation);
+  bool known = false;
+  for (const char* family : {"SQL_LATIN1_GENERAL_", "LATIN1_GENERAL_", "FRENCH_"}) {
+    known = known || name.rfind(family, 0) == 0;
+  }
+  if (!known) return ValueComparison::NotComparable;
+  if (name.find("_CI_") != std::string::npos) return ValueComparison::PlainTextIgnoringCase;
+  const bool binary = name.size() >= 4 && (name.compare(name.size() - 4, 4, "_BIN") == 0 ||
+                                           (name.size() >= 5 && name.compare(name.size() - 5, 5, "_BIN2") == 0));
+  if (name.find("_CS_") != std::string::npos || binary) return ValueComparison::PlainText;
+  return ValueComparison::NotComparable;
+}
+
+// The column's type and limits from the server's name of its type; false
+// for a type whose values the queue does not check. Texts of a VARCHAR or
+// CHAR column are sized in bytes of its code page: one a character only in
+// Windows-1252's.
+bool DescribeColumn(QueueableColumn& column, const std::string& type, int64_t characters, const std::string& collation,
+                    int64_t codePage) {
+  const auto integer = [&](FieldType fieldType, int64_t min, int64_t max) {
+    column.type = fieldType;
+    column.minInteger = min;
+    column.maxInteger = max;
+    return true;
+  };
+  if (type == "INT") return integer(FieldType::Long, -2147483648LL, 2147483647LL);
+  if (type == "SMALLINT") return integer(FieldType::Short, -32768, 32767);
+  if (type == "TINYINT") return integer(FieldType::Short, 0, 255);
+  if (type == "BIGINT") {
+    return integer(FieldType::Long, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  }
+  if (type == "FLOAT") {
+    column.type = FieldType::Number;
+  } else if (type == "BIT") {
+    column.type = FieldType::Logical;
+  } else if (type == "DATE") {
+    column.type = FieldType::Date;
+  } else if (type == "DATETIME" || type == "DATETIME2") {
+    column.type = FieldType::Timestamp;
+    column.comparison = ValueComparison::WholeSeconds;
+  } else if (type == "VARCHAR" || type == "CHAR" || type == "NVARCHAR" || type == "NCHAR") {
+    if (type[0] != 'N' && codePage != 1252) return false;
+    column.type = characters > 0 ? FieldType::Alpha : FieldType::Memo;
+    column.size = characters > 0 ? static_cast<int>(characters) : 0;
+    column.comparison = CollationComparison(collation);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 class MsSqlDialect : public SqlDialect {
@@ -297,6 +387,60 @@ class MsSqlDialect : public SqlDialect {
   // QODBC binds every value anew at each execution, which makes FreeTDS
   // prepare the statement again each time.
   bool PreparesThroughOdbc() const override { return true; }
+
+  std::optional<QueueableTable> QueueableFacts(SqlSession& session, const std::string& table) const override {
+    const RowSet rows = session.Select(kQueueableFactsStatement, {platform::AnsiToQString(table)});
+    QueueableTable facts;
+    std::vector<std::pair<int64_t, int>> key;
+    for (const auto& row : rows.rows) {
+      if (IntegerOr(row[5], 1) != 0 || IntegerOr(row[8], 1) != 0) return std::nullopt;
+      QueueableColumn column;
+      column.name = row[0].text();
+      column.notNull = IntegerOr(row[3], 1) == 0;
+      if (!DescribeColumn(column, platform::UpperAscii(row[1].text()), IntegerOr(row[2], 0),
+                          row[6].IsNull() ? "" : row[6].text(), IntegerOr(row[7], 0))) {
+        return std::nullopt;
+      }
+      if (!row[4].IsNull()) key.emplace_back(IntegerOr(row[4], 0), static_cast<int>(facts.columns.size()));
+      facts.object = std::to_string(IntegerOr(row[9], 0));
+      facts.columns.push_back(std::move(column));
+    }
+    if (!SetQueueableKey(facts, std::move(key))) return std::nullopt;
+    return facts;
+  }
+
+  // UPDATE ... FROM (VALUES ...) in T-SQL's form: the table joined to the
+  // rows of values, whose parameters carry their own types.
+  std::string GroupedUpdateStatement(const std::string& table, const std::vector<std::string>& setColumns,
+                                     const std::vector<std::string>& keyColumns,
+                                     const std::vector<std::string>& /*casts*/, size_t rows) const override {
+    const size_t width = setColumns.size() + keyColumns.size();
+    std::string row = "(";
+    std::string names;
+    for (size_t i = 0; i < width; ++i) {
+      row += i == 0 ? "?" : ", ?";
+      names += (i == 0 ? "v" : ", v") + std::to_string(i + 1);
+    }
+    row += ")";
+    std::string sql = "UPDATE qn_target SET ";
+    for (size_t i = 0; i < setColumns.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + setColumns[i] + " = qn_rows.v" + std::to_string(i + 1);
+    }
+    sql += " FROM " + table + " AS qn_target JOIN (VALUES " + row;
+    for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+    sql += ") AS qn_rows (" + names + ") ON ";
+    for (size_t i = 0; i < keyColumns.size(); ++i) {
+      sql += (i == 0 ? "qn_target." : " AND qn_target.") + keyColumns[i] + " = qn_rows.v" +
+             std::to_string(setColumns.size() + i + 1);
+    }
+    return sql;
+  }
+
+  // The queue's statements through the ODBC interface, texts as UTF-8
+  // (ClientCharset), as the session's own.
+  std::unique_ptr<GroupedWriter> MakeGroupedWriter(const QSqlDatabase& db) const override {
+    return OdbcGroupedWriter::Make(db, false);
+  }
 
   // An OUTPUT clause would fail on a table with triggers: the row is kept as
   // written instead.

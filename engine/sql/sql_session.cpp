@@ -413,7 +413,13 @@ void SqlSession::EndGroup(BackgroundWrites::Write write, bool done) {
 
 void SqlSession::RetryThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {
   if (groupedWriter_ && groupedWriter_->RefusalAbortsTransaction()) RecoverSegment();
-  RunGroupedThroughQtSql(sql, std::move(binds));
+  if (!queue_) {
+    RunGroupedThroughQtSql(sql, std::move(binds));
+    return;
+  }
+  // One row at a time: the rows the server takes on their own are written,
+  // and a refusal is the one of its row.
+  for (auto& [rowSql, rowBinds] : queue_->RowsOf(sql, binds)) RunGroupedThroughQtSql(rowSql, std::move(rowBinds));
 }
 
 void SqlSession::RunGroupedThroughQtSql(const std::string& sql, std::vector<QVariant> binds) {

@@ -55,6 +55,12 @@ std::optional<int64_t> IntegerOf(const QVariant& v, bool textAllowed) {
 
 std::optional<QDate> DateOf(const QVariant& v) {
   if (v.typeId() == QMetaType::QDate) return v.toDate().isValid() ? std::optional(v.toDate()) : std::nullopt;
+  // A day bound as that day at midnight (SQL Server).
+  if (v.typeId() == QMetaType::QDateTime) {
+    const QDateTime dt = v.toDateTime();
+    if (!dt.isValid() || dt.time() != QTime(0, 0) || dt.date().year() < 1) return std::nullopt;
+    return dt.date();
+  }
   if (v.typeId() != QMetaType::QString) return std::nullopt;
   const QString text = v.toString();
   if (text.size() != 10) return std::nullopt;
@@ -101,11 +107,28 @@ bool FitsColumn(const QueueableColumn& c, const QVariant& v, bool checksValues) 
       if (text.contains(QChar(u'\0'))) return false;
       return c.size <= 0 || text.size() <= c.size;
     }
-    case FieldType::Date: return DateOf(v).has_value();
+    case FieldType::Date:
+      // The server keeps the day of a date and time.
+      if (v.typeId() == QMetaType::QDateTime) return DateTimeOf(v).has_value();
+      return DateOf(v).has_value();
     case FieldType::Timestamp: return DateTimeOf(v).has_value();
     case FieldType::Logical: return v.typeId() == QMetaType::Bool;
     default: return false;
   }
+}
+
+// A text as the server compares it, as a key part; none when the queue
+// cannot tell which texts the server holds equal to it.
+std::optional<std::string> ComparedText(ValueComparison comparison, const QString& text) {
+  if (comparison == ValueComparison::AsBound) return text.toStdString();
+  if (comparison != ValueComparison::PlainText && comparison != ValueComparison::PlainTextIgnoringCase) {
+    return std::nullopt;
+  }
+  const bool plain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  });
+  if (!plain) return std::nullopt;
+  return (comparison == ValueComparison::PlainTextIgnoringCase ? text.toUpper() : text).toStdString();
 }
 
 // One key value as text that compares as the server compares it; none
@@ -119,7 +142,7 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const QVariant& v, 
   }
   if (c.type == FieldType::Alpha || c.type == FieldType::Memo) {
     if (v.typeId() != QMetaType::QString) return std::nullopt;
-    return v.toString().toStdString();
+    return ComparedText(c.comparison, v.toString());
   }
   if (c.type == FieldType::Date) {
     const auto d = DateOf(v);
@@ -128,7 +151,7 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const QVariant& v, 
   }
   if (c.type == FieldType::Timestamp) {
     const auto dt = DateTimeOf(v);
-    if (!dt) return std::nullopt;
+    if (!dt || (c.comparison == ValueComparison::WholeSeconds && dt->time().msec() != 0)) return std::nullopt;
     return TimestampText(*dt).toStdString();
   }
   return std::nullopt;
@@ -149,6 +172,10 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const Value& v) {
 
 bool SameName(const std::string& written, const std::string& reported) {
   if (written.size() >= 2 && written.front() == '"') return written.substr(1, written.size() - 2) == reported;
+  // [name]: as the server's catalog compares a plain name.
+  if (written.size() >= 2 && written.front() == '[') {
+    return platform::EqualsIgnoreAsciiCase(written.substr(1, written.size() - 2), reported);
+  }
   return platform::EqualsIgnoreAsciiCase(written, reported);
 }
 
@@ -158,8 +185,8 @@ WriteQueue::WriteQueue(const SqlDialect& dialect)
     : dialect_(dialect), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
 
 WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
-  auto found = tables_.find(table);
-  if (found != tables_.end()) return &found->second;
+  auto named = stateByName_.find(table);
+  if (named != stateByName_.end()) return named->second;
   needed_ = Read{Read::Kind::Facts, table, {}, ""};
   return nullptr;
 }
@@ -167,13 +194,20 @@ WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
 void WriteQueue::Describe(const std::string& table, std::optional<QueueableTable> facts) {
   TableState state;
   state.table = std::move(facts);
+  // Two names of one table share what the queue knows of its rows.
+  const std::string identity =
+      state.table && !state.table->object.empty() ? "object " + state.table->object : "name " + table;
+  if (auto found = tables_.find(identity); found != tables_.end()) {
+    stateByName_[table] = &found->second;
+    return;
+  }
   if (state.table) {
     std::vector<int> key = state.table->key;
     std::sort(key.begin(), key.end());
     state.counts.push_back(ColumnCounts{std::move(key), false, {}});
     for (const QueueableColumn& c : state.table->columns) state.nullRow.push_back(dialect_.Bind(Value(), c.type));
   }
-  tables_.insert_or_assign(table, std::move(state));
+  stateByName_[table] = &tables_.emplace(identity, std::move(state)).first->second;
 }
 
 WriteQueue::ColumnCounts& WriteQueue::CountsFor(TableState& state, std::vector<int> columns) {
@@ -199,11 +233,11 @@ bool WriteQueue::Known(const std::string& table, TableState& state, ColumnCounts
 }
 
 bool WriteQueue::Count(const Read& read, const std::vector<std::vector<Value>>& rows) {
-  const auto found = tables_.find(read.table);
+  const auto found = stateByName_.find(read.table);
   // The tables were forgotten meanwhile: the next write asks again.
-  if (found == tables_.end() || !found->second.table) return true;
-  const QueueableTable& facts = *found->second.table;
-  ColumnCounts& counts = CountsFor(found->second, read.columns);
+  if (found == stateByName_.end() || !found->second->table) return true;
+  const QueueableTable& facts = *found->second->table;
+  ColumnCounts& counts = CountsFor(*found->second, read.columns);
   counts.rows.clear();
   for (const auto& row : rows) {
     std::string tuple;
@@ -425,7 +459,11 @@ bool WriteQueue::TakeUpdate(const std::string& sql, const Text& text,
     return true;
   }
   changed = matching->second;
-  if (state->pendingUpdate && pending_[*state->pendingUpdate].statement.columns != s.columns) Send();
+  // One update shape kept per table, so that its updates reach the server
+  // in order: another text (other columns, or the same under another name)
+  // sends the one kept first.
+  const auto kept = pendingBySql_.find(sql);
+  if (state->pendingUpdate && (kept == pendingBySql_.end() || kept->second != *state->pendingUpdate)) Send();
   if (state->pendingUpdate && pending_[*state->pendingUpdate].conditionSet != counts.columns) Send();
   Updated(*state, *setColumns);
 
@@ -476,7 +514,7 @@ WriteQueue::Pending& WriteQueue::PendingInsertFor(const std::string& tableName, 
 }
 
 void WriteQueue::SendTable(const std::string& table, bool withUpdate) {
-  TableState& state = tables_.at(table);
+  TableState& state = *stateByName_.at(table);
   for (const std::optional<size_t>& index : {state.pendingInsert, withUpdate ? state.pendingUpdate : std::nullopt}) {
     if (!index) continue;
     Pending& pending = pending_[*index];
@@ -554,8 +592,7 @@ size_t RowsBeforeLargeText(const std::vector<std::vector<QVariant>>& rows, size_
 
 void WriteQueue::SendOne(Pending& pending) {
   if (pending.rows.empty()) return;
-  TableState& state = tables_.at(pending.statement.table);
-  const QueueableTable& table = *state.table;
+  TableState& state = *stateByName_.at(pending.statement.table);
   if (pending.statement.kind == WriteStatement::Kind::Update) RefreshStatistics(pending.statement.table, state, pending);
   const size_t width = pending.columnOf.size();
   const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
@@ -566,20 +603,10 @@ void WriteQueue::SendOne(Pending& pending) {
     count = std::min(perStatement, pending.rows.size() - first);
     count = RowsBeforeLargeText(pending.rows, first, count);
     if (count < perStatement) count = size_t{1} << (std::bit_width(count) - 1);
-    std::string sql;
-    if (pending.statement.kind == WriteStatement::Kind::Insert) {
-      std::string columns;
-      for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
-      std::string row = "(";
-      for (size_t i = 0; i < width; ++i) row += i == 0 ? "?" : ", ?";
-      row += ")";
-      sql = "INSERT INTO " + pending.statement.table + " (" + columns + ") VALUES " + row;
-      for (size_t r = 1; r < count; ++r) sql += ", " + row;
-    } else {
-      std::vector<std::string> casts;
-      for (int c : pending.columnOf) casts.push_back(table.columns[c].castType);
-      sql = dialect_.GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
-                                            pending.statement.conditionColumns, casts, count);
+    std::string sql = GroupedText(pending, state, count);
+    if (count > 1 && rowTexts_.count(sql) == 0) {
+      if (rowTexts_.size() >= kParsedTexts) rowTexts_.clear();
+      rowTexts_.emplace(sql, RowText{GroupedText(pending, state, 1), width});
     }
     RowGroup group;
     group.kind =
@@ -597,10 +624,40 @@ void WriteQueue::SendOne(Pending& pending) {
   }
 }
 
+std::string WriteQueue::GroupedText(const Pending& pending, const TableState& state, size_t rows) const {
+  const size_t width = pending.columnOf.size();
+  if (pending.statement.kind == WriteStatement::Kind::Update) {
+    std::vector<std::string> casts;
+    for (int c : pending.columnOf) casts.push_back(state.table->columns[c].castType);
+    return dialect_.GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
+                                           pending.statement.conditionColumns, casts, rows);
+  }
+  std::string columns;
+  for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
+  std::string row = "(";
+  for (size_t i = 0; i < width; ++i) row += i == 0 ? "?" : ", ?";
+  row += ")";
+  std::string sql = "INSERT INTO " + pending.statement.table + " (" + columns + ") VALUES " + row;
+  for (size_t r = 1; r < rows; ++r) sql += ", " + row;
+  return sql;
+}
+
+std::vector<std::pair<std::string, std::vector<QVariant>>> WriteQueue::RowsOf(
+    const std::string& sql, const std::vector<QVariant>& binds) const {
+  const auto found = rowTexts_.find(sql);
+  if (found == rowTexts_.end() || binds.size() % found->second.width != 0) return {{sql, binds}};
+  std::vector<std::pair<std::string, std::vector<QVariant>>> rows;
+  for (auto at = binds.begin(); at != binds.end(); at += static_cast<std::ptrdiff_t>(found->second.width)) {
+    rows.emplace_back(found->second.sql,
+                      std::vector<QVariant>(at, at + static_cast<std::ptrdiff_t>(found->second.width)));
+  }
+  return rows;
+}
+
 void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds) {
   if (!enabled_) return;
   const std::optional<WriteStatement>& statement = Parsed(sql).statement;
-  const auto found = statement ? tables_.find(statement->table) : tables_.end();
+  const auto found = statement ? stateByName_.find(statement->table) : stateByName_.end();
   if (!statement) {
     // A delete, or a write of another shape: what the tables hold is no
     // longer known.
@@ -609,8 +666,8 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
     }
     return;
   }
-  if (found == tables_.end() || !found->second.table) return;
-  TableState& state = found->second;
+  if (found == stateByName_.end() || !found->second->table) return;
+  TableState& state = *found->second;
   const auto columns = ColumnsOf(*state.table, statement->columns);
   if (!columns) {
     for (ColumnCounts& counts : state.counts) counts.known = false;
@@ -637,6 +694,7 @@ void WriteQueue::Drop() {
   pendingBySql_.clear();
   pendingRows_ = 0;
   tables_.clear();
+  stateByName_.clear();
   for (auto& [sql, text] : parsed_) {
     text.resolved = false;
     text.state = nullptr;
@@ -650,6 +708,7 @@ void WriteQueue::ForgetTables() {
     text.state = nullptr;
   }
   tables_.clear();
+  stateByName_.clear();
 }
 
 }  // namespace engine::sql

@@ -82,6 +82,10 @@ class WriteQueue {
   bool Empty() const { return pendingRows_ == 0; }
   // Makes groups of all the writes kept (TakeReady).
   void Send();
+  // A statement of the queue as statements of one row each, in order (the
+  // statement itself when it has one row or is not the queue's).
+  std::vector<std::pair<std::string, std::vector<QVariant>>> RowsOf(const std::string& sql,
+                                                                    const std::vector<QVariant>& binds) const;
   // Makes groups of the writes kept (TakeReady), then forgets the tables'
   // descriptions and keys (after a change of schema).
   void ForgetTables();
@@ -167,6 +171,8 @@ class WriteQueue {
   // another.
   void SendTable(const std::string& table, bool withUpdate);
   void SendOne(Pending& pending);
+  // The statement of `rows` rows of the writes kept.
+  std::string GroupedText(const Pending& pending, const TableState& state, size_t rows) const;
   // Before an update conditioned on other columns than the key: the
   // table's statistics refreshed when it has doubled since they last were.
   void RefreshStatistics(const std::string& tableName, TableState& state, const Pending& update);
@@ -176,7 +182,17 @@ class WriteQueue {
   std::optional<Read> needed_;  // what the write being taken waits for
   std::vector<RowGroup> ready_;
   std::unordered_map<std::string, Text> parsed_;
+  // By the table's identity (QueueableTable::object), and by each name the
+  // statements give it.
   std::unordered_map<std::string, TableState> tables_;
+  std::unordered_map<std::string, TableState*> stateByName_;
+  // The statements of many rows sent, with the statement of one of their
+  // rows and its values' count.
+  struct RowText {
+    std::string sql;
+    size_t width = 0;
+  };
+  std::unordered_map<std::string, RowText> rowTexts_;
   std::vector<Pending> pending_;  // inserts are sent before updates
   std::unordered_map<std::string, size_t> pendingBySql_;
   size_t pendingRows_ = 0;

@@ -7,8 +7,8 @@
 namespace engine::sql {
 namespace {
 
-// Splits the text into words, quoted names, '?' and punctuation; false on
-// anything else (literals, comments, operators).
+// Splits the text into words, quoted names ("name" or [name]), '?' and
+// punctuation; false on anything else (literals, comments, operators).
 bool Tokens(const std::string& sql, std::vector<std::string>& tokens) {
   size_t at = 0;
   while (at < sql.size()) {
@@ -20,8 +20,8 @@ bool Tokens(const std::string& sql, std::vector<std::string>& tokens) {
       while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) ++end;
       tokens.push_back(sql.substr(at, end - at));
       at = end;
-    } else if (c == '"') {
-      const size_t end = sql.find('"', at + 1);
+    } else if (c == '"' || c == '[') {
+      const size_t end = sql.find(c == '"' ? '"' : ']', at + 1);
       if (end == std::string::npos || end == at + 1) return false;
       tokens.push_back(sql.substr(at, end + 1 - at));
       at = end + 1;
@@ -62,7 +62,7 @@ class TokenReader {
 
  private:
   static bool IsName(const std::string& t) {
-    return t[0] == '"' || std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_';
+    return t[0] == '"' || t[0] == '[' || std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_';
   }
   static bool IsKeyword(const std::string& t) {
     const std::string upper = platform::UpperAscii(t);

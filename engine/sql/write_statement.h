@@ -3,8 +3,8 @@
 //   INSERT INTO T (A, B, C) VALUES (?, ?, ?)
 //   UPDATE T SET A = ?, B = ? WHERE K = ? AND L = ?
 // either one possibly followed by RETURNING *.
-// Names are kept as written (plain or double-quoted identifiers; a table
-// may be schema-qualified). Any other text is not recognised.
+// Names are kept as written (plain, double-quoted or bracketed identifiers;
+// a table may be schema-qualified). Any other text is not recognised.
 #pragma once
 
 #include <optional>

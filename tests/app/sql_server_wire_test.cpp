@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -71,12 +72,39 @@ void UseBuiltInSetUp(const QString& base, const std::string& serverName) {
       << "\r\n[Troubles]\r\nInitBDESettings=0\r\n";
 }
 
-ProgramOutcome Import(const QString& base, QProcessEnvironment environment) {
+ProgramOutcome Import(const QString& base, QProcessEnvironment environment,
+                      const std::string& exportFolder = SampleExport()) {
   environment.insert(QStringLiteral("QNIMPORT_SQL_PASSWORD"), QString::fromLatin1(kPassword));
   return testing_support::RunProgram(
-      {QStringLiteral("import"), QStringLiteral("--export"), QString::fromStdString(SampleExport()),
+      {QStringLiteral("import"), QStringLiteral("--export"), QString::fromStdString(exportFolder),
        QStringLiteral("--base"), base, QStringLiteral("--yes")},
       environment);
+}
+
+// The records of the sample export: its lines but the files' first.
+int ExportLines() {
+  int lines = 0;
+  for (const QString& name : QDir(QString::fromStdString(SampleExport())).entryList(QDir::Files)) {
+    QFile file(QString::fromStdString(SampleExport()) + name);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    lines += std::max<int>(0, static_cast<int>(file.readAll().count('\n')) - 1);
+  }
+  return lines;
+}
+
+// The requests of the log from entry `first` on: SQL batches, requests of
+// RPCs (several RPCs in one request count once) and of the transaction
+// manager.
+int Requests(const std::vector<QJsonObject>& log, size_t first) {
+  int requests = 0;
+  for (size_t i = first; i < log.size(); ++i) {
+    const QString event = log[i].value(QStringLiteral("event")).toString();
+    if (event == QStringLiteral("batch") || event == QStringLiteral("tm") ||
+        (event == QStringLiteral("rpc") && !log[i].contains(QStringLiteral("in_batch")))) {
+      ++requests;
+    }
+  }
+  return requests;
 }
 
 // The text values the client sent, as Windows-1252 bytes.
@@ -128,18 +156,21 @@ std::set<std::string> AccentedPatientNames() {
 
 // The statement texts a log shows, one a line ("\\n" for a line break),
 // sorted: the column lists that a table's rows give their INSERT and
-// UPDATE (only the fields a row sets) shown as "...".
+// UPDATE (only the fields a row sets) shown as "...", and the rows of
+// values of a statement of many after the first as ", ...".
 std::vector<std::string> StatementTexts(const std::vector<QJsonObject>& log) {
   static const QRegularExpression rowInsert(
       QStringLiteral(R"(^(INSERT INTO \[\w+\]) \((\[\w+\](, )?)+\) VALUES \((@P\d+(, )?)+\)$)"));
   static const QRegularExpression rowUpdate(
       QStringLiteral(R"(^(UPDATE (TOP \(1\) )?\[\w+\] SET) (\[\w+\] = @P\d+(, )?)+ WHERE )"));
+  static const QRegularExpression moreRows(QStringLiteral(R"((\((@P\d+(, )?)+\))(, \((@P\d+(, )?)+\))+)"));
   std::set<std::string> texts;
   for (const QJsonObject& entry : log) {
     QString sql = testing_support::LoggedSql(entry);
     if (sql.isEmpty()) continue;
     sql.replace(rowInsert, QStringLiteral("\\1 (...) VALUES (...)"));
     sql.replace(rowUpdate, QStringLiteral("\\1 ... WHERE "));
+    sql.replace(moreRows, QStringLiteral("\\1, ..."));
     sql.replace(u'\\', QStringLiteral("\\\\"))
         .replace(u'\n', QStringLiteral("\\n"))
         .replace(u'\r', QStringLiteral("\\r"));
@@ -198,6 +229,7 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   const ProgramOutcome created = InitBase(Base(), environment);
   ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
   UseBuiltInSetUp(Base(), server.ServerName());
+  const size_t beforeImport = server.Log().size();
   const ProgramOutcome imported = Import(Base(), environment);
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString() << imported.out.toStdString();
   EXPECT_EQ(imported.out.contains(kIdentityUnchecked), !GetParam().certificate) << imported.out.toStdString();
@@ -244,9 +276,12 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
   // A statement is prepared again only when a text outgrows its buffer.
   const int prepares = requests[QStringLiteral("sp_prepexec")] + requests[QStringLiteral("sp_prepare")];
   EXPECT_LE(prepares, 2 * static_cast<int>(declarations.size())) << prepares << " for " << declarations.size();
-  EXPECT_GT(requests[QStringLiteral("sp_execute")], 10 * prepares);
   EXPECT_EQ(requests[QStringLiteral("sp_executesql")], 0);
   EXPECT_EQ(requests[QStringLiteral("sp_unprepare")], 0);
+  // The writes go many rows a statement: at most one request to the server
+  // for ten lines of the export, all of the run's requests counted.
+  const int runRequests = Requests(log, beforeImport);
+  EXPECT_LE(10 * runRequests, ExportLines()) << runRequests << " requests for " << ExportLines() << " lines";
 
   ExpectReviewedStatements(StatementTexts(log));
 }
@@ -255,6 +290,97 @@ INSTANTIATE_TEST_SUITE_P(Runs, SqlServerWireTest,
                          testing::Values(WireRun{"C", true, "C_Checked"}, WireRun{"C", false, "C_Unchecked"},
                                          WireRun{"C.UTF-8", true, "C_UTF8_Checked"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The small practice with rows the server refuses, made once: a patient
+// code and a letter code each given twice, and a name longer than its
+// column.
+const std::string& ExportWithRefusals() {
+  static QTemporaryDir folder;
+  static const std::string path = [] {
+    const std::string export_ = platform::QStringToAnsi(folder.path()) + "/export/";
+    testing_support::WriteSampleExport(export_, 0.005);
+    const auto plant = [&](const char* name, const std::string& extra) {
+      QFile file(QString::fromStdString(export_) + QString::fromLatin1(name));
+      EXPECT_TRUE(file.open(QIODevice::ReadWrite)) << name;
+      file.readLine();
+      const QByteArray first = file.readLine();
+      file.seek(file.size());
+      file.write(first + QByteArray::fromStdString(extra));
+    };
+    plant("GLB PATIENT.txt", "99999;D1;1;" + std::string(80, 'L') + ";Jean\r\n");
+    plant("COU COURRIER GENERE.txt", "");
+    return export_;
+  }();
+  return path;
+}
+
+// What an import left: its exit status, the lines of its report, the toy
+// base and the requests it sent.
+struct ImportImage {
+  int exitCode = -1;
+  QByteArray report;
+  QJsonObject base;
+  std::vector<QJsonObject> requests;
+};
+
+ImportImage ImportThroughStandIn(bool rowAtATime, const QStringList& serverOptions = {}) {
+  ImportImage image;
+  TdsStandIn server(TdsCertificate::SignedByTestCa, serverOptions);
+  if (!server.Started()) return image;
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("base"));
+  QProcessEnvironment environment = Configure(dir.path(), server.ServerName(), kPassword, "");
+  EXPECT_EQ(InitBase(base, environment).exitCode, 0);
+  UseBuiltInSetUp(base, server.ServerName());
+  if (rowAtATime) environment.insert(QStringLiteral("QNIMPORT_ROW_AT_A_TIME"), QStringLiteral("1"));
+  const size_t beforeImport = server.Log().size();
+  const ProgramOutcome imported = Import(base, environment, ExportWithRefusals());
+  image.exitCode = imported.exitCode;
+  for (const QString& name : QDir(base).entryList({QStringLiteral("qnimport-*.log")}, QDir::Files)) {
+    QFile report(QDir(base).filePath(name));
+    if (report.open(QIODevice::ReadOnly)) image.report = report.readAll();
+  }
+  image.base = server.Base();
+  const std::vector<QJsonObject> log = server.Log();
+  image.requests.assign(log.begin() + static_cast<std::ptrdiff_t>(beforeImport), log.end());
+  return image;
+}
+
+// The writes grouped many rows a statement against the same run written
+// one row per statement (QNIMPORT_ROW_AT_A_TIME=1): the same rows in every
+// table, counters included, the same report, the refused rows logged the
+// same; and when the server refuses the queue's statements of many rows
+// for one table, their rows go again one at a time, with the same outcome.
+TEST(SqlServerWritePathTest, GroupedWritesGiveTheRowsAndReportOfRowByRowWrites) {
+  const ImportImage rowByRow = ImportThroughStandIn(true);
+  if (rowByRow.exitCode == -1) return;
+  const ImportImage grouped = ImportThroughStandIn(false);
+  const ImportImage refused =
+      ImportThroughStandIn(false, {QStringLiteral("--fail"), QStringLiteral(R"(^INSERT INTO MOTCONSU \(.*\), \()")});
+
+  ASSERT_EQ(rowByRow.exitCode, 0);
+  EXPECT_TRUE(rowByRow.report.contains(platform::Ansi("n'a pas pu être importé").c_str())) << "no refused row";
+  EXPECT_GT(rowByRow.base.value(QStringLiteral("MOTCONSU")).toObject().value(QStringLiteral("rows")).toArray().size(),
+            500);
+  for (const ImportImage* image : {&grouped, &refused}) {
+    EXPECT_EQ(image->exitCode, rowByRow.exitCode);
+    EXPECT_EQ(image->report.toStdString(), rowByRow.report.toStdString());
+    for (const QString& table : rowByRow.base.keys()) {
+      EXPECT_EQ(image->base.value(table), rowByRow.base.value(table)) << table.toStdString();
+    }
+  }
+  // The server did refuse statements of many rows, and took their rows
+  // one by one.
+  int refusedGroups = 0;
+  for (const QJsonObject& entry : refused.requests) {
+    const QString sql = testing_support::LoggedSql(entry);
+    if (sql.startsWith(QStringLiteral("INSERT INTO MOTCONSU (")) && sql.contains(QStringLiteral("), ("))) {
+      ++refusedGroups;
+    }
+  }
+  EXPECT_GT(refusedGroups, 0);
+  EXPECT_LT(grouped.requests.size() * 5, rowByRow.requests.size());
+}
 
 // The certificate configured: a server whose own is signed by it is
 // accepted, a self-signed one refused before the login goes out, with

@@ -71,7 +71,9 @@ TdsStandIn::TdsStandIn(TdsCertificate certificate, const QStringList& options) {
   port_ = FreePort();
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral("python3"),
-                 QStringList{script, QString::number(port_), folder_.filePath(QStringLiteral("log.jsonl")),
+                 QStringList{QStringLiteral(QN_TDS_STAND_IN), QStringLiteral("--shared"), script,
+                             QStringLiteral("--dump"), folder_.filePath(QStringLiteral("base.json")),
+                             QString::number(port_), folder_.filePath(QStringLiteral("log.jsonl")),
                              QStringLiteral("--cert"), certificates + u'/' + name + QStringLiteral(".pem"),
                              QStringLiteral("--key"), certificates + u'/' + name + QStringLiteral(".key")} +
                      options);
@@ -102,6 +104,12 @@ std::vector<QJsonObject> TdsStandIn::Log() const {
     if (!line.isEmpty()) entries.push_back(QJsonDocument::fromJson(line).object());
   }
   return entries;
+}
+
+QJsonObject TdsStandIn::Base() const {
+  QFile file(folder_.filePath(QStringLiteral("base.json")));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 std::string TdsTestCaFile() { return (CertificateFolder() + QStringLiteral("/ca.pem")).toStdString(); }

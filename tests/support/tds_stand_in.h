@@ -2,7 +2,10 @@
 // QNIMPORT_SHARED_DIR), started by a test on a free port of 127.0.0.1: it
 // speaks TDS 7.4 inside TLS, answers from a toy base of its own, and logs
 // every request the client sends, one JSON object a line. A test reads
-// that log to see what the MSSQL flavour put on the wire.
+// that log to see what the MSSQL flavour put on the wire, and the toy
+// base to see what a run left in it. It runs extended by
+// tests/support/tds_stand_in.py, which answers the write queue's
+// statements (many rows a statement) and keeps transactions and savepoints.
 //
 //   testing_support::TdsStandIn server;
 //   if (!server.Started()) return;  // skipped (failed under CI=true) without the shared folder
@@ -39,6 +42,9 @@ class TdsStandIn {
   std::string ServerName() const;
   // Every entry logged so far.
   std::vector<QJsonObject> Log() const;
+  // The toy base as last committed or left by a closed connection: for each
+  // table, {"columns": [names], "rows": [each row as JSON text, sorted]}.
+  QJsonObject Base() const;
 
  private:
   bool started_ = false;

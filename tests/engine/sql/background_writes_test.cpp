@@ -1,7 +1,7 @@
 // Grouped writes run on a thread of their own: in order, one at a time,
 // none after a refusal until the session has dealt with it; and on a real
-// SQL base, a group refused after all ends the run with the server's
-// message, the groups before it written, those after it not.
+// SQL base, a group refused after all goes again one row at a time and
+// ends the run with the server's message for the row it refuses.
 #include "engine/sql/background_write.h"
 
 #include <gtest/gtest.h>
@@ -126,8 +126,9 @@ std::vector<std::string> RefusingTrigger(testing_support::Flavour flavour) {
 
 class RefusedGroup : public ::testing::TestWithParam<testing_support::Flavour> {};
 
-// The server refuses a group that the queue was sure of: the run ends with
-// the server's message, the groups before it written, those after it not.
+// The server refuses a group that the queue was sure of: its rows go again
+// one at a time, and the run ends with the server's message for the row it
+// refuses, the rows before it written, those after it not.
 TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
   QN_SKIP_WITHOUT_SERVER(GetParam());
   testing_support::TestBase base(GetParam());
@@ -150,7 +151,8 @@ TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
   }
 
   // 500 rows a statement: rows 2 to 501 go at once, the rest when flushed in
-  // statements of 64 (502 to 565), 32 (566 to 597, refused), 2 and 1 rows.
+  // statements of 64 (502 to 565), 32 (566 to 597, refused: 566 to 589 then
+  // go one by one), 2 and 1 rows.
   for (int id = 2; id <= 600; ++id) write(id);
   try {
     base.Direct().Flush();
@@ -160,7 +162,7 @@ TEST_P(RefusedGroup, EndsWithTheServersMessageAndKeepsTheGroupsBefore) {
     EXPECT_NE(message.find("ligne 590 refusee"), std::string::npos) << message;
     EXPECT_NE(message.find("QNIMPORT_ROW_AT_A_TIME=1"), std::string::npos) << message;
   }
-  EXPECT_EQ(base.RowCount("ROWS_T"), 565);
+  EXPECT_EQ(base.RowCount("ROWS_T"), 589);
 }
 
 INSTANTIATE_TEST_SUITE_P(SqlBases, RefusedGroup, QN_WRITE_PATH_FLAVOURS);

@@ -14,6 +14,7 @@
 #include "engine/sql/odbc_connection_string.h"
 #include "engine/sql/sql_driver.h"
 #include "platform/ansi_text.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/tds_stand_in.h"
 
 namespace engine::sql {
@@ -35,6 +36,9 @@ std::vector<QJsonObject> RequestsFor(const std::vector<QJsonObject>& log, const 
 // declaration and once for VARCHAR(MAX), which the short one keeps; every
 // text intact, the NULL keeping the declaration, the rows changed counted.
 TEST(OdbcStatementTest, AStatementKeepsItsDeclarationUntilATextNeedsMax) {
+  // Each write its own statement, not grouped by the write queue.
+  testing_support::EnvironmentGuard environment;
+  environment.Set("QNIMPORT_ROW_AT_A_TIME", "1");
   TdsStandIn server;
   if (!server.Started()) return;
   SqlDriver driver(SqlFlavour::MsSql);
@@ -117,6 +121,7 @@ std::unique_ptr<Connection> ConnectionWithNotes(const TdsStandIn& server) {
     connection->Execute("INSERT INTO NOTES (ID, KIND, COUNTER, NAME, MEMO) VALUES (:id, :kind, :c, :n, :m)",
                         {{"id", row[0]}, {"kind", row[1]}, {"c", row[2]}, {"n", row[3]}, {"m", row[4]}});
   }
+  connection->Flush();
   return connection;
 }
 
