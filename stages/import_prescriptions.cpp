@@ -85,8 +85,8 @@ class PrescriptionWriter {
 
   // Files the item under its consultation's day, as a new row numbered `id`
   // or appended to the row already there. Returns the database's refusal.
-  std::optional<std::string> Write(const PrescriptionItem& item, int64_t motconsuId,
-                                   const QDate& date, int id) {
+  // The item's texts may be taken.
+  std::optional<std::string> Write(PrescriptionItem& item, int64_t motconsuId, const QDate& date, int id) {
     return run_.IsSqlBase ? WriteBySql(item, motconsuId, ConsultationDay(date), id)
                           : WriteInTable(item, motconsuId, ConsultationDay(date), id);
   }
@@ -137,7 +137,7 @@ class PrescriptionWriter {
     memo.Load(stored);
     memo.AppendLine(item.name);
     memo.AppendLine(item.dosage);
-    return memo.Text();
+    return memo.TakeText();
   }
 
   std::string RemarkLines(const std::string& stored, const std::string& remark) {
@@ -145,11 +145,10 @@ class PrescriptionWriter {
     memo.Clear();
     memo.Load(stored);
     memo.AppendLine(remark);
-    return memo.Text();
+    return memo.TakeText();
   }
 
-  std::optional<std::string> WriteBySql(const PrescriptionItem& item, int64_t motconsuId,
-                                        const engine::Value& day, int id) {
+  std::optional<std::string> WriteBySql(PrescriptionItem& item, int64_t motconsuId, const engine::Value& day, int id) {
     const RowKey key = KeyOf(item.patientCode, day);
     const auto found = storedRows_.find(key);
     const bool existing = found != storedRows_.end() && found->second.rows == 1;
@@ -165,7 +164,7 @@ class PrescriptionWriter {
     } else {
       row.rows = found != storedRows_.end() ? found->second.rows + 1 : 1;
       row.prescription = PrescriptionLines("", item);
-      row.autres = item.remark;
+      row.autres = std::move(item.remark);
       write.SetSql({"INSERT INTO " + table_ + "( " + table_ +
                         "_ID, PATIENTS_ID, DATE_CONSULTATION, MOTCONSU_ID, PRESCRIPTION, AUTRES)",
                     "VALUES ( :dataID, :patientsID, :dateConsultation, :motconsuID, "
@@ -178,12 +177,15 @@ class PrescriptionWriter {
     write.ParamByName("patientsID") = engine::Value::Integer(item.patientCode);
     write.ParamByName("dateConsultation") = day;
     std::optional<std::string> refusal = TryWrite([&] { write.ExecSql(); });
+    // Large texts are not kept in the parameters until the next item.
+    write.ParamByName("prescription") = engine::Value();
+    write.ParamByName("autres") = engine::Value();
     if (!refusal) storedRows_[key] = std::move(row);
     return refusal;
   }
 
-  std::optional<std::string> WriteInTable(const PrescriptionItem& item, int64_t motconsuId,
-                                          const engine::Value& day, int id) {
+  std::optional<std::string> WriteInTable(PrescriptionItem& item, int64_t motconsuId, const engine::Value& day,
+                                          int id) {
     engine::Table& t = run_.T;
     PendingRows pending{&t};
     if (t.FindKey({engine::Value::Integer(item.patientCode), day})) {
@@ -195,9 +197,11 @@ class PrescriptionWriter {
       t.FieldByName(names::kDateConsultationMixedCase).SetValue(day);
     }
     engine::Field& prescription = t.FieldByName(names::kPrescription);
-    prescription.SetString(PrescriptionLines(prescription.AsString(), item));
+    prescription.SetValue(engine::Value::Text(PrescriptionLines(prescription.AsString(), item)));
     engine::Field& autres = t.FieldByName(names::kAutres);
-    autres.SetString(RemarkLines(autres.AsString(), item.remark));
+    autres.SetValue(engine::Value::Text(RemarkLines(autres.AsString(), item.remark)));
+    // Its texts are in the fields now.
+    for (std::string* text : {&item.name, &item.remark, &item.dosage}) std::string().swap(*text);
     t.FieldByName(names::kMotconsuId).SetInteger(motconsuId);
     std::optional<std::string> refusal = TryWrite([&] { t.Post(); });
     if (refusal) t.Cancel();
@@ -219,7 +223,9 @@ class PrescriptionReader {
     PrescriptionItem item;
     const size_t columns = std::min(run_.HeaderFields.size(), run_.RecordValues.size());
     for (size_t i = 0; i < columns && item.consultationCode >= 0 && item.patientCode >= 0; ++i) {
-      const std::string& value = run_.RecordValues[i];
+      // The texts are taken from the record (moved, not copied): a value
+      // may be tens of megabytes.
+      std::string& value = run_.RecordValues[i];
       if (value.empty()) continue;
       const std::string& column = run_.HeaderFields[i];
       if (column == code_columns::kPrescription) {
@@ -227,11 +233,12 @@ class PrescriptionReader {
         run_.view.SetStatus(kPrescription + value);
         Link(WholeNumber(value), item);
       } else if (column == "NOM") {
-        item.name = value;
+        item.name = std::move(value);
       } else if (column == "REMARQUE") {
-        item.remark = value;
+        item.remark = std::move(value);
       } else if (column == "POSO") {
-        item.dosage = value + "\r";
+        item.dosage = std::move(value);
+        item.dosage += '\r';
       }
     }
     return item;
@@ -304,7 +311,7 @@ void ImportPrescriptions(RunContext& run) {
   while (!file.AtEnd()) {
     ++records;
     file.ReadExportRecord(run.RecordValues, run.HeaderFields.size());
-    const PrescriptionItem item = reader.Read();
+    PrescriptionItem item = reader.Read();
     const std::optional<int64_t> motconsuId =
         item.consultationCode < 1
             ? std::nullopt

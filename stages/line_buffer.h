@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace stages {
 
@@ -25,6 +26,8 @@ class LineBuffer {
   // added unchanged (a CR inside it stays a CR alone).
   void AppendLine(std::string_view line);
   const std::string& Text() const { return text_; }
+  // The whole text, taken: the buffer is empty after it.
+  std::string TakeText() { return std::exchange(text_, std::string()); }
 
  private:
   std::string text_;
