@@ -132,36 +132,29 @@ ServerWatchdog::Outcome ServerWatchdog::LastOutcome() const {
   return cutOff_ ? Outcome::CutOff : outcome_;
 }
 
+// Beginning and ending a wait wake nobody: the watchdog sleeps until the
+// bound of the wait under way, or for a bound when there is none, so that
+// a statement costs two uncontended locks and no thread switch.
 void ServerWatchdog::Begin(void* odbcStatement) {
-  {
-    std::lock_guard lock(mutex_);
-    waiting_ = true;
-    ++generation_;
-    started_ = Clock::now();
-    odbcStatement_ = odbcStatement;
-    outcome_ = Outcome::Answered;
-  }
-  changed_.notify_all();
+  std::lock_guard lock(mutex_);
+  waiting_ = true;
+  ++generation_;
+  started_ = Clock::now();
+  odbcStatement_ = odbcStatement;
+  outcome_ = Outcome::Answered;
 }
 
 void ServerWatchdog::End() {
-  {
-    std::unique_lock lock(mutex_);
-    // A hook may be using the wait's statement.
-    changed_.wait(lock, [this] { return !hookRunning_; });
-    waiting_ = false;
-  }
-  changed_.notify_all();
-}
-
-bool ServerWatchdog::Ended(std::unique_lock<std::mutex>& lock, uint64_t generation, Clock::time_point until) {
-  return changed_.wait_until(lock, until, [&] { return stopping_ || !waiting_ || generation_ != generation; });
+  std::unique_lock lock(mutex_);
+  // A hook may be using the wait's statement.
+  changed_.wait(lock, [this] { return !hookRunning_; });
+  waiting_ = false;
 }
 
 void ServerWatchdog::RunHook(std::unique_lock<std::mutex>& lock, const std::function<void()>& hook) {
   hookRunning_ = true;
   lock.unlock();
-  hook();
+  if (hook) hook();
   lock.lock();
   hookRunning_ = false;
   changed_.notify_all();
@@ -169,22 +162,36 @@ void ServerWatchdog::RunHook(std::unique_lock<std::mutex>& lock, const std::func
 
 void ServerWatchdog::Serve() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || waiting_; });
-    if (stopping_) return;
-    const uint64_t generation = generation_;
-    if (Ended(lock, generation, started_ + bound_)) continue;
-    outcome_ = Outcome::Cancelled;
-    void* statement = odbcStatement_;
-    RunHook(lock, [this, statement] {
-      if (hooks_.cancel) hooks_.cancel(statement);
-    });
-    if (Ended(lock, generation, Clock::now() + grace_)) continue;
+  uint64_t cancelled = 0;  // the wait whose statement was cancelled
+  uint64_t cut = 0;        // the wait during which the connection was cut
+  Clock::time_point cutAt;
+  while (!stopping_) {
+    if (!waiting_ || generation_ == cut) {
+      changed_.wait_for(lock, bound_);
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    if (cancelled != generation_) {
+      if (now < started_ + bound_) {
+        changed_.wait_until(lock, started_ + bound_);
+        continue;
+      }
+      cancelled = generation_;
+      outcome_ = Outcome::Cancelled;
+      void* statement = odbcStatement_;
+      RunHook(lock, [this, statement] {
+        if (hooks_.cancel) hooks_.cancel(statement);
+      });
+      cutAt = Clock::now() + grace_;
+      continue;
+    }
+    if (now < cutAt) {
+      changed_.wait_until(lock, cutAt);
+      continue;
+    }
+    cut = generation_;
     cutOff_ = true;
-    RunHook(lock, [this] {
-      if (hooks_.cut) hooks_.cut();
-    });
-    changed_.wait(lock, [&] { return stopping_ || !waiting_ || generation_ != generation; });
+    RunHook(lock, hooks_.cut);
   }
 }
 

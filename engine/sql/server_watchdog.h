@@ -80,9 +80,6 @@ class ServerWatchdog {
   void Begin(void* odbcStatement);
   void End();
   void Serve();
-  // Waits until `until` unless the wait `generation` ends first; true when
-  // it ended (or the watchdog stops).
-  bool Ended(std::unique_lock<std::mutex>& lock, uint64_t generation, std::chrono::steady_clock::time_point until);
   // Runs a hook without the lock; the wait does not end meanwhile.
   void RunHook(std::unique_lock<std::mutex>& lock, const std::function<void()>& hook);
 
