@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/path_text.h"
 #include "platform/settings_file.h"
 
 namespace database {
@@ -195,7 +196,9 @@ bool ConnectionSetup::ConfigureParadox(const std::string& baseFolder,
   PlaceNetworkControlFolder(baseFolder);
   PlacePrivateFolder();
 
-  if (!appServerPath.empty()) platform::CreateDirectories(platform::AddBackslash(baseFolder) + appServerPath);
+  if (!appServerPath.empty()) {
+    platform::CreateDirectories(platform::AddBackslash(baseFolder) + platform::PathName(appServerPath));
+  }
 
   const std::string alias = settings.ReadString(kSection, "Alias", "");
   if (!alias.empty()) {

@@ -9,6 +9,7 @@
 #include "engine/session.h"
 #include "engine/sql/odbc_connection_string.h"
 #include "platform/ansi_text.h"
+#include "platform/path_text.h"
 #include "platform/settings_file.h"
 
 namespace database {
@@ -71,12 +72,12 @@ std::optional<std::string> EnvironmentPasswordSource::SqlPassword(const std::str
 
 std::string ProgramSettingsPath() {
   const std::string overridden = EnvironmentValue("QNIMPORT_SETTINGS");
-  if (!overridden.empty()) return platform::Utf8ToAnsi(overridden);
+  if (!overridden.empty()) return overridden;
   std::string configHome = EnvironmentValue("XDG_CONFIG_HOME");
   if (configHome.empty() || configHome.front() != '/') {
     configHome = EnvironmentValue("HOME") + "/.config";
   }
-  return platform::Utf8ToAnsi(configHome) + "/qnimport/qnimport.ini";
+  return configHome + "/qnimport/qnimport.ini";
 }
 
 std::string SqlLoginName(const std::string& settingsPath) {
@@ -88,7 +89,8 @@ std::string SqlLoginName(const std::string& settingsPath) {
 std::string SqlLoginName() { return SqlLoginName(ProgramSettingsPath()); }
 
 std::string SqlCertificateFile(const std::string& settingsPath) {
-  return platform::Trim(platform::SettingsFile(settingsPath).ReadString("SqlServer", "CertificateFile", ""));
+  return platform::PathName(
+      platform::Trim(platform::SettingsFile(settingsPath).ReadString("SqlServer", "CertificateFile", "")));
 }
 
 std::string SqlCertificateFile() { return SqlCertificateFile(ProgramSettingsPath()); }

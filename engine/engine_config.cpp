@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace engine {
@@ -67,21 +68,26 @@ std::optional<ConfigEntry> ParseEntry(const std::string& line) {
 // An alias may carry a server password: the file is for its owner only.
 void WriteConfigText(const std::string& path, const std::string& utf8Text) {
   if (const int error = platform::ReplaceWholeFile(path, utf8Text, platform::FileReaders::OwnerOnly)) {
-    throw platform::FileError(platform::Ansi("Impossible d'écrire le fichier de configuration du moteur ") + path +
-                              " : " + platform::IoErrorText(error));
+    throw platform::FileError(platform::Ansi("Impossible d'écrire le fichier de configuration du moteur ") +
+                              platform::ShownPath(path) + " : " + platform::IoErrorText(error));
   }
+}
+
+// The parameters of an alias that name a folder or a file.
+bool IsPathParam(const std::string& upperName) {
+  return upperName == "PATH" || upperName == "CA FILE" || upperName == "DATABASE NAME";
 }
 
 }  // namespace
 
 std::string EngineConfigPath() {
   const std::string overridden = EnvironmentValue("QNIMPORT_ENGINE_CONFIG");
-  if (!overridden.empty()) return platform::Utf8ToAnsi(overridden);
+  if (!overridden.empty()) return overridden;
   std::string configHome = EnvironmentValue("XDG_CONFIG_HOME");
   if (configHome.empty() || configHome.front() != '/') {
     configHome = EnvironmentValue("HOME") + "/.config";
   }
-  return platform::Utf8ToAnsi(configHome) + "/qnimport/engine.cfg";
+  return configHome + "/qnimport/engine.cfg";
 }
 
 std::string DefaultEngineConfigText() {
@@ -117,8 +123,8 @@ EngineConfig EngineConfig::Load(const std::string& path) {
   }
   std::string content;
   if (platform::ReadWholeFile(path, content) != 0) {
-    throw platform::FileError(
-        platform::Ansi("Impossible de lire le fichier de configuration du moteur ") + path);
+    throw platform::FileError(platform::Ansi("Impossible de lire le fichier de configuration du moteur ") +
+                              platform::ShownPath(path));
   }
   std::istringstream in(content);
   EngineConfig config;
@@ -126,7 +132,7 @@ EngineConfig EngineConfig::Load(const std::string& path) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    config.lines_.push_back(Line{platform::Utf8ToAnsi(line)});
+    config.lines_.push_back(Line{platform::Utf8ToAnsi(line), line});
   }
   return config;
 }
@@ -178,9 +184,17 @@ std::vector<ConfigAlias> EngineConfig::Aliases() const {
         if (name == "DRIVER") {
           current->driver = platform::UpperAscii(value);
         } else {
-          current->params.push_back(name + "=" + value);
+          // A folder or a file is a path: the file's own bytes.
+          current->params.push_back(name + "=" +
+                                    (IsPathParam(name) ? platform::Trim(ParseEntry(line.own)->value) : value));
         }
       }
+    }
+  }
+  for (ConfigAlias& alias : aliases) {
+    // A SQLite base is a file: its DATABASE NAME is a path too.
+    for (std::string& param : alias.params) {
+      if (alias.driver != "SQLITE" && param.rfind("DATABASE NAME=", 0) == 0) param = platform::Utf8ToAnsi(param);
     }
   }
   return aliases;
@@ -188,7 +202,12 @@ std::vector<ConfigAlias> EngineConfig::Aliases() const {
 
 void EngineConfig::Save() const {
   std::string text;
-  for (const Line& line : lines_) text += platform::AnsiToUtf8(line.text) + "\n";
+  // A line the program did not change keeps its bytes: a character that
+  // Windows-1252 cannot hold (a folder of an alias) stays what it was.
+  for (const Line& line : lines_) {
+    const bool unchanged = platform::Utf8ToAnsi(line.own) == line.text;
+    text += (unchanged ? line.own : platform::AnsiToUtf8(line.text)) + "\n";
+  }
   WriteConfigText(path_, text);
 }
 
@@ -197,7 +216,7 @@ void LoadEngineAliases(Session& session, const EngineConfig& config) {
     if (session.IsAlias(alias.name)) continue;
     if (alias.driver.empty()) {
       throw EngineError(platform::Ansi("L'alias ") + alias.name +
-                        platform::Ansi(" du fichier de configuration du moteur ") + config.Path() +
+                        platform::Ansi(" du fichier de configuration du moteur ") + platform::ShownPath(config.Path()) +
                         platform::Ansi(" n'indique pas son pilote : ajoutez une ligne DRIVER= "
                                        "(PARADOX, POSTGRESQL, SQLITE ou MSSQL)."));
     }

@@ -64,7 +64,8 @@ class EngineConfig {
 
  private:
   struct Line {
-    std::string text;  // as read, Windows-1252, without line end
+    std::string text;  // Windows-1252, without line end
+    std::string own;   // the line's bytes in the file (UTF-8), written back while `text` is unchanged
   };
   std::vector<size_t> NodeEntryLines(const std::string& nodePath) const;
 

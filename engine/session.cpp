@@ -5,6 +5,7 @@
 #include "engine/engine_error.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace engine {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 using platform::Ansi;
 
 bool IsWritableFolder(const std::string& folder) {
-  return platform::DirectoryExists(folder) &&
-         access(platform::NativePath(folder).c_str(), W_OK | X_OK) == 0;
+  return platform::DirectoryExists(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void Session::AddStandardAlias(const std::string& name, const std::string& path,
 
 void Session::SetNetFileDir(const std::string& folder) {
   if (!folder.empty() && !IsWritableFolder(folder)) {
-    throw EngineError(Ansi("Le répertoire de contrôle réseau ") + folder +
+    throw EngineError(Ansi("Le répertoire de contrôle réseau ") + platform::ShownPath(folder) +
                       Ansi(" n'existe pas ou n'est pas accessible en écriture"));
   }
   netFileDir_ = folder;
@@ -63,7 +63,7 @@ void Session::SetNetFileDir(const std::string& folder) {
 
 void Session::SetPrivateDir(const std::string& folder) {
   if (!folder.empty() && !IsWritableFolder(folder)) {
-    throw EngineError(Ansi("Le répertoire privé ") + folder +
+    throw EngineError(Ansi("Le répertoire privé ") + platform::ShownPath(folder) +
                       Ansi(" n'existe pas ou n'est pas accessible en écriture"));
   }
   privateDir_ = folder;

@@ -204,7 +204,7 @@ std::string ReferenceLookup::LookupLabel(const std::string& exportFolder,
   // A file of Windows origin may differ from its name in letter case.
   const std::string path = platform::ResolveFileName(
       platform::AddBackslash(exportFolder) + std::string(referenceFile));
-  std::string nativePath = platform::NativePath(path);
+  std::string nativePath = path;
   // Taken before reading: a change made during the reading shows next time.
   const std::optional<FileStamp> stamp = StampOf(nativePath);
   // Raises the reader's file error when the file cannot be read.

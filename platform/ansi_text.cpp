@@ -150,15 +150,6 @@ QString AnsiToQString(std::string_view ansi) {
   return out;
 }
 
-QString FirstCharacterOutsideAnsi(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) return text.mid(i, 2);
-    if (c != u'?' && CodePointToByte(c.unicode()) == '?') return QString(c);
-  }
-  return {};
-}
-
 std::string QStringToAnsi(const QString& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.size()));

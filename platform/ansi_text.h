@@ -3,7 +3,8 @@
 //
 // Text travels through the program as std::string holding Windows-1252
 // bytes. It is converted only at the edges: to UTF-8 for the window and the
-// terminal, to Unicode (QString) for QtSql. The conversions are lossless:
+// terminal, to Unicode (QString) for QtSql. Paths are no such text
+// (path_text.h). The conversions are lossless:
 // the five bytes that Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the control characters U+0081... of the same code, and
 // back.
@@ -21,10 +22,6 @@ std::string Utf8ToAnsi(std::string_view utf8);
 
 QString AnsiToQString(std::string_view ansi);
 std::string QStringToAnsi(const QString& text);
-
-// The first character of `text` that Windows-1252 cannot hold, which
-// QStringToAnsi writes as '?'; an empty text when it holds them all.
-QString FirstCharacterOutsideAnsi(const QString& text);
 
 // Shorthand for program texts written in UTF-8 source: Ansi("Purge des données").
 inline std::string Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }

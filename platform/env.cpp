@@ -111,7 +111,7 @@ class Disk : public Env {
  public:
   std::unique_ptr<EnvFile> Open(const std::string& path, OpenMode mode, int& error) override {
     const mode_t permissions = mode == OpenMode::CreatePrivate ? 0600 : 0666;
-    const int descriptor = ::open(NativePath(path).c_str(), OpenFlags(mode) | O_CLOEXEC, permissions);
+    const int descriptor = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, permissions);
     error = Result(descriptor >= 0);
     if (descriptor < 0) return nullptr;
     // A file that existed keeps the permissions it had: a private one is
@@ -132,26 +132,23 @@ class Disk : public Env {
   }
 
   int Rename(const std::string& from, const std::string& to, bool replace) override {
-    return Result(::renameat2(AT_FDCWD, NativePath(from).c_str(), AT_FDCWD, NativePath(to).c_str(),
-                              replace ? 0 : RENAME_NOREPLACE) == 0);
+    return Result(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0);
   }
 
-  int Remove(const std::string& path) override { return Result(::unlink(NativePath(path).c_str()) == 0); }
+  int Remove(const std::string& path) override { return Result(::unlink(path.c_str()) == 0); }
 
-  int CreateFolder(const std::string& path) override { return Result(::mkdir(NativePath(path).c_str(), 0777) == 0); }
+  int CreateFolder(const std::string& path) override { return Result(::mkdir(path.c_str(), 0777) == 0); }
 
-  int RemoveFolder(const std::string& path) override { return Result(::rmdir(NativePath(path).c_str()) == 0); }
+  int RemoveFolder(const std::string& path) override { return Result(::rmdir(path.c_str()) == 0); }
 
   int List(const std::string& folder, std::vector<std::string>& names) override {
     names.clear();
-    DIR* directory = ::opendir(NativePath(folder.empty() ? "." : folder).c_str());
+    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
     if (directory == nullptr) return errno;
     errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
       const std::string_view name(entry->d_name);
-      if (name == "." || name == "..") continue;
-      std::string ansi = Utf8ToAnsi(name);
-      if (AnsiToUtf8(ansi) == name) names.push_back(std::move(ansi));
+      if (name != "." && name != "..") names.emplace_back(name);
     }
     const int error = errno;
     ::closedir(directory);
@@ -159,7 +156,7 @@ class Disk : public Env {
   }
 
   int SyncFolder(const std::string& folder) override {
-    const int descriptor = ::open(NativePath(folder.empty() ? "." : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return errno;
     const int error = Result(::fsync(descriptor) == 0);
     ::close(descriptor);

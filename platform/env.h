@@ -12,8 +12,7 @@
 // The caller names the file in the message it raises (IoErrorText gives the
 // reason in French).
 //
-// Paths are texts of the program (Windows-1252), turned into the file
-// system's names by the disk. Locks (flock) and tests of a file's existence
+// Paths are the file system's own names (path_text.h). Locks (flock) and tests of a file's existence
 // stay outside: they neither read nor write anything.
 #pragma once
 
@@ -78,8 +77,7 @@ class Env {
   // Removes an empty folder.
   virtual int RemoveFolder(const std::string& path) = 0;
   // The names of the folder's entries (files and folders, without "." and
-  // ".."), in no particular order. Names that Windows-1252 cannot spell are
-  // left out: the program could not open them by the name it would give.
+  // ".."), as the file system spells them, in no particular order.
   virtual int List(const std::string& folder, std::vector<std::string>& names) = 0;
   // Makes the creations, renames and removals in the folder durable.
   virtual int SyncFolder(const std::string& folder) = 0;

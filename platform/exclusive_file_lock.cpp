@@ -11,12 +11,13 @@
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace platform {
 namespace {
 
 [[noreturn]] void ThrowLockError(const std::string& path, int error) {
-  throw FileError(Ansi("Impossible de créer le fichier de verrouillage ") + path + " : " +
+  throw FileError(Ansi("Impossible de créer le fichier de verrouillage ") + ShownPath(path) + " : " +
                   Utf8ToAnsi(std::strerror(error)) +
                   Ansi(". Vérifiez que le dossier existe et que vous pouvez y écrire."));
 }
@@ -32,7 +33,7 @@ bool StillAtPath(int fd, const std::string& nativePath) {
 }  // namespace
 
 std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::TryAcquire(const std::string& path) {
-  const std::string native = NativePath(path);
+  const std::string& native = path;
   while (true) {
     const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) ThrowLockError(path, errno);
@@ -54,7 +55,7 @@ std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::TryAcquire(const std::stri
 ExclusiveFileLock::~ExclusiveFileLock() {
   // Removed while still held, so that no one can lock the file in between
   // and believe it holds the lock of the path.
-  ::unlink(NativePath(path_).c_str());
+  ::unlink(path_.c_str());
   ::close(fd_);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
+#include "platform/path_text.h"
 
 namespace platform {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr std::size_t kChunkSize = 8192;
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int error) {
-  throw FileError(Ansi(what) + path + " : " + IoErrorText(error));
+  throw FileError(Ansi(what) + ShownPath(path) + " : " + IoErrorText(error));
 }
 
 // Copies the bytes; the error and whether it was the source's.

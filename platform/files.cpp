@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/folder_listing.h"
 #include "platform/path_parts.h"
+#include "platform/path_text.h"
 
 namespace platform {
 
@@ -21,12 +22,10 @@ namespace {
 
 bool StatIs(const std::string& path, mode_t kind) {
   struct stat info {};
-  return ::stat(NativePath(path).c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
 }
 
 }  // namespace
-
-std::string NativePath(std::string_view path) { return AnsiToUtf8(path); }
 
 bool FileExists(const std::string& path) { return StatIs(path, S_IFREG); }
 
@@ -36,19 +35,19 @@ bool IsSameFile(const std::string& first, const std::string& second) {
   // The second is looked at first: callers ask whether a file may be
   // written there, where there usually is none yet.
   struct stat a {}, b {};
-  return ::stat(NativePath(second).c_str(), &b) == 0 && ::stat(NativePath(first).c_str(), &a) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return ::stat(second.c_str(), &b) == 0 && ::stat(first.c_str(), &a) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 std::optional<std::string> CanonicalPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(NativePath(path).c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
-  return Utf8ToAnsi(resolved.get());
+  return std::string(resolved.get());
 }
 
 std::optional<std::string> LinkTarget(const std::string& path) {
   struct stat info {};
-  if (::lstat(NativePath(path).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
   return CanonicalPath(path);
 }
 
@@ -70,7 +69,7 @@ void CreateDirectories(const std::string& path) {
     if (!folder.empty() && !DirectoryExists(folder)) {
       const int error = Env::Current().CreateFolder(folder);
       if (error != 0 && !(error == EEXIST && DirectoryExists(folder))) {
-        throw FileError(Ansi("Impossible de créer le dossier ") + folder + " : " + IoErrorText(error));
+        throw FileError(Ansi("Impossible de créer le dossier ") + ShownPath(folder) + " : " + IoErrorText(error));
       }
     }
     if (slash == std::string::npos) return;
@@ -81,7 +80,7 @@ std::string ProgramDirectory() {
   std::vector<char> buffer(4096);
   const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return ".";
-  const std::string executable = Utf8ToAnsi(std::string_view(buffer.data(), length));
+  const std::string executable(buffer.data(), static_cast<size_t>(length));
   const size_t slash = executable.rfind('/');
   return slash == 0 ? "/" : executable.substr(0, slash);
 }

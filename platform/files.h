@@ -1,8 +1,7 @@
 // Files and folders.
 //
-// Paths are texts of the program like any other, in Windows-1252; they are
-// turned into the file system's names (UTF-8) here and nowhere else. The
-// folder separator of this platform is '/'.
+// Paths are the file system's own names (path_text.h), handed to the system
+// as they are. The folder separator of this platform is '/'.
 #pragma once
 
 #include <optional>
@@ -11,9 +10,6 @@
 #include <vector>
 
 namespace platform {
-
-// The file system's name of a path of the program (UTF-8 bytes).
-std::string NativePath(std::string_view path);
 
 // True when a file (not a folder) exists at the path.
 bool FileExists(const std::string& path);
@@ -60,9 +56,10 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
 
 // The paths of every file of `folder` named `name` without regard to letter
 // case, exact name included, in byte order: "Lettre.RTF" answers
-// "lettre.rtf" and "LETTRE.RTF" when both are there. Names on disk that are
-// not UTF-8, or that Windows-1252 cannot spell, are left out: the program
-// could not open them by the name it would give. Empty when none matches
+// "lettre.rtf" and "LETTRE.RTF" when both are there. Letter case is that of
+// Windows-1252: a name on disk, or a `name`, that Windows-1252 cannot spell
+// (or that is no UTF-8) is left out, which FindFileIgnoringCase still finds
+// under its exact name. Empty when none matches
 // or there is no such folder. Both searches raise FileError naming the
 // folder when it is there but cannot be read.
 std::vector<std::string> FindFilesIgnoringCase(const std::string& folder, const std::string& name);

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace platform {
@@ -166,13 +167,13 @@ void SettingsFile::InsertLine(size_t index, std::string text) {
 
 void SettingsFile::RequireReadable() const {
   if (readError_ == 0) return;
-  throw FileError(Ansi("Le fichier de réglages ") + path_ + Ansi(" n'a pas pu être lu (") + IoErrorText(readError_) +
-                  Ansi(") : vérifiez qu'il est lisible, puis recommencez."));
+  throw FileError(Ansi("Le fichier de réglages ") + ShownPath(path_) + Ansi(" n'a pas pu être lu (") +
+                  IoErrorText(readError_) + Ansi(") : vérifiez qu'il est lisible, puis recommencez."));
 }
 
 void SettingsFile::Save() const {
   if (readError_ != 0) {
-    throw FileError(Ansi("Le fichier de réglages ") + path_ + Ansi(" n'a pas pu être lu (") +
+    throw FileError(Ansi("Le fichier de réglages ") + ShownPath(path_) + Ansi(" n'a pas pu être lu (") +
                     IoErrorText(readError_) +
                     Ansi(") : il n'est pas réécrit, pour ne pas perdre les réglages qu'il contient. Vérifiez "
                          "qu'il est lisible, puis recommencez."));
@@ -180,7 +181,7 @@ void SettingsFile::Save() const {
   std::string content;
   for (const Line& line : lines_) content += line.text + line.ending;
   if (const int error = ReplaceWholeFile(path_, content)) {
-    throw FileError(Ansi("Impossible d'écrire le fichier ") + path_ + " : " + IoErrorText(error));
+    throw FileError(Ansi("Impossible d'écrire le fichier ") + ShownPath(path_) + " : " + IoErrorText(error));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/path_text.h"
 
 namespace platform {
 
@@ -23,7 +24,7 @@ constexpr char kCtrlZ = 26;
   } else {
     message = "Erreur E/S " + std::to_string(error);
   }
-  throw FileError(message + " : " + path);
+  throw FileError(message + " : " + ShownPath(path));
 }
 
 }  // namespace

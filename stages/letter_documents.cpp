@@ -6,6 +6,7 @@
 #include "platform/file_copy.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
+#include "platform/path_text.h"
 
 namespace stages {
 namespace {
@@ -24,22 +25,26 @@ std::string NotPlainNameLine(const std::string& name) {
 
 std::string SeveralCandidatesLine(const std::string& name, const std::vector<std::string>& found) {
   std::string names;
-  for (const std::string& path : found) names += (names.empty() ? "" : ", ") + platform::FileNameOf(path);
+  for (const std::string& path : found)
+    names += (names.empty() ? "" : ", ") + platform::ShownPath(platform::FileNameOf(path));
   return platform::Ansi("Plusieurs fichiers répondent au document ") + name + " : " + names +
          platform::Ansi(" ; aucun n'est pris, renommez celui qui convient.");
 }
 
 std::string AlreadyInDocumentFolderMessage(const std::string& source) {
-  return platform::Ansi("Le document ") + source +
-         platform::Ansi(" est déjà dans le dossier des documents de la base : "
-                        "choisissez un autre dossier des courriers.");
+  return platform::Ansi("Le document ") + platform::ShownPath(source) +
+         platform::Ansi(
+             " est déjà dans le dossier des documents de la base : "
+             "choisissez un autre dossier des courriers.");
 }
 
 std::string RenameFailedMessage(const std::string& copy, const std::string& path,
                                 const std::string& fileName) {
-  return platform::Ansi("Impossible de renommer le fichier ") + copy + " en " + path +
-         platform::Ansi(" : vérifiez que le dossier des documents de la base est accessible en "
-                        "écriture et que ") +
+  return platform::Ansi("Impossible de renommer le fichier ") + platform::ShownPath(copy) + " en " +
+         platform::ShownPath(path) +
+         platform::Ansi(
+             " : vérifiez que le dossier des documents de la base est accessible en "
+             "écriture et que ") +
          fileName + platform::Ansi(" peut y être remplacé.");
 }
 
@@ -50,13 +55,13 @@ std::string DocumentFolder(const std::string& baseFolder) {
 }
 
 std::string SourceDocumentPath(const std::string& lettersFolder, const std::string& name) {
-  return platform::AddBackslash(lettersFolder) + name + ".RTF";
+  return platform::ShownPath(platform::AddBackslash(lettersFolder)) + name + ".RTF";
 }
 
 DocumentSearch FindLetterDocument(const std::string& lettersFolder, const std::string& name) {
   if (!IsPlainFileName(name)) return {std::nullopt, {NotPlainNameLine(name)}};
   const std::vector<std::string> found =
-      platform::FindFilesIgnoringCase(lettersFolder, name + ".RTF");
+      platform::FindFilesIgnoringCase(lettersFolder, platform::PathName(name) + ".RTF");
   if (found.size() == 1) return {found.front(), {}};
   if (found.empty()) return {};
   return {std::nullopt, {SeveralCandidatesLine(name, found)}};
@@ -67,8 +72,8 @@ std::optional<std::string> LinkedDocumentLine(const std::string& lettersFolder, 
   if (!target) return std::nullopt;
   const std::string inside = platform::AddBackslash(platform::CanonicalPath(lettersFolder).value_or(lettersFolder));
   if (target->rfind(inside, 0) == 0) return std::nullopt;
-  return platform::Ansi("Le document ") + platform::FileNameOf(document) +
-         platform::Ansi(" du dossier des courriers est un lien vers ") + *target +
+  return platform::Ansi("Le document ") + platform::ShownPath(platform::FileNameOf(document)) +
+         platform::Ansi(" du dossier des courriers est un lien vers ") + platform::ShownPath(*target) +
          platform::Ansi(" : c'est ce fichier qui a été copié dans la base.");
 }
 

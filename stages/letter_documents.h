@@ -20,7 +20,8 @@ inline constexpr char kDocumentNameColumn[] = "NOM FICHIER";
 // The base's document folder, with its separator: base folder + "Letters/".
 std::string DocumentFolder(const std::string& baseFolder);
 
-// The source document's path as the log names it: letters folder + name + ".RTF".
+// The source document's path as the log names it (Windows-1252, a text never
+// opened): letters folder + name + ".RTF".
 std::string SourceDocumentPath(const std::string& lettersFolder, const std::string& name);
 
 struct DocumentSearch {

@@ -56,6 +56,7 @@ class View {
 
   // The folders as the user typed or chose them (Edit1, Edit3, Edit2), read
   // at each use: a folder changed during the run counts from its next use.
+  // They are paths (platform/path_text.h), not Windows-1252 texts.
   virtual std::string ExportFolder() = 0;
   virtual std::string LettersFolder() = 0;
   virtual std::string BaseFolder() = 0;

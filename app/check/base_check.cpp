@@ -19,6 +19,7 @@
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
@@ -116,7 +117,7 @@ ExportProblem TableProblem(ExportProblem::Severity severity, const std::string &
 
 ExportProblem BaseProblem(const std::string &baseFolder, const QString &message) {
   return {ExportProblem::Severity::Error,
-          QStringLiteral("base ") + AnsiToQString(baseFolder),
+          QStringLiteral("base ") + platform::PathToQString(baseFolder),
           ExportProblem::Place::File,
           0,
           {},

@@ -21,6 +21,7 @@
 #include "platform/date_settings.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "stages/consultation_map.h"
 #include "stages/export_file_names.h"
 #include "stages/letter_documents.h"
@@ -159,8 +160,8 @@ class ExportCheck {
   void CheckLettersFolder() {
     if (baseFolder_.empty() || lettersFolder_.empty()) return;
     if (!platform::IsSameFile(lettersFolder_, stages::DocumentFolder(baseFolder_))) return;
-    problems_.push_back({ExportProblem::Severity::Error, AnsiToQString(lettersFolder_), ExportProblem::Place::File, 0,
-                         QString(),
+    problems_.push_back({ExportProblem::Severity::Error, platform::PathToQString(lettersFolder_),
+                         ExportProblem::Place::File, 0, QString(),
                          QStringLiteral("le dossier des courriers est le dossier des documents de la base : "
                                         "choisissez le dossier des courriers de l'exportation.")});
   }
@@ -407,7 +408,7 @@ class ExportCheck {
           QStringLiteral("le document %1 n'est pas dans le dossier des "
                          "courriers %2 : ce courrier ne sera "
                          "pas importé.")
-              .arg(AnsiToQString(documentName + ".RTF"), AnsiToQString(lettersFolder_)));
+              .arg(AnsiToQString(documentName + ".RTF"), platform::PathToQString(lettersFolder_)));
     });
   }
 

@@ -26,7 +26,7 @@
 namespace app {
 
 struct TerminalSettings {
-  std::string exportFolder;   // Windows-1252, as given
+  std::string exportFolder;  // paths, as given
   std::string lettersFolder;
   std::string baseFolder;
   bool confirmed = false;     // --yes

@@ -6,6 +6,7 @@
 #include "app/run/export_record_count.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace app {
 
@@ -35,7 +36,7 @@ void AccountingView::RunStopped() {
   if (stageFile_.empty()) return;
   // The file read is the stage's own, or the stage stopped before opening it.
   const bool reading = file_ != nullptr && file_->has_value() &&
-                       QFileInfo(platform::AnsiToQString((*file_)->Path()))
+                       QFileInfo(platform::PathToQString((*file_)->Path()))
                                .fileName()
                                .compare(platform::AnsiToQString(stageFile_), Qt::CaseInsensitive) == 0;
   if (!reading) {

@@ -19,6 +19,7 @@
 #include "platform/exclusive_file_lock.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace app {
@@ -27,6 +28,8 @@ namespace {
 using platform::Ansi;
 using platform::AnsiToQString;
 using platform::FileError;
+using platform::PathFromQString;
+using platform::PathToQString;
 using platform::QStringToAnsi;
 
 const char kBackupInfix[] = ".backup-";
@@ -40,23 +43,21 @@ const char kStagingFolder[] = "QNIMPORT.RST";
 }
 
 QString AbsoluteFolder(const std::string& folder) {
-  return QDir::cleanPath(QDir(AnsiToQString(folder.empty() ? std::string(".") : folder)).absolutePath());
+  return QDir::cleanPath(QDir(PathToQString(folder.empty() ? std::string(".") : folder)).absolutePath());
 }
 
 QString Join(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
 
-QFileInfo Entry(const QString& path) {
-  return QFileInfo(QString::fromStdString(platform::NativePath(QStringToAnsi(path))));
-}
+QFileInfo Entry(const QString& path) { return QFileInfo(path); }
 
 // The names in `folder` of its regular files (not links, not folders),
 // sorted; none when the folder cannot be listed.
 QStringList FilesOf(const QString& folder) {
   std::vector<std::string> names;
-  platform::Env::Current().List(QStringToAnsi(folder), names);
+  platform::Env::Current().List(PathFromQString(folder), names);
   QStringList kept;
   for (const std::string& name : names) {
-    const QString entry = AnsiToQString(name);
+    const QString entry = PathToQString(name);
     const QFileInfo info = Entry(Join(folder, entry));
     if (info.isFile() && !info.isSymLink()) kept << entry;
   }
@@ -68,9 +69,9 @@ QStringList FilesOf(const QString& folder) {
 // there is none.
 QString NamedEntryOf(const QString& folder, const char* name) {
   std::vector<std::string> names;
-  platform::Env::Current().List(QStringToAnsi(folder), names);
+  platform::Env::Current().List(PathFromQString(folder), names);
   for (const std::string& entry : names) {
-    const QString candidate = AnsiToQString(entry);
+    const QString candidate = PathToQString(entry);
     if (candidate.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return candidate;
   }
   return QLatin1String(name);
@@ -83,7 +84,7 @@ ListedFile Summed(const QString& folder, const QString& name) {
   const QString path = Join(folder, name);
   int error = 0;
   std::unique_ptr<platform::EnvFile> file =
-      platform::Env::Current().Open(QStringToAnsi(path), platform::OpenMode::Read, error);
+      platform::Env::Current().Open(PathFromQString(path), platform::OpenMode::Read, error);
   if (!file) Fail("Impossible d'ouvrir le fichier ", path, error);
   QCryptographicHash hash(QCryptographicHash::Sha256);
   std::vector<char> buffer(1 << 20);
@@ -102,7 +103,7 @@ ListedFile Summed(const QString& folder, const QString& name) {
 }
 
 void CreateFolder(const QString& folder) {
-  if (const int error = platform::Env::Current().CreateFolder(QStringToAnsi(folder))) {
+  if (const int error = platform::Env::Current().CreateFolder(PathFromQString(folder))) {
     Fail("Impossible de créer le dossier ", folder, error);
   }
 }
@@ -112,16 +113,16 @@ void CreateFolder(const QString& folder) {
 void RemoveOwnFolder(const QString& folder) {
   platform::Env& env = platform::Env::Current();
   std::vector<std::string> names;
-  env.List(QStringToAnsi(folder), names);
+  env.List(PathFromQString(folder), names);
   for (const std::string& name : names) {
-    const QString path = Join(folder, AnsiToQString(name));
+    const QString path = Join(folder, PathToQString(name));
     if (Entry(path).isDir() && !Entry(path).isSymLink()) {
       RemoveOwnFolder(path);
     } else {
-      env.Remove(QStringToAnsi(path));
+      env.Remove(PathFromQString(path));
     }
   }
-  env.RemoveFolder(QStringToAnsi(folder));
+  env.RemoveFolder(PathFromQString(folder));
 }
 
 // A new folder beside the base, named after the base and `now`.
@@ -136,7 +137,7 @@ QString CreateBackupFolder(const QString& base, const QDateTime& now) {
 }
 
 ListedFile CopyInto(const QString& from, const QString& name, const QString& to) {
-  platform::CopyFile(QStringToAnsi(Join(from, name)), QStringToAnsi(Join(to, name)));
+  platform::CopyFile(PathFromQString(Join(from, name)), PathFromQString(Join(to, name)));
   return Summed(to, name);
 }
 
@@ -144,14 +145,14 @@ void WriteListing(const QString& backup, const BackupListing& listing) {
   const QString path = Join(backup, QLatin1String(kListingBeingWritten));
   const QByteArray text = ListingText(listing);
   if (const int error =
-          platform::WriteWholeFile(QStringToAnsi(path), std::string_view(text.constData(), text.size()))) {
+          platform::WriteWholeFile(PathFromQString(path), std::string_view(text.constData(), text.size()))) {
     Fail("Impossible d'écrire le fichier ", path, error);
   }
   const QString listingPath = Join(backup, QLatin1String(kBackupListingName));
-  if (const int error = platform::Env::Current().Rename(QStringToAnsi(path), QStringToAnsi(listingPath), true)) {
+  if (const int error = platform::Env::Current().Rename(PathFromQString(path), PathFromQString(listingPath), true)) {
     Fail("Impossible d'écrire le fichier ", listingPath, error);
   }
-  platform::Env::Current().SyncFolder(QStringToAnsi(backup));
+  platform::Env::Current().SyncFolder(PathFromQString(backup));
 }
 
 void CopyBase(BackupListing& listing, const QString& backup) {
@@ -173,7 +174,7 @@ std::string NothingChanged() { return Ansi(" Rien n'a été modifié dans la bas
 
 BackupListing ReadListing(const QString& backup) {
   std::string bytes;
-  const int error = platform::ReadWholeFile(QStringToAnsi(Join(backup, QLatin1String(kBackupListingName))), bytes);
+  const int error = platform::ReadWholeFile(PathFromQString(Join(backup, QLatin1String(kBackupListingName))), bytes);
   if (error != 0) {
     if (QFileInfo(backup).fileName().contains(QLatin1String(kBackupInfix))) {
       throw FileError(Ansi("La sauvegarde ") + QStringToAnsi(backup) + Ansi(" est incomplète : sa liste ") +
@@ -245,10 +246,10 @@ void RefuseLinkedFolder(const QString& folder) {
 // leave it, or write through it.
 void RefuseLinkedDocuments(const QString& letters) {
   std::vector<std::string> names;
-  platform::Env::Current().List(QStringToAnsi(letters), names);
+  platform::Env::Current().List(PathFromQString(letters), names);
   for (const std::string& name : names) {
-    if (!Entry(Join(letters, AnsiToQString(name))).isSymLink()) continue;
-    throw FileError(Ansi("Le fichier ") + QStringToAnsi(letters) + "/" + name +
+    if (!Entry(Join(letters, PathToQString(name))).isSymLink()) continue;
+    throw FileError(Ansi("Le fichier ") + QStringToAnsi(letters) + "/" + platform::ShownPath(name) +
                     Ansi(" de la base est un lien : la restauration ne passe pas par un lien, et la sauvegarde "
                          "n'en contient pas. Retirez le lien (ou remplacez-le par le fichier lui-même), puis "
                          "relancez la restauration.") +
@@ -258,11 +259,10 @@ void RefuseLinkedDocuments(const QString& letters) {
 
 // A hard link where the disk allows, else a copy.
 void Stage(const PutBack& file, bool link) {
-  if (link && ::link(platform::NativePath(QStringToAnsi(file.from)).c_str(),
-                     platform::NativePath(QStringToAnsi(file.staged)).c_str()) == 0) {
+  if (link && ::link(PathFromQString(file.from).c_str(), PathFromQString(file.staged).c_str()) == 0) {
     return;
   }
-  platform::CopyFile(QStringToAnsi(file.from), QStringToAnsi(file.staged));
+  platform::CopyFile(PathFromQString(file.from), PathFromQString(file.staged));
 }
 
 void StageAll(const std::vector<PutBack>& files, bool link) {
@@ -283,7 +283,7 @@ void StageAll(const std::vector<PutBack>& files, bool link) {
 }
 
 void Remove(const QString& path) {
-  if (const int error = platform::Env::Current().Remove(QStringToAnsi(path))) {
+  if (const int error = platform::Env::Current().Remove(PathFromQString(path))) {
     Fail("Impossible de supprimer le fichier ", path, error);
   }
 }
@@ -298,7 +298,7 @@ bool Holds(const std::vector<ListedFile>& files, const QString& name) {
 void Commit(const BackupListing& listing, const std::vector<PutBack>& files) {
   platform::Env& env = platform::Env::Current();
   for (const PutBack& file : files) {
-    if (const int error = env.Rename(QStringToAnsi(file.staged), QStringToAnsi(file.to), true)) {
+    if (const int error = env.Rename(PathFromQString(file.staged), PathFromQString(file.to), true)) {
       throw FileError(Ansi("La restauration est restée inachevée : ") + QStringToAnsi(file.to) + " : " +
                       platform::IoErrorText(error) + Ansi(". Relancez-la : la sauvegarde est intacte."));
     }
@@ -313,15 +313,15 @@ void Commit(const BackupListing& listing, const std::vector<PutBack>& files) {
   for (const PutBack& file : files) {
     if (QFileInfo::exists(file.stagingFolder)) RemoveOwnFolder(file.stagingFolder);
   }
-  env.SyncFolder(QStringToAnsi(listing.tables));
+  env.SyncFolder(PathFromQString(listing.tables));
 }
 
 void PutBackBase(const std::string& baseFolder, const std::string& backupFolder, bool link) {
   const QString base = AbsoluteFolder(baseFolder);
-  const QString backup = AnsiToQString(backupFolder);
+  const QString backup = PathToQString(backupFolder);
   const BackupListing listing = ReadListing(backup);
   if (listing.base != base) {
-    throw FileError(Ansi("La sauvegarde ") + backupFolder + Ansi(" est celle de la base ") +
+    throw FileError(Ansi("La sauvegarde ") + platform::ShownPath(backupFolder) + Ansi(" est celle de la base ") +
                     QStringToAnsi(listing.base) + Ansi(", pas de ") + QStringToAnsi(base) + ".");
   }
   RefuseLinkedFolder(listing.tables);
@@ -374,23 +374,23 @@ std::string BackUpBase(const BackupPlan& plan, const QDateTime& now) {
                          "d'écriture sur le dossier ") +
                     QStringToAnsi(QFileInfo(listing.base).absolutePath()) + Ansi(", puis relancez l'importation."));
   }
-  return QStringToAnsi(backup);
+  return PathFromQString(backup);
 }
 
 std::vector<std::string> BackupsOf(const std::string& baseFolder) {
   const QFileInfo base(AbsoluteFolder(baseFolder));
   const QString prefix = base.fileName() + QLatin1String(kBackupInfix);
   std::vector<std::string> names;
-  platform::Env::Current().List(QStringToAnsi(base.absolutePath()), names);
+  platform::Env::Current().List(PathFromQString(base.absolutePath()), names);
   QStringList backups;
   for (const std::string& name : names) {
-    const QString entry = AnsiToQString(name);
+    const QString entry = PathToQString(name);
     const QFileInfo info = Entry(Join(base.absolutePath(), entry));
     if (entry.startsWith(prefix) && info.isDir() && !info.isSymLink()) backups << entry;
   }
   backups.sort();
   std::vector<std::string> paths;
-  for (const QString& name : backups) paths.push_back(QStringToAnsi(Join(base.absolutePath(), name)));
+  for (const QString& name : backups) paths.push_back(PathFromQString(Join(base.absolutePath(), name)));
   return paths;
 }
 
@@ -403,11 +403,11 @@ void RestoreBase(const std::string& baseFolder, const std::string& backupFolder)
   PutBackBase(baseFolder, backupFolder, false);
 }
 
-void DiscardBackup(const std::string& backupFolder) { RemoveOwnFolder(AnsiToQString(backupFolder)); }
+void DiscardBackup(const std::string& backupFolder) { RemoveOwnFolder(PathToQString(backupFolder)); }
 
 void UndoRun(const std::string& baseFolder, const std::string& backupFolder) {
   PutBackBase(baseFolder, backupFolder, true);
-  RemoveOwnFolder(AnsiToQString(backupFolder));
+  RemoveOwnFolder(PathToQString(backupFolder));
 }
 
 }  // namespace app

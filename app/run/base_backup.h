@@ -23,8 +23,8 @@
 // documents that the backup does not hold (made by the undone run), and the
 // writer's journals of those tables.
 //
-// Paths are texts of the program (Windows-1252), folders with or without
-// their trailing separator.
+// Paths are the file system's names (platform/path_text.h), folders with or
+// without their trailing separator.
 #pragma once
 
 #include <QDateTime>

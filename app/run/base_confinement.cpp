@@ -6,13 +6,12 @@
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
 
-QDir FolderOf(const std::string& folder) {
-  return QDir(QString::fromStdString(platform::NativePath(folder.empty() ? "." : folder)));
-}
+QDir FolderOf(const std::string& folder) { return QDir(platform::PathToQString(folder.empty() ? "." : folder)); }
 
 QFileInfoList EntriesOf(const QDir& directory) {
   return directory.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -1,10 +1,11 @@
 #include "app/run/failure_place.h"
 
-#include <QFileInfo>
 #include <optional>
 #include <string_view>
 
 #include "platform/ansi_text.h"
+#include "platform/path_parts.h"
+#include "platform/path_text.h"
 #include "platform/quoted_value.h"
 
 namespace app {
@@ -38,8 +39,8 @@ bool Holds(std::string_view value, const Quoted& quoted) {
 
 std::string FailurePlace(const stages::RunContext& run, const std::string& message) {
   if (!run.ExportFile || !run.ExportFile->IsOpen() || run.ExportFile->RecordLine() == 0) return {};
-  std::string place = platform::QStringToAnsi(QFileInfo(platform::AnsiToQString(run.ExportFile->Path())).fileName()) +
-                      ", ligne " + std::to_string(run.ExportFile->RecordLine());
+  std::string place = platform::ShownPath(platform::FileNameOf(run.ExportFile->Path())) + ", ligne " +
+                      std::to_string(run.ExportFile->RecordLine());
   const std::optional<Quoted> quoted = QuotedIn(message);
   if (!quoted) return place;
   for (size_t column = 0; column < run.RecordValues.size(); ++column) {

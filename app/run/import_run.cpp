@@ -25,6 +25,7 @@
 #include "platform/date_settings.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "stages/export_file_names.h"
 #include "stages/letter_copies_ahead.h"
 #include "stages/run_context.h"
@@ -222,7 +223,7 @@ std::string ImportRun::UndoIfBackedUp() {
            platform::Ansi(
                " Elle le sera au début de la prochaine importation sur cette base, ou par qnimport "
                "restore ") +
-           context_->BaseFolder() + ".";
+           platform::ShownPath(context_->BaseFolder()) + ".";
   }
   ClearRunUnderWay(context_->BaseFolder());
   undone_ = true;
@@ -469,10 +470,10 @@ std::string ImportRun::Flavour(stages::RunContext& run) const {
 void ImportRun::NoteMissingLettersFolder(stages::RunContext& run) {
   const std::optional<int64_t> letters = account_.stages().back().read;
   if (letters.value_or(0) == 0 || platform::DirectoryExists(run.LettersFolder())) return;
-  account_.AddRemark("letters_folder_missing", platform::Ansi("le dossier des courriers ") + run.LettersFolder() +
-                                                   platform::Ansi(" n'existe pas : aucun des ") +
-                                                   std::to_string(*letters) +
-                                                   platform::Ansi(" courriers n'a été importé"));
+  account_.AddRemark("letters_folder_missing",
+                     platform::Ansi("le dossier des courriers ") + platform::ShownPath(run.LettersFolder()) +
+                         platform::Ansi(" n'existe pas : aucun des ") + std::to_string(*letters) +
+                         platform::Ansi(" courriers n'a été importé"));
 }
 
 bool ImportRun::PlansLetters() const {

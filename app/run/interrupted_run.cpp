@@ -4,6 +4,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace app {
@@ -18,7 +19,7 @@ std::string MarkPath(const std::string& baseFolder) {
 void MarkRunUnderWay(const std::string& baseFolder, const std::string& backupFolder) {
   const std::string path = MarkPath(baseFolder);
   if (const int error = platform::ReplaceWholeFile(path, backupFolder + "\n")) {
-    throw platform::FileError(platform::Ansi("Impossible d'écrire le fichier ") + path + " : " +
+    throw platform::FileError(platform::Ansi("Impossible d'écrire le fichier ") + platform::ShownPath(path) + " : " +
                               platform::IoErrorText(error));
   }
 }
@@ -36,7 +37,7 @@ std::string InterruptedRunUndoneLine(const std::string& backupFolder) {
   return platform::Ansi(
              "L'importation précédente sur cette base a été interrompue avant sa fin : la base a été "
              "remise dans son état d'avant cette importation (sauvegarde ") +
-         backupFolder + ").";
+         platform::ShownPath(backupFolder) + ").";
 }
 
 std::string InterruptedRunNotUndoneMessage(const std::string& baseFolder, const std::string& why) {
@@ -44,7 +45,7 @@ std::string InterruptedRunNotUndoneMessage(const std::string& baseFolder, const 
              "L'importation précédente sur cette base a été interrompue avant sa fin et la base n'a "
              "pas pu être remise dans son état d'avant : ") +
          why + platform::Ansi(" Rien de plus n'a été fait : remettez la base en place (qnimport restore ") +
-         baseFolder +
+         platform::ShownPath(baseFolder) +
          platform::Ansi(
              "), puis relancez l'importation ; ou, pour importer sur la base telle qu'elle est, "
              "supprimez son fichier ") +

@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 #include "stages/export_file_names.h"
 
@@ -247,7 +248,7 @@ RunFiles RunFilesIn(const std::string& baseFolder, const QDateTime& now) {
   const std::string stem =
       platform::AddBackslash(baseFolder) + "qnimport-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
   std::string name = stem;
-  for (int suffix = 2; QFileInfo::exists(platform::AnsiToQString(name + ".log")); ++suffix) {
+  for (int suffix = 2; QFileInfo::exists(platform::PathToQString(name + ".log")); ++suffix) {
     name = stem + "-" + std::to_string(suffix);
   }
   return {name + ".log", name + "-rejets.csv", name + ".html"};
@@ -255,7 +256,8 @@ RunFiles RunFilesIn(const std::string& baseFolder, const QDateTime& now) {
 
 void SaveRunFile(const std::string& path, const std::string& text, const std::string& what) {
   if (const int error = platform::WriteWholeFile(path, text)) {
-    throw platform::FileError(Ansi("Impossible d'écrire ") + what + " " + path + " : " + platform::IoErrorText(error));
+    throw platform::FileError(Ansi("Impossible d'écrire ") + what + " " + platform::ShownPath(path) + " : " +
+                              platform::IoErrorText(error));
   }
 }
 

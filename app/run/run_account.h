@@ -73,7 +73,7 @@ struct StageAccount {
   std::optional<int64_t> ReadSoFar() const { return stopped ? std::optional<int64_t>(readAtStop) : read; }
 };
 
-// What the run worked on, for the summary and the report.
+// What the run worked on, for the summary and the report: paths.
 struct RunPlaces {
   std::string exportFolder;
   std::string lettersFolder;

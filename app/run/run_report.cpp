@@ -89,7 +89,7 @@ std::string Cell(const std::string& text, bool number = false) {
 
 // A link to a file beside the page (qnimport-...: nothing to escape).
 std::string Beside(const std::string& path) {
-  const std::string name = Html(path.substr(path.find_last_of("/\\") + 1));
+  const std::string name = Escaped(path.substr(path.find_last_of("/\\") + 1));
   return "<a href=\"" + name + "\">" + name + "</a>";
 }
 
@@ -104,10 +104,10 @@ std::string Header(const RunAccount& account, const RunFiles& files) {
   const auto place = [&html](const char* name, const std::string& value) {
     html += std::string("<dt>") + name + "</dt><dd>" + value + "</dd>\n";
   };
-  place("Base", Html(places.baseFolder) + " <small>(" + Html(places.flavour) + ")</small>");
-  place("Exportation", Html(places.exportFolder));
-  place("Courriers", Html(places.lettersFolder));
-  if (!places.backupFolder.empty()) place("Sauvegarde", Html(places.backupFolder));
+  place("Base", Escaped(places.baseFolder) + " <small>(" + Html(places.flavour) + ")</small>");
+  place("Exportation", Escaped(places.exportFolder));
+  place("Courriers", Escaped(places.lettersFolder));
+  if (!places.backupFolder.empty()) place("Sauvegarde", Escaped(places.backupFolder));
   place("Début", Time(account.started()));
   place("Fin", Time(account.finished()) + " <small>(" + Duration(account.started(), account.finished()) + ")</small>");
   place("Compte rendu", Beside(files.account));

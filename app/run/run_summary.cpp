@@ -5,12 +5,13 @@
 #include <QJsonObject>
 
 #include "platform/ansi_text.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
 
 QJsonValue Text(const std::string& ansi) { return platform::AnsiToQString(ansi); }
-QJsonValue PathOrNull(const std::string& ansi) { return ansi.empty() ? QJsonValue() : Text(ansi); }
+QJsonValue PathOrNull(const std::string& path) { return path.empty() ? QJsonValue() : platform::PathToQString(path); }
 QJsonValue Time(const QDateTime& time) {
   return time.isValid() ? QJsonValue(time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)) : QJsonValue();
 }

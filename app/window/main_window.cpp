@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/run/folder_name.h"
 #include "app/run/import_run.h"
 #include "app/window/message_box.h"
 #include "platform/ansi_text.h"
+#include "platform/path_text.h"
 
 namespace app {
 
@@ -265,12 +265,6 @@ void MainWindow::SpeedButton4Click() {
 
 void MainWindow::Button1Click() {
   if (runInProgress_) return;
-  for (const QLineEdit* folder : {Edit1, Edit3, Edit2}) {
-    const QString refusal = FolderNameRefusal(folder->text());
-    if (refusal.isEmpty()) continue;
-    ShowMessage(stages::MessageKind::Error, platform::QStringToAnsi(refusal), stages::ButtonOk);
-    return;
-  }
   // The confirmation's text is the same for every base: the log names the
   // one it will empty.
   if (run_->CanStart()) {
@@ -298,7 +292,7 @@ void MainWindow::ShowRunEnd(const RunResult& result) {
   const QStringList lines = RunEndLines(result);
   if (!lines.isEmpty()) Memo1->appendPlainText(lines.join(QLatin1Char('\n')));
   if (run_->HasAccount() && !run_->accountFile().empty()) {
-    AccountLink->setToolTip(platform::AnsiToQString(AccountFileToOpen()));
+    AccountLink->setToolTip(platform::PathToQString(AccountFileToOpen()));
     AccountLink->show();
   }
 }
@@ -308,7 +302,7 @@ QStringList MainWindow::RunEndLines(const RunResult& result) const {
   // The findings fill the log: what refused the run comes again below them.
   if (result.outcome == RunOutcome::CheckFailed) lines << QString() << MessageTextForDisplay(result.message);
   if (!backupFolder_.empty()) {
-    const QString backup = U("Sauvegarde de la base avant la purge : ") + platform::AnsiToQString(backupFolder_);
+    const QString backup = U("Sauvegarde de la base avant la purge : ") + platform::PathToQString(backupFolder_);
     lines << (run_->Undone() ? backup + U(" (remise en place après l'arrêt)")
                              : backup + U(" (qnimport restore ") + Edit2->text() + U(" la remet en place)"));
   }
@@ -316,8 +310,8 @@ QStringList MainWindow::RunEndLines(const RunResult& result) const {
     lines << QString();
     for (const std::string& line : run_->account().Summary()) lines << platform::AnsiToQString(line);
     if (!run_->accountFile().empty()) {
-      lines << U("Compte rendu : ") + platform::AnsiToQString(run_->accountFile());
-      if (!run_->reportFile().empty()) lines << U("Rapport : ") + platform::AnsiToQString(run_->reportFile());
+      lines << U("Compte rendu : ") + platform::PathToQString(run_->accountFile());
+      if (!run_->reportFile().empty()) lines << U("Rapport : ") + platform::PathToQString(run_->reportFile());
     }
   }
   return lines;
@@ -329,7 +323,7 @@ std::string MainWindow::AccountFileToOpen() const {
 }
 
 void MainWindow::OpenAccount() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::AnsiToQString(AccountFileToOpen())));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(platform::PathToQString(AccountFileToOpen())));
 }
 
 // A stage sets the status for each record; setting the label costs a
@@ -388,11 +382,11 @@ void MainWindow::UncheckDebug() { CBDebug->setChecked(false); }
 
 void MainWindow::Beep(stages::BeepKind) { QApplication::beep(); }
 
-std::string MainWindow::ExportFolder() { return platform::QStringToAnsi(Edit1->text()); }
+std::string MainWindow::ExportFolder() { return platform::PathFromQString(Edit1->text()); }
 
-std::string MainWindow::LettersFolder() { return platform::QStringToAnsi(Edit3->text()); }
+std::string MainWindow::LettersFolder() { return platform::PathFromQString(Edit3->text()); }
 
-std::string MainWindow::BaseFolder() { return platform::QStringToAnsi(Edit2->text()); }
+std::string MainWindow::BaseFolder() { return platform::PathFromQString(Edit2->text()); }
 
 void MainWindow::ClearLog() {
   pendingLog_.clear();

@@ -33,6 +33,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/path_parts.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace engine::sql {
@@ -54,7 +55,7 @@ constexpr const char* kCheckedServerSection = "qnimport-checked-server";
 // aside: its [global] section would not be read for this connection anyway.
 void TrustCertificate(const std::string& certificateFile, const std::string& serverName) {
   if (!platform::FileExists(certificateFile)) {
-    throw EngineError(Ansi("Le certificat ") + certificateFile +
+    throw EngineError(Ansi("Le certificat ") + platform::ShownPath(certificateFile) +
                       Ansi(" est introuvable : corrigez CertificateFile dans la section [SqlServer] des "
                            "réglages du programme"));
   }
@@ -72,14 +73,14 @@ void TrustCertificate(const std::string& certificateFile, const std::string& ser
     host = host.substr(0, backslash);
   }
   const std::string configPath = platform::FolderOf(EngineConfigPath()) + "freetds.conf";
-  const std::string text =
-      std::string("[") + kCheckedServerSection + "]\n\thost = " + platform::Trim(host) + "\n" + where +
-      "\ttds version = 7.4\n\tencryption = require\n\tca file = " + platform::NativePath(certificateFile) +
-      "\n\tcheck certificate hostname = yes\n";
+  const std::string text = std::string("[") + kCheckedServerSection + "]\n\thost = " + platform::Trim(host) + "\n" +
+                           where + "\ttds version = 7.4\n\tencryption = require\n\tca file = " + certificateFile +
+                           "\n\tcheck certificate hostname = yes\n";
   if (const int error = platform::ReplaceWholeFile(configPath, text)) {
-    throw EngineError(Ansi("Impossible d'écrire ") + configPath + " : " + platform::IoErrorText(error));
+    throw EngineError(Ansi("Impossible d'écrire ") + platform::ShownPath(configPath) + " : " +
+                      platform::IoErrorText(error));
   }
-  ::setenv("FREETDSCONF", platform::NativePath(configPath).c_str(), 1);
+  ::setenv("FREETDSCONF", configPath.c_str(), 1);
 }
 
 // The condition that a row of INFORMATION_SCHEMA (its TABLE_SCHEMA and

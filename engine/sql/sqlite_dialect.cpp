@@ -72,13 +72,13 @@ class SqliteDialect : public SqlDialect {
     if (path.empty()) {
       throw EngineError(Ansi("Le paramètre DATABASE NAME doit donner le fichier de la base SQLite"));
     }
-    db.setDatabaseName(QString::fromStdString(platform::NativePath(path)));
+    db.setDatabaseName(QString::fromStdString(path));  // a path: UTF-8
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLoginTimeoutSeconds * 1000));
     return "";
   }
 
   std::string ServerDescription(const std::vector<std::string>& params) const override {
-    return Ansi("fichier ") + ParamOrEmpty(params, "DATABASE NAME");
+    return Ansi("fichier ") + platform::Utf8ToAnsi(ParamOrEmpty(params, "DATABASE NAME"));  // the path shown
   }
 
   bool TryHoldBase(SqlSession& session,

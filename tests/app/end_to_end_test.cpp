@@ -36,6 +36,7 @@
 #include "platform/date_settings.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/path_text.h"
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
 #include "tests/support/passwords.h"
@@ -67,6 +68,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   void SetUp() override {
     QN_SKIP_WITHOUT_SERVER(GetParam());
     exportFolder_ = platform::QStringToAnsi(dir_.path()) + "/export/";
+    lettersFolder_ = exportFolder_ + "Courrier";
     manifest_ = testing_support::WriteSampleExport(exportFolder_);
     session_ = engine::CreateStandardSession();
     base_ = std::make_unique<TestBase>(*session_, GetParam());
@@ -79,9 +81,9 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   int RunProgram(int expectedExitCode = 0, const QStringList& more = {}) {
     base_->WriteEngineConfig(dir_.filePath("engine.cfg").toStdString());
     const testing_support::ProgramOutcome outcome = testing_support::RunProgram(
-        QStringList{"import", "--export", platform::AnsiToQString(exportFolder_), "--letters",
-                    platform::AnsiToQString(exportFolder_ + "Courrier"), "--base",
-                    platform::AnsiToQString(base_->Folder()), "--yes"} +
+        QStringList{"import", "--export", platform::PathToQString(exportFolder_), "--letters",
+                    platform::PathToQString(lettersFolder_), "--base", platform::PathToQString(base_->Folder()),
+                    "--yes"} +
             more,
         environment_.isEmpty() ? testing_support::ProgramEnvironment(dir_.path()) : environment_);
     programErr_ = outcome.err;
@@ -151,6 +153,7 @@ class EndToEnd : public testing::TestWithParam<Flavour> {
   // The program's environment when set; ProgramEnvironment's otherwise.
   QProcessEnvironment environment_;
   std::string exportFolder_;
+  std::string lettersFolder_;
   QString programErr_;  // the program's standard error: its summary
   QJsonObject stoppedSummary_;  // RunPastTheCheck's, for scripts
   sample::SampleManifest manifest_;
@@ -342,6 +345,51 @@ TEST_P(EndToEnd, SamplePracticeFillsConsultationsAndDetails) {
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("MOTCONSU");
 }
 
+// Every file of `folder` and below, byte for byte.
+std::map<QString, QByteArray> FolderBytes(const std::string& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(platform::PathToQString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
+  }
+  return files;
+}
+
+// "ő" has no Windows-1252 byte. Folders so named are those folders: the
+// import reads the export and the letters of "export-ő" and "courriers-ő"
+// and fills the base "cab-ő" (whose SQLite file is inside it), while the
+// base "cab-?" keeps what an earlier import left, byte for byte.
+TEST_P(EndToEnd, FoldersNamedOutsideWindows1252AreThoseFolders) {
+  base_ = std::make_unique<TestBase>(*session_, GetParam(), platform::PathFromQString(dir_.filePath("cab-?")));
+  base_->CreateStandardTables();
+  base_->CloseDirect();
+  ASSERT_EQ(RunProgram(), 0);
+  const std::string question = base_->Folder();
+  const TestBase::Snapshot questionRows = base_->TakeSnapshot();
+  const std::map<QString, QByteArray> questionBytes = FolderBytes(question);
+  std::unique_ptr<TestBase> questionBase = std::move(base_);
+
+  const QString exportDir = dir_.filePath(QString::fromUtf8("export-ő"));
+  const QString lettersDir = dir_.filePath(QString::fromUtf8("courriers-ő"));
+  ASSERT_TRUE(QDir().rename(platform::PathToQString(exportFolder_), exportDir));
+  ASSERT_TRUE(QDir().rename(exportDir + "/Courrier", lettersDir));
+  exportFolder_ = platform::PathFromQString(exportDir) + "/";
+  lettersFolder_ = platform::PathFromQString(lettersDir);
+  base_ = std::make_unique<TestBase>(*session_, GetParam(),
+                                     platform::PathFromQString(dir_.filePath(QString::fromUtf8("cab-ő"))));
+  base_->CreateStandardTables();
+  base_->CloseDirect();
+  ASSERT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(static_cast<int64_t>(Rows("PATIENTS").size()), manifest_.expected.at("Patients"));
+  EXPECT_EQ(static_cast<int64_t>(Rows("LETTERS").size()), manifest_.expected.at("Letters"));
+  EXPECT_TRUE(platform::FileExists(base_->Folder() + "Letters/LET1.HED"));
+  if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("PATIENTS");
+  EXPECT_TRUE(FolderBytes(question) == questionBytes) << "cab-? changed";
+  EXPECT_EQ(questionBase->TakeSnapshot(), questionRows);
+}
+
 TEST_P(EndToEnd, SamplePracticeFillsLettersAndTheirDocuments) {
   ASSERT_EQ(RunProgram(), 0);
 
@@ -352,7 +400,8 @@ TEST_P(EndToEnd, SamplePracticeFillsLettersAndTheirDocuments) {
   EXPECT_EQ(static_cast<int64_t>(rows.size()), manifest_.expected.at("Letters"));
   int64_t id = 0;
   for (const Record& letter : ExportRecords(exportFolder_ + "COU COURRIER GENERE.txt", true)) {
-    const auto document = platform::FindFileIgnoringCase(letters, letter.at("NOM FICHIER") + ".RTF");
+    const auto document =
+        platform::FindFileIgnoringCase(letters, platform::PathName(letter.at("NOM FICHIER")) + ".RTF");
     if (!document) continue;
     ++id;
     SCOPED_TRACE("LETTERS " + std::to_string(id));
@@ -364,8 +413,8 @@ TEST_P(EndToEnd, SamplePracticeFillsLettersAndTheirDocuments) {
     EXPECT_EQ(Text(row, "DESCRIPTION"), AsStored("LETTERS", letter.at("LIBELLE")));
     const std::string day = letter.at("DATE").substr(0, letter.at("DATE").find(' '));
     EXPECT_EQ(engine::ValueToDate(row.at("DATE_CONSULTATION")), QDate::fromString(QString::fromStdString(day), "dd/MM/yyyy"));
-    QFile source(QString::fromStdString(platform::NativePath(*document)));
-    QFile copy(QString::fromStdString(platform::NativePath(base_->Folder() + "/Letters/" + fileName)));
+    QFile source(QString::fromStdString(*document));
+    QFile copy(QString::fromStdString(base_->Folder() + "/Letters/" + fileName));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << fileName;
     EXPECT_TRUE(source.readAll() == copy.readAll()) << fileName;

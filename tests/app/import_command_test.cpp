@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "tests/support/program.h"
 #include "tests/support/test_base.h"
 #include "tests/support/test_exports.h"
@@ -52,38 +53,23 @@ class ImportCommandTest : public ::testing::Test {
   std::unique_ptr<TestBase> base_;
 };
 
-// A folder named with a character Windows-1252 cannot hold would reach the
-// disk with a '?' in its place: an import into "cab-ő" emptied the base
-// "cab-?". Such a folder is refused, naming the character, and the base
-// "cab-?" stays as an earlier import left it.
-TEST_F(ImportCommandTest, AFolderNamedOutsideWindows1252IsRefusedAndCabQuestionMarkStays) {
-  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
-  const QString question = export_.path() + QStringLiteral("/cab-?");
-  const QString accented = export_.path() + QString::fromUtf8("/cab-ő");
-  ASSERT_EQ(Run({QStringLiteral("init-base"), question}).exitCode, 0);
-  const QStringList import = {QStringLiteral("import"), QStringLiteral("--export"),    exportFolder_,
-                              QStringLiteral("--yes"),  QStringLiteral("--no-backup"), QStringLiteral("--base")};
-  ASSERT_EQ(Run(import + QStringList{question}).exitCode, 0);
-  const auto folderBytes = [&] {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(question, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
-    }
-    return files;
-  };
-  const std::map<QString, QByteArray> before = folderBytes();
+// "ő" has no Windows-1252 byte: init-base makes the folder "base-ő" (never
+// "base-?"), and check reads an export folder so named and that base.
+TEST_F(ImportCommandTest, InitBaseAndCheckUseFoldersNamedOutsideWindows1252) {
+  const QString accented = export_.path() + QString::fromUtf8("/base-ő");
+  const Outcome created = Run({QStringLiteral("init-base"), accented});
+  ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+  EXPECT_TRUE(created.out.contains(accented)) << created.out.toStdString();
+  EXPECT_TRUE(QFileInfo(accented + "/GRAVOTIK.VER").isFile());
+  EXPECT_TRUE(platform::FindFileIgnoringCase(platform::PathFromQString(accented), "patients.db"));
+  EXPECT_FALSE(QFileInfo::exists(export_.path() + "/base-?"));
 
-  for (const QStringList& args : {import + QStringList{accented}, QStringList{QStringLiteral("init-base"), accented},
-                                  QStringList{QStringLiteral("check"), QStringLiteral("--export"), accented}}) {
-    SCOPED_TRACE(args.join(' ').toStdString());
-    const Outcome outcome = Run(args);
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.contains(QString::fromUtf8("contient « ő » (U+0151)"))) << outcome.err.toStdString();
-  }
-  EXPECT_TRUE(folderBytes() == before) << "cab-? changed";
-  EXPECT_FALSE(QFileInfo::exists(accented));
+  const QString exportDir = export_.path() + QString::fromUtf8("/export-ő");
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  ASSERT_TRUE(QDir().rename(exportFolder_, exportDir));
+  const Outcome check =
+      Run({QStringLiteral("check"), QStringLiteral("--export"), exportDir, QStringLiteral("--base"), accented});
+  EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {

@@ -393,12 +393,12 @@ TEST_F(RunFixture, APurgeNeverEmptiesATableOutsideTheBase) {
   // Another base's table, linked into this one under a DATA name.
   QTemporaryDir elsewhere;
   const QString outside = elsewhere.filePath("DATA1.DB");
-  ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::NativePath(base.Folder() + "DATA1.DB")), outside));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(base.Folder() + "DATA1.DB"), outside));
   QFile outsideFile(outside);
   ASSERT_TRUE(outsideFile.open(QIODevice::ReadOnly));
   const QByteArray before = outsideFile.readAll();
   outsideFile.close();
-  ASSERT_TRUE(QFile::link(outside, QString::fromStdString(platform::NativePath(base.Folder() + "DATA9.DB"))));
+  ASSERT_TRUE(QFile::link(outside, QString::fromStdString(base.Folder() + "DATA9.DB")));
 
   const app::RunResult result = Run(base.Folder());
   EXPECT_EQ(result.outcome, RunOutcome::Failed);

@@ -41,6 +41,7 @@
 #include "platform/date_settings.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "stages/run_context.h"
 #include "tests/support/box_answerer.h"
 #include "tests/support/silent_listener.h"
@@ -140,7 +141,7 @@ class MainWindowTest : public ::testing::Test {
     base_->CloseDirect();
     SetFolders(exportDir_->path(), BaseFolder());
   }
-  QString BaseFolder() const { return platform::AnsiToQString(base_->Folder()); }
+  QString BaseFolder() const { return platform::PathToQString(base_->Folder()); }
   std::string ExportFolder() const { return platform::QStringToAnsi(exportDir_->path()); }
 
   QTemporaryDir config_;
@@ -317,19 +318,35 @@ TEST_F(MainWindowTest, TheViewConvertsTextsAndShowsTheBusySigns) {
   EXPECT_FALSE(Find<QCheckBox>("CBDebug")->isChecked());
 }
 
-// A base folder named with a character Windows-1252 cannot hold is refused
-// before the confirmation, naming the character: the run would open
-// another folder.
-TEST_F(MainWindowTest, AFolderNamedOutsideWindows1252IsRefusedBeforeTheConfirmation) {
-  QTemporaryDir exportDir;
-  testing_support::WriteMinimalExport(platform::QStringToAnsi(exportDir.path()));
-  SetFolders(exportDir.path(), exportDir.path() + QString::fromUtf8("/cab-ő"));
-  BoxAnswerer boxes({QStringLiteral("OK")});
+// Folders chosen in the window and named with a character Windows-1252
+// cannot hold ("ő") are those folders: the run fills the base "cab-ő" from
+// the export "export-ő", and the base "cab-?" beside it is left as it was.
+TEST_F(MainWindowTest, FoldersChosenOutsideWindows1252AreThoseFolders) {
+  exportDir_ = std::make_unique<QTemporaryDir>();
+  const QString exportFolder = exportDir_->filePath(QString::fromUtf8("export-ő"));
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportDir_->filePath("export")));
+  ASSERT_TRUE(QDir().rename(exportDir_->filePath("export"), exportFolder));
+  TestBase question(*session_, TestBase::Flavour::Paradox, platform::PathFromQString(exportDir_->filePath("cab-?")));
+  question.CreateStandardTables();
+  question.CloseDirect();
+  const TestBase::Snapshot before = question.TakeSnapshot();
+  base_ = std::make_unique<TestBase>(*session_, TestBase::Flavour::Paradox,
+                                     platform::PathFromQString(exportDir_->filePath(QString::fromUtf8("cab-ő"))));
+  base_->CreateStandardTables();
+  base_->CloseDirect();
+  answers_ = {exportFolder + QStringLiteral("/GLB PATIENT.txt"), BaseFolder() + QStringLiteral("GRAVOTIK.VER")};
+  Click("SpeedButton1");
+  Click("SpeedButton2");
+  EXPECT_EQ(Text("Edit3"), exportFolder + QStringLiteral("/Courrier"));
+
+  BoxAnswerer boxes({QStringLiteral("&Oui")});
   Click("BitBtn1");
-  ASSERT_EQ(boxes.Boxes().size(), 1);
-  EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("(U+0151)"))) << boxes.Boxes()[0].text.toStdString();
-  EXPECT_TRUE(Find<QAbstractButton>("BitBtn1")->isEnabled());
+  ASSERT_FALSE(boxes.Boxes().isEmpty());
+  EXPECT_EQ(boxes.Boxes().back().icon, QMessageBox::Information) << boxes.Boxes().back().text.toStdString();
+  window_.reset();  // its connection holds the tables
+  EXPECT_GT(base_->RowCount("PATIENTS"), 0);
+  EXPECT_GT(base_->RowCount("LETTERS"), 0);
+  EXPECT_EQ(question.TakeSnapshot(), before);
 }
 
 TEST_F(MainWindowTest, AMissingExportFileIsNamedAndBothButtonsStayEnabled) {

@@ -122,11 +122,17 @@ TEST(ConfigParameter, OnlyTheFirst78EntriesOfANodeAreHandled) {
 TEST(ConfigParameter, SetWritesOnlyTheEntryAndKeepsEveryOtherLine) {
   TempFolder folder;
   const std::string path = folder.File("engine.cfg");
-  WriteBytes(path, ConfigWith("FALSE", "48", "ascii") + "[alias X]\nDRIVER=SQLITE\n");
+  // "ő" has no Windows-1252 byte: its line is written back as it was, and
+  // the alias's file is that path, never "cab-?".
+  const std::string alias = "[alias X]\nDRIVER=SQLITE\nDATABASE NAME=/data/cab-ő/base.sqlite\n";
+  WriteBytes(path, ConfigWith("FALSE", "48", "ascii") + alias);
   SetConfigParameter("\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER", "intl", path);
-  std::string expected = ConfigWith("FALSE", "48", "ascii") + "[alias X]\nDRIVER=SQLITE\n";
+  std::string expected = ConfigWith("FALSE", "48", "ascii") + alias;
   expected.replace(expected.rfind("LANGDRIVER=ascii"), 16, "LANGDRIVER=intl");
   EXPECT_EQ(ReadBytes(path), expected);
+  const std::vector<engine::ConfigAlias> aliases = engine::EngineConfig::Load(path).Aliases();
+  ASSERT_EQ(aliases.size(), 1u);
+  EXPECT_EQ(aliases[0].params, std::vector<std::string>{"DATABASE NAME=/data/cab-ő/base.sqlite"});
   EXPECT_TRUE(OwnerOnly(path));  // whatever it was before
   EXPECT_FALSE(platform::FileExists(path + ".new"));
 

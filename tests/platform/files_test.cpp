@@ -6,6 +6,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "platform/path_text.h"
 #include "tests/support/test_files.h"
 
 namespace platform {
@@ -44,12 +45,22 @@ TEST(Files, TestsDeletesAndRenames) {
   EXPECT_FALSE(DeleteFile(folder.Path()));
 }
 
-TEST(Files, NamesInWindows1252AreFileSystemNamesInUtf8) {
+TEST(Files, PathsAreTheFileSystemsNamesWhateverTheyHold) {
   TempFolder folder;
-  const std::string ansiName = folder.File("Lettre d\xE9j\xE0.RTF");  // "Lettre déjà.RTF"
   WriteBytes(folder.File("Lettre déjà.RTF"), "x");
-  EXPECT_TRUE(FileExists(ansiName));
-  EXPECT_EQ(NativePath(ansiName), folder.File("Lettre déjà.RTF"));
+  EXPECT_TRUE(FileExists(folder.File(PathName("Lettre d\xE9j\xE0.RTF"))));  // a Windows-1252 name
+
+  // "ő" has no Windows-1252 byte: the folder is "cab-ő", never "cab-?",
+  // though a message shows it so.
+  const std::string accented = folder.File("cab-ő");
+  CreateDirectories(folder.File("cab-?"));
+  CreateDirectories(accented + "/Letters");
+  WriteBytes(accented + "/GLB PATIENT.TXT", "patients");
+  EXPECT_TRUE(DirectoryExists(accented + "/Letters"));
+  EXPECT_EQ(FindFileIgnoringCase(accented, "GLB PATIENT.txt"), accented + "/GLB PATIENT.TXT");
+  EXPECT_FALSE(FindFileIgnoringCase(folder.File("cab-?"), "GLB PATIENT.txt"));
+  EXPECT_EQ(CanonicalPath(accented + "/Letters/.."), CanonicalPath(accented));
+  EXPECT_EQ(ShownPath(accented), ShownPath(folder.File("cab-?")));
 }
 
 TEST(Files, CreatesFoldersWithTheirParents) {
@@ -75,7 +86,7 @@ TEST(Files, FindsAFileOfWindowsOriginWithoutRegardToCase) {
 
   WriteBytes(folder.File("R\xC9SUM\xC9.txt"), "x");  // not UTF-8 on purpose: ignored or found, never a crash
   WriteBytes(folder.File("RÉSUMÉ.TXT"), "accents");
-  EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "r\xE9sum\xE9.txt"), folder.File("R\xC9SUM\xC9.TXT"));
+  EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "résumé.txt"), folder.File("RÉSUMÉ.TXT"));
   EXPECT_FALSE(FindFileIgnoringCase(folder.File("missing"), "x.txt"));
   ::unlink(folder.File("R\xC9SUM\xC9.txt").c_str());  // a name the folder's removal cannot spell
 
@@ -97,14 +108,15 @@ TEST(Files, FindsEveryFileThatDiffersOnlyInCase) {
             (std::vector<std::string>{folder.File("Lettre.RTF"), folder.File("lettre.rtf")}));
 
   WriteBytes(folder.File("Lettre é.rtf"), "utf-8 on disk");
-  EXPECT_EQ(FindFilesIgnoringCase(folder.Path(), "LETTRE \xC9.RTF"),
-            (std::vector<std::string>{folder.File("Lettre \xE9.rtf")}));
+  EXPECT_EQ(FindFilesIgnoringCase(folder.Path(), "LETTRE É.RTF"),
+            (std::vector<std::string>{folder.File("Lettre é.rtf")}));
   // Names the program could not open by its own spelling of them.
   WriteBytes(folder.File("R\xC9SUM\xC9.rtf"), "not UTF-8");
   WriteBytes(folder.File("Lettre ŝ.rtf"), "not in Windows-1252");
   EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "R?SUM?.rtf").empty());
   EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "r\xE9sum\xE9.rtf").empty());
   EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "Lettre ?.rtf").empty());
+  EXPECT_TRUE(FindFilesIgnoringCase(folder.Path(), "LETTRE Ŝ.RTF").empty());
   EXPECT_TRUE(FindFilesIgnoringCase(folder.File("missing"), "lettre.rtf").empty());
   ::unlink(folder.File("R\xC9SUM\xC9.rtf").c_str());  // a name the folder's removal cannot spell
 }

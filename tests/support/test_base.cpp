@@ -13,6 +13,7 @@
 #include "engine/value_conversion.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/test_files.h"
 #include "tools/base/base_content.h"
@@ -41,7 +42,10 @@ std::string Text(const Row& row, const std::string& field) { return engine::Valu
 
 int64_t Integer(const Row& row, const std::string& field) { return engine::ValueToInteger(row.at(field)); }
 
-TestBase::TestBase(engine::Session& session, Flavour flavour) : session_(&session), flavour_(flavour) { Create(); }
+TestBase::TestBase(engine::Session& session, Flavour flavour, std::string folder)
+    : session_(&session), flavour_(flavour), givenFolder_(std::move(folder)) {
+  Create();
+}
 
 TestBase::TestBase(Flavour flavour)
     : ownSession_(engine::CreateStandardSession()), session_(ownSession_.get()), flavour_(flavour) {
@@ -50,7 +54,8 @@ TestBase::TestBase(Flavour flavour)
 
 void TestBase::Create() {
   const int number = nextBaseNumber++;
-  folder_ = platform::AddBackslash(platform::QStringToAnsi(dir_.path()) + "/base");
+  folder_ =
+      platform::AddBackslash(givenFolder_.empty() ? platform::PathFromQString(dir_.path()) + "/base" : givenFolder_);
   QDir().mkpath(QString::fromStdString(folder_ + "Letters"));
   alias_ = "QNTEST_BASE_" + std::to_string(getpid()) + "_" + std::to_string(number);
 

@@ -43,8 +43,9 @@ class TestBase {
  public:
   using Flavour = testing_support::Flavour;
 
-  // A base that `session` knows.
-  TestBase(engine::Session& session, Flavour flavour);
+  // A base that `session` knows, in the folder `folder` (a path) when given,
+  // otherwise in a folder of its own.
+  TestBase(engine::Session& session, Flavour flavour, std::string folder = {});
   // A base with an engine session of its own.
   explicit TestBase(Flavour flavour);
   ~TestBase();
@@ -53,8 +54,8 @@ class TestBase {
 
   Flavour flavour() const { return flavour_; }
   bool IsSql() const { return testing_support::IsSql(flavour_); }
-  // The base folder as the run gets it (Windows-1252 text, with its
-  // trailing separator).
+  // The base folder as the run gets it (a path, with its trailing
+  // separator).
   const std::string& Folder() const { return folder_; }
   const std::string& Alias() const { return alias_; }
   engine::Session& session() { return *session_; }
@@ -109,6 +110,7 @@ class TestBase {
   engine::Session* session_;
   Flavour flavour_;
   QTemporaryDir dir_;
+  std::string givenFolder_;
   std::string folder_;
   std::string alias_;
   std::string driver_;

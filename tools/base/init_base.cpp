@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 #include "tools/base/base_settings_texts.h"
 #include "tools/base/destination_base.h"
@@ -37,7 +38,8 @@ bool HoldsBase(const std::string& folder) {
 
 void WriteTextFile(const std::string& path, const std::string& bytes) {
   if (const int error = platform::WriteWholeFile(path, bytes)) {
-    throw platform::FileError(Ansi("Impossible d'écrire le fichier ") + path + " : " + platform::IoErrorText(error));
+    throw platform::FileError(Ansi("Impossible d'écrire le fichier ") + platform::ShownPath(path) + " : " +
+                              platform::IoErrorText(error));
   }
 }
 
@@ -49,7 +51,8 @@ void DefineConfiguredAlias(engine::Session& session, const std::string& alias) {
   const engine::Alias* found = session.FindAlias(alias);
   if (!found) {
     throw engine::EngineError(Ansi("L'alias ") + alias + Ansi(" n'est pas défini dans la configuration du moteur ") +
-                              config.Path() + Ansi(" : ajoutez-y une section [alias ") + alias + "].");
+                              platform::ShownPath(config.Path()) + Ansi(" : ajoutez-y une section [alias ") + alias +
+                              "].");
   }
   if (platform::EqualsIgnoreAsciiCase(found->driver, "PARADOX")) {
     throw engine::EngineError(Ansi("L'alias ") + alias +
@@ -90,7 +93,7 @@ void CreateTables(const InitBaseOptions& options) {
 
 void InitBase(const InitBaseOptions& options) {
   if (HoldsBase(options.folder)) {
-    throw platform::FileError(Ansi("Le dossier ") + options.folder +
+    throw platform::FileError(Ansi("Le dossier ") + platform::ShownPath(options.folder) +
                               Ansi(" contient déjà une base : choisissez un autre dossier ou supprimez-la."));
   }
   platform::CreateDirectories(options.folder);

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/exclusive_file_lock.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
@@ -111,9 +112,6 @@ int CheckCommand::Run(const QStringList &arguments) {
   }
   const QString exportFolder = parser.value(kExport);
   if (exportFolder.isEmpty()) return UsageError(*this, QStringLiteral("--export DOSSIER est attendu"));
-  if (const auto refused = RefuseFolderNames({exportFolder, parser.value(kBase), parser.value(kLetters)})) {
-    return *refused;
-  }
   if (!QFileInfo(exportFolder).isDir()) {
     PrintError(QStringLiteral("Erreur : le dossier d'exportation %1 n'existe pas.\n").arg(exportFolder));
     return kExitFailed;
@@ -128,13 +126,13 @@ int CheckCommand::Run(const QStringList &arguments) {
   // the one a new Paradox base gets.
   ExportCheckOptions options;
   if (parser.isSet(kBase)) {
-    BaseCheck base = CheckBase(platform::QStringToAnsi(baseFolder));
+    BaseCheck base = CheckBase(platform::PathFromQString(baseFolder));
     problems = std::move(base.problems);
     if (base.dosCodePage) options.nearestForms = NearestFormTally(*base.dosCodePage, false);
     options.sqlBase = base.sqlBase;
-    options.baseFolder = platform::QStringToAnsi(baseFolder);
-    if (const auto interrupted = InterruptedRunBackup(platform::QStringToAnsi(baseFolder));
-        interrupted && !RunHoldsBase(platform::QStringToAnsi(baseFolder))) {
+    options.baseFolder = platform::PathFromQString(baseFolder);
+    if (const auto interrupted = InterruptedRunBackup(platform::PathFromQString(baseFolder));
+        interrupted && !RunHoldsBase(platform::PathFromQString(baseFolder))) {
       problems.push_back({ExportProblem::Severity::Warning,
                           QString::fromLatin1(kRunUnderWayFileName),
                           ExportProblem::Place::File,
@@ -144,13 +142,13 @@ int CheckCommand::Run(const QStringList &arguments) {
                                          "est à moitié importée. La prochaine importation la remettra d'abord dans "
                                          "son état d'avant depuis la sauvegarde %1 ; qnimport restore %2 le fait "
                                          "tout de suite.")
-                              .arg(platform::AnsiToQString(*interrupted), baseFolder)});
+                              .arg(platform::PathToQString(*interrupted), baseFolder)});
     }
   } else {
     options.nearestForms = NearestFormTally(kAssumedCodePage, true);
   }
-  const std::string exportAnsi = platform::QStringToAnsi(exportFolder);
-  for (ExportProblem &problem : CheckExport(exportAnsi, LettersFolderOf(parser, exportAnsi), options)) {
+  const std::string exportPath = platform::PathFromQString(exportFolder);
+  for (ExportProblem &problem : CheckExport(exportPath, LettersFolderOf(parser, exportPath), options)) {
     problems.push_back(std::move(problem));
   }
   QString text;

@@ -9,6 +9,7 @@
 #include "engine/paradox/files/table_dump.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
@@ -52,7 +53,7 @@ int DumpCommand::Run(const QStringList& arguments) {
     return kExitFailed;
   }
   try {
-    engine::paradox::DumpTable(platform::QStringToAnsi(tables.first()), parser.isSet(kRaw), std::cout);
+    engine::paradox::DumpTable(platform::PathFromQString(tables.first()), parser.isSet(kRaw), std::cout);
     std::cout.flush();
     return kExitDone;
   } catch (const platform::Error& error) {

@@ -2,9 +2,9 @@
 
 #include "app/cli/commands/command.h"
 #include "app/cli/commands/command_arguments.h"
-#include "app/run/folder_name.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace app {
 
@@ -33,17 +33,7 @@ const QCommandLineOption& BaseFolderOption() {
 std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder) {
   const QString given = parser.value(LettersFolderOption());
   if (given.isEmpty()) return platform::AddBackslash(exportFolder) + "Courrier";
-  return platform::QStringToAnsi(given);
-}
-
-std::optional<int> RefuseFolderNames(const QStringList& folders) {
-  for (const QString& folder : folders) {
-    const QString refusal = FolderNameRefusal(folder);
-    if (refusal.isEmpty()) continue;
-    PrintError(QStringLiteral("Erreur : ") + refusal + '\n');
-    return kExitFailed;
-  }
-  return std::nullopt;
+  return platform::PathFromQString(given);
 }
 
 }  // namespace app

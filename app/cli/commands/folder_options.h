@@ -19,8 +19,4 @@ const QCommandLineOption& BaseFolderOption();     // --base DOSSIER
 // as choosing the export folder in the window sets it.
 std::string LettersFolderOf(const QCommandLineParser& parser, const std::string& exportFolder);
 
-// The first of `folders` named with a character the program cannot keep
-// (app/run/folder_name.h), told on the error stream: kExitFailed then.
-std::optional<int> RefuseFolderNames(const QStringList& folders);
-
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/whole_file.h"
 
 namespace app {
@@ -79,19 +80,16 @@ std::vector<std::string> IncompleteReasons(const RunAccount& account, const Thre
 
 // Writes the summary for scripts; a failure is said on the error stream.
 void WriteSummary(const QString& path, const ImportRun& run, const RunEnd& end) {
-  const std::string file = platform::QStringToAnsi(path);
-  if (const int error = platform::WriteWholeFile(file, RunSummaryJson(run, end))) {
-    std::fprintf(stderr, "%s\n",
-                 platform::AnsiToUtf8(platform::Ansi("Impossible d'écrire le bilan ") + file + " : " +
-                                      platform::IoErrorText(error))
-                     .c_str());
+  if (const int error = platform::WriteWholeFile(platform::PathFromQString(path), RunSummaryJson(run, end))) {
+    std::fprintf(stderr, "Impossible d'écrire le bilan %s : %s\n", path.toUtf8().constData(),
+                 platform::AnsiToUtf8(platform::IoErrorText(error)).c_str());
   }
 }
 
 // One line on the error stream: the log's lines stay those of the window.
 void AnnounceBackup(const std::string& backupFolder, const std::string& baseFolder) {
   std::fprintf(stderr, "Sauvegarde de la base avant la purge : %s (qnimport restore %s la remet en place)\n",
-               platform::AnsiToUtf8(backupFolder).c_str(), platform::AnsiToUtf8(baseFolder).c_str());
+               backupFolder.c_str(), baseFolder.c_str());
   std::fflush(stderr);
 }
 
@@ -113,8 +111,8 @@ TerminalSettings SettingsOf(const QCommandLineParser& parser) {
   TerminalSettings settings;
   settings.confirmed = parser.isSet(kYes);
   settings.debug = parser.isSet(kDebug);
-  settings.exportFolder = platform::QStringToAnsi(parser.value(kExport));
-  settings.baseFolder = platform::QStringToAnsi(parser.value(kBase));
+  settings.exportFolder = platform::PathFromQString(parser.value(kExport));
+  settings.baseFolder = platform::PathFromQString(parser.value(kBase));
   // As choosing the export folder in the window does.
   settings.lettersFolder = LettersFolderOf(parser, settings.exportFolder);
   return settings;
@@ -127,9 +125,9 @@ void PrintAccount(const ImportRun& run) {
   for (const std::string& line : run.account().Summary()) {
     std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(line).c_str());
   }
-  std::fprintf(stderr, "Compte rendu : %s\n", platform::AnsiToUtf8(run.accountFile()).c_str());
+  std::fprintf(stderr, "Compte rendu : %s\n", run.accountFile().c_str());
   if (!run.reportFile().empty()) {
-    std::fprintf(stderr, "Page du compte rendu : %s\n", platform::AnsiToUtf8(run.reportFile()).c_str());
+    std::fprintf(stderr, "Page du compte rendu : %s\n", run.reportFile().c_str());
   }
   std::fflush(stderr);
 }
@@ -247,9 +245,6 @@ int ImportCommand::Run(const QStringList& arguments) {
   }
   if (parser.value(kExport).isEmpty()) return UsageError(*this, QStringLiteral("--export est obligatoire"));
   if (parser.value(kBase).isEmpty()) return UsageError(*this, QStringLiteral("--base est obligatoire"));
-  if (const auto refused = RefuseFolderNames({parser.value(kExport), parser.value(kBase), parser.value(kLetters)})) {
-    return *refused;
-  }
   Thresholds thresholds;
   thresholds.strict = parser.isSet(kStrict);
   if (parser.isSet(kMaxSetAside)) {

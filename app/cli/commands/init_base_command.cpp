@@ -4,10 +4,10 @@
 
 #include "app/cli/commands/command_arguments.h"
 #include "app/cli/commands/command_help.h"
-#include "app/cli/commands/folder_options.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "tools/base/init_base.h"
 
 namespace app {
@@ -59,8 +59,7 @@ int InitBaseCommand::Run(const QStringList& arguments) {
     return UsageError(*this, QStringLiteral("--ansi ne vaut que pour une base Paradox, sans --alias"));
   }
   base::InitBaseOptions options;
-  if (const auto refused = RefuseFolderNames(folders)) return *refused;
-  options.folder = platform::AddBackslash(platform::QStringToAnsi(folders.first()));
+  options.folder = platform::AddBackslash(platform::PathFromQString(folders.first()));
   options.alias = platform::QStringToAnsi(parser.value(kAlias));
   options.ansi = parser.isSet(kAnsi);
   options.schema.optionalPatientFields = !parser.isSet(kWithoutOptionalFields);
@@ -70,7 +69,7 @@ int InitBaseCommand::Run(const QStringList& arguments) {
     PrintError(QStringLiteral("Erreur : %1\n").arg(platform::AnsiToQString(error.what())));
     return kExitFailed;
   }
-  QString where = platform::AnsiToQString(options.folder);
+  QString where = platform::PathToQString(options.folder);
   if (!options.alias.empty()) {
     where += QStringLiteral(" (tables sur l'alias %1)").arg(platform::AnsiToQString(options.alias));
   }

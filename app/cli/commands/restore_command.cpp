@@ -10,19 +10,19 @@
 #include "app/run/interrupted_run.h"
 #include "platform/ansi_text.h"
 #include "platform/errors.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
 
 using platform::AnsiToQString;
-using platform::QStringToAnsi;
 
 // The backup named on the command line: a folder as given, or one beside
 // the base; the latest backup when none is named. Empty when there is none.
 QString ChosenBackup(const QString& base, const QString& named) {
   if (named.isEmpty()) {
-    const std::vector<std::string> backups = BackupsOf(QStringToAnsi(base));
-    return backups.empty() ? QString() : AnsiToQString(backups.back());
+    const std::vector<std::string> backups = BackupsOf(platform::PathFromQString(base));
+    return backups.empty() ? QString() : platform::PathToQString(backups.back());
   }
   if (QFileInfo(named).isDir()) return named;
   const QString beside = QFileInfo(QDir::cleanPath(QDir(base).absolutePath())).absolutePath() + '/' + named;
@@ -83,9 +83,9 @@ int RestoreCommand::Run(const QStringList& arguments) {
     return kExitFailed;
   }
   try {
-    RestoreBase(QStringToAnsi(base), QStringToAnsi(backup));
+    RestoreBase(platform::PathFromQString(base), platform::PathFromQString(backup));
     // The base of a run killed on it is back: the next run need not.
-    ClearRunUnderWay(QStringToAnsi(base));
+    ClearRunUnderWay(platform::PathFromQString(base));
   } catch (const platform::Error& error) {
     PrintError(QStringLiteral("Erreur : %1\n").arg(AnsiToQString(error.what())));
     return kExitFailed;

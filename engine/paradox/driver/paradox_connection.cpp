@@ -7,6 +7,7 @@
 #include "platform/ansi_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace engine::paradox {
 
@@ -28,7 +29,7 @@ std::string BareTableName(const std::string& name) {
 }
 
 [[noreturn]] void ThrowTableNotFound(const std::string& name, const std::string& folder) {
-  throw EngineError("La table " + name + " n'existe pas dans le dossier " + folder + ".",
+  throw EngineError("La table " + name + " n'existe pas dans le dossier " + platform::ShownPath(folder) + ".",
                     EngineErrorCode::TableNotFound);
 }
 
@@ -56,7 +57,7 @@ std::shared_ptr<SharedTable> ParadoxConnection::Table(const std::string& name) {
   const std::string key = platform::UpperAscii(bare);
   const auto found = tables_.find(key);
   if (found != tables_.end()) return found->second;
-  const auto path = platform::FindFileIgnoringCase(folder_, bare + ".db");
+  const auto path = platform::FindFileIgnoringCase(folder_, platform::PathName(bare) + ".db");
   if (!path) ThrowTableNotFound(bare, folder_);
   auto table = std::make_shared<SharedTable>(bare, ParadoxTable::Open(*path, ParadoxTable::Mode::ReadWrite));
   tables_.emplace(key, table);
@@ -85,13 +86,20 @@ int64_t ParadoxConnection::Execute(const std::string& sql, const ParamList& para
 std::vector<std::string> ParadoxConnection::TableNames() {
   std::vector<std::string> entries;
   if (const int error = platform::Env::Current().List(folder_, entries)) {
-    if (!platform::DirectoryExists(folder_)) throw EngineError("Le dossier de la base " + folder_ + " n'existe pas.");
-    throw EngineError("Le dossier de la base " + folder_ + platform::Ansi(" ne peut pas être lu : ") +
-                      platform::IoErrorText(error) + ".");
+    if (!platform::DirectoryExists(folder_))
+      throw EngineError("Le dossier de la base " + platform::ShownPath(folder_) + " n'existe pas.");
+    throw EngineError("Le dossier de la base " + platform::ShownPath(folder_) +
+                      platform::Ansi(" ne peut pas être lu : ") + platform::IoErrorText(error) + ".");
   }
   std::vector<std::string> names;
   for (std::string& name : entries) {
-    if (EndsWithDb(name) && platform::FileExists(platform::AddBackslash(folder_) + name)) names.push_back(std::move(name));
+    // A table is named by a text of the program: a file that Windows-1252
+    // cannot spell is no table of the base.
+    const std::string table = platform::Utf8ToAnsi(name);
+    if (EndsWithDb(name) && platform::PathName(table) == name &&
+        platform::FileExists(platform::AddBackslash(folder_) + name)) {
+      names.push_back(table);
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -99,15 +107,15 @@ std::vector<std::string> ParadoxConnection::TableNames() {
 
 void ParadoxConnection::CreateTable(const TableSchema& schema) {
   const std::string bare = BareTableName(schema.name);
-  if (platform::FindFileIgnoringCase(folder_, bare + ".db")) {
-    throw EngineError("La table " + bare + " existe d\xE9j\xE0 dans le dossier " + folder_ + ".");
+  if (platform::FindFileIgnoringCase(folder_, platform::PathName(bare) + ".db")) {
+    throw EngineError("La table " + bare + " existe d\xE9j\xE0 dans le dossier " + platform::ShownPath(folder_) + ".");
   }
   CreateOptions options;
   options.version = 7;
   options.codePage = codePage_;
   TableSchema named = schema;
   named.name = bare;
-  auto table = ParadoxTable::Create(folder_ + bare + ".DB", named, options);
+  auto table = ParadoxTable::Create(folder_ + platform::PathName(bare) + ".DB", named, options);
   tables_[platform::UpperAscii(bare)] = std::make_shared<SharedTable>(bare, std::move(table));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/paradox/driver/paradox_connection.h"
 #include "platform/ansi_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace engine::paradox {
 
@@ -30,7 +31,7 @@ std::unique_ptr<Connection> ParadoxDriver::Connect(const std::vector<std::string
     throw EngineError("Le dossier de la base Paradox n'est pas indiqu\xE9 (param\xE8tre PATH).");
   }
   if (!platform::DirectoryExists(folder)) {
-    throw EngineError("Le dossier de la base Paradox " + folder + " n'existe pas.");
+    throw EngineError("Le dossier de la base Paradox " + platform::ShownPath(folder) + " n'existe pas.");
   }
   return std::make_unique<ParadoxConnection>(folder, CodePageOfLanguageDriver(ParamValue(params, "LANGDRIVER")));
 }

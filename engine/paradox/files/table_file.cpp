@@ -208,7 +208,7 @@ bool TableFile::HeldByAnotherWriter() const {
 
 bool TableFile::StillAtPath() const {
   struct stat open, named;
-  if (::fstat(file_->Descriptor(), &open) != 0 || ::stat(platform::NativePath(path_).c_str(), &named) != 0) return false;
+  if (::fstat(file_->Descriptor(), &open) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 

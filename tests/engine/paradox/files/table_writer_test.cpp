@@ -347,11 +347,13 @@ TEST(TableWriter, TablesWithSecondaryIndexesAreReadButNotWritten) {
   EXPECT_NO_THROW(reader->RequireWritable());
 }
 
-TEST(TableWriter, PathsAreWindows1252TextAndFileNamesUtf8) {
+TEST(TableWriter, PathsReachTheFileSystemAsTheyAre) {
   TempFolder folder;
-  const std::string utf8Folder = folder.Path() + "/Donn\xC3\xA9" "es";
+  const std::string utf8Folder = folder.Path() +
+                                 "/Donn\xC3\xA9"
+                                 "es-\xC5\x91";  // "Données-ő"
   std::filesystem::create_directory(utf8Folder);
-  const std::string path = folder.Path() + "/Donn\xE9" "es/D\xC9PART.DB";
+  const std::string path = utf8Folder + "/D\xC3\x89PART.DB";
   {
     const auto table = ParadoxTable::Create(path, NotesSchema(), {});
     table->InsertRow(Note(1, 3000));
@@ -360,7 +362,7 @@ TEST(TableWriter, PathsAreWindows1252TextAndFileNamesUtf8) {
   EXPECT_TRUE(std::filesystem::exists(utf8Folder + "/D\xC3\x89PART.DB"));
   EXPECT_TRUE(std::filesystem::exists(utf8Folder + "/D\xC3\x89PART.MB"));
   const auto table = ParadoxTable::Open(path, ParadoxTable::Mode::ReadOnly);
-  EXPECT_EQ(table->FileName(), "D\xC9PART.DB");
+  EXPECT_EQ(table->FileName(), "D\xC3\x89PART.DB");
   const auto rows = AllRows(*table);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(std::vector<Value>(rows[0].begin(), rows[0].begin() + 3), Note(1, 3000));
