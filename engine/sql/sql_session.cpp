@@ -294,19 +294,28 @@ void SqlSession::CloseFullSegment() {
   if (inSegment_ && SegmentFull()) CloseSegment();
 }
 
-bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+template <typename Take>
+bool SqlSession::Queued(const Take& take) {
   RequireOpen();
   if (!queue_) return false;
   // A table's description, then the values of its key: two answers, or a
   // few more when the schema changes meanwhile.
   for (int answers = 0; answers < kMaxQueueAnswers; ++answers) {
     std::optional<WriteQueue::Read> read;
-    const bool taken = queue_->TryTake(sql, binds, changed, read);
+    const bool taken = take(read);
     RunReadyGroups();
     if (!read) return taken;
     if (!Answer(*read)) return false;
   }
   return false;
+}
+
+bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+  return Queued([&](std::optional<WriteQueue::Read>& read) { return queue_->TryTake(sql, binds, changed, read); });
+}
+
+bool SqlSession::TryQueueRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed) {
+  return Queued([&](std::optional<WriteQueue::Read>& read) { return queue_->TryTakeRow(shape, binds, changed, read); });
 }
 
 bool SqlSession::AcceptsAnyText(const std::string& table, const std::string& column) {

@@ -81,6 +81,8 @@ class SqlSession {
   // Queues the write (see write_queue.h) when its outcome is certain and
   // sets `changed` to the rows it changes; false: nothing was done.
   bool TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // The same for a row given as values (WriteQueue::TryTakeRow).
+  bool TryQueueRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed);
   // Whether the queue is certain that the server takes any text without
   // NUL characters in that column of the table (WriteQueue::AcceptsAnyText).
   bool AcceptsAnyText(const std::string& table, const std::string& column);
@@ -117,6 +119,9 @@ class SqlSession {
   // Answers what the queue asked to know of the base (WriteQueue::Read);
   // false when it cannot use the answer.
   bool Answer(const WriteQueue::Read& read);
+  // Asks `take(read)` until the queue needs no more answers; its answer.
+  template <typename Take>
+  bool Queued(const Take& take);
   // Writes the groups the queue has made, in order.
   void RunReadyGroups();
   // Writes a group of the queue's (grouped_writer.h), or refreshes the

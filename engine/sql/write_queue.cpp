@@ -170,6 +170,17 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const Value& v) {
   }
 }
 
+// A shape's key among the statements' texts: no text starts with a
+// control character.
+std::string ShapeKey(const WriteStatement& shape) {
+  std::string key(1, shape.kind == WriteStatement::Kind::Insert ? '\x01' : '\x02');
+  key += shape.table;
+  for (const std::string& column : shape.columns) key += '\0' + column;
+  key += '\x01';
+  for (const std::string& column : shape.conditionColumns) key += '\0' + column;
+  return key;
+}
+
 bool SameName(const std::string& written, const std::string& reported) {
   if (written.size() >= 2 && written.front() == '"') return written.substr(1, written.size() - 2) == reported;
   // [name]: as the server's catalog compares a plain name.
@@ -332,6 +343,15 @@ void WriteQueue::Updated(TableState& state, const std::vector<int>& setColumns) 
   }
 }
 
+WriteQueue::Text& WriteQueue::OfShape(const std::string& key, const WriteStatement& shape) {
+  auto found = parsed_.find(key);
+  if (found != parsed_.end()) return found->second;
+  if (parsed_.size() >= kParsedTexts) parsed_.clear();
+  Text text;
+  text.statement = shape;
+  return parsed_.emplace(key, std::move(text)).first->second;
+}
+
 WriteQueue::Text& WriteQueue::Parsed(const std::string& sql) {
   auto found = parsed_.find(sql);
   if (found != parsed_.end()) return found->second;
@@ -385,14 +405,24 @@ bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& bi
                          std::optional<Read>& read) {
   if (!enabled_) return false;
   needed_.reset();
-  const bool taken = Take(sql, binds, changed);
+  const bool taken = Take(sql, Parsed(sql), binds, changed);
   read = std::move(needed_);
   needed_.reset();
   return taken && !read;
 }
 
-bool WriteQueue::Take(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
-  Text& text = Parsed(sql);
+bool WriteQueue::TryTakeRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed,
+                            std::optional<Read>& read) {
+  if (!enabled_) return false;
+  needed_.reset();
+  const std::string key = ShapeKey(shape);
+  const bool taken = Take(key, OfShape(key, shape), binds, changed);
+  read = std::move(needed_);
+  needed_.reset();
+  return taken && !read;
+}
+
+bool WriteQueue::Take(const std::string& sql, Text& text, const std::vector<QVariant>& binds, int64_t& changed) {
   if (!text.statement || text.statement->returning || !Resolve(text)) return false;
   if (text.statement->kind == WriteStatement::Kind::Insert) {
     if (!TakeInsert(text, binds)) return false;

@@ -65,6 +65,11 @@ class WriteQueue {
   // changes. False: the caller runs it now, or, with `read` set, answers
   // it and asks again.
   bool TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed, std::optional<Read>& read);
+  // The same for a row given as values: a write of `shape` (the table and
+  // columns as a statement names them), `binds` in the order of its
+  // columns. No text is read.
+  bool TryTakeRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed,
+                  std::optional<Read>& read);
   // Whether every write of a text without NUL characters into `column` of
   // the table is certain to be accepted: the table is described (nothing
   // but its key and NOT NULL can refuse a row) and the column takes text
@@ -134,8 +139,10 @@ class WriteQueue {
   // The table's state; null, with the description asked for, when the
   // table is not described yet.
   TableState* StateOf(const std::string& table);
-  bool Take(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // `key`: the statement's text, or its shape's key (ShapeKey).
+  bool Take(const std::string& key, Text& text, const std::vector<QVariant>& binds, int64_t& changed);
   Text& Parsed(const std::string& sql);
+  Text& OfShape(const std::string& key, const WriteStatement& shape);
   // Sets the text's table and columns, once; false when its table is not
   // queueable.
   bool Resolve(Text& text);
