@@ -1,5 +1,9 @@
 #include "exportfiles/export_file.h"
 
+#include <exception>
+#include <stdexcept>
+
+#include "exportfiles/records_ahead.h"
 #include "exportfiles/split_line.h"
 #include "platform/files.h"
 
@@ -7,6 +11,38 @@ namespace exportfiles {
 
 ExportFile::ExportFile(const std::string& path, size_t bufferSize)
     : reader_(platform::ResolveFileName(path), bufferSize) {}
+
+ExportFile::~ExportFile() = default;
+
+void ExportFile::Close() {
+  StopReadingAhead();
+  reader_.Close();
+  open_ = false;
+}
+
+void ExportFile::ReadAhead(size_t headerCount) {
+  if (ahead_ || !open_) return;
+  takenLine_ = recordLine_;
+  takenCount_ = recordsRead_;
+  try {
+    ahead_ = std::make_unique<RecordsAhead>(*this, headerCount);
+  } catch (const std::exception&) {
+    // No thread (or no memory) to spare: the file is read in line.
+  }
+}
+
+void ExportFile::StopReadingAhead() {
+  if (!ahead_) return;
+  ahead_->Stop();
+  ahead_.reset();
+  stoppedAhead_ = true;
+}
+
+void ExportFile::GoOnInLine() {
+  const std::exception_ptr error = ahead_->Finish();
+  ahead_.reset();
+  if (error) std::rethrow_exception(error);
+}
 
 bool ExportFile::ReadLine() {
   if (!reader_.ReadLine(line_)) return false;
@@ -19,9 +55,28 @@ void ExportFile::ReadHeader(std::vector<std::string>& headerFields) {
   SplitLine(line_, headerFields);
 }
 
-bool ExportFile::AtEnd() { return reader_.AtEof(); }
+bool ExportFile::AtEnd() {
+  if (ahead_) {
+    if (ahead_->Peek() != RecordsAhead::Next::NoRecord) return false;
+    GoOnInLine();
+  }
+  return AtEndInLine();
+}
+
+bool ExportFile::AtEndInLine() { return reader_.AtEof(); }
 
 void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount) {
+  if (ahead_) {
+    if (ahead_->Peek() == RecordsAhead::Next::Record) {
+      ahead_->Take(recordValues, takenLine_, takenCount_);
+      return;
+    }
+    GoOnInLine();
+  }
+  ReadInLine(recordValues, headerCount);
+}
+
+void ExportFile::ReadInLine(std::vector<std::string>& recordValues, size_t headerCount) {
   ReadLine();
   recordLine_ = linesRead_;
   ++recordsRead_;
@@ -30,6 +85,7 @@ void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t
 }
 
 size_t ExportFile::SkipExportRecord(size_t headerCount) {
+  if (TakenAhead()) throw std::logic_error("ExportFile::SkipExportRecord on a file read ahead");
   ReadLine();
   recordLine_ = linesRead_;
   ++recordsRead_;
@@ -51,6 +107,7 @@ bool ExportFile::NeedsAnotherLine(size_t headerCount) const {
 }
 
 void ExportFile::ReadSingleLineRecord(std::vector<std::string>& recordValues) {
+  if (TakenAhead()) throw std::logic_error("ExportFile::ReadSingleLineRecord on a file read ahead");
   ReadLine();
   recordLine_ = linesRead_;
   ++recordsRead_;

@@ -35,7 +35,7 @@ struct AntecedentRecord {
 // third column are read, by position, and told apart by their names.
 AntecedentRecord ReadAntecedent(RunContext& run) {
   AntecedentRecord record;
-  for (size_t position : {1u, 2u}) {
+  for (size_t position : kAntecedentPositions) {
     const std::string& value = exportfiles::ValueAt(run.RecordValues, position);
     if (value.empty()) continue;
     const std::string& column = exportfiles::ValueAt(run.HeaderFields, position);

@@ -54,9 +54,9 @@ void FillUserRow(RunContext& run) {
       t.FieldByName(names::kMedecinsId).SetInteger(code);
       t.FieldByName(names::kMedecinsComptableId).SetInteger(code);
       run.IdValues.UpdateIDValues(names::kMedecins, t.FieldByName(names::kMedecinsId).AsInteger(), false);
-    } else if (column == "NOM") {
+    } else if (column == kUserName) {
       t.FieldByName(names::kNom).SetString(exportfiles::ValueAt(run.RecordValues, i));
-    } else if (column == "PRENOM") {
+    } else if (column == kUserFirstName) {
       t.FieldByName(names::kPrenom).SetString(exportfiles::ValueAt(run.RecordValues, i));
     } else if (column == code_columns::kSpeciality) {
       const int32_t speciality = WholeNumber(exportfiles::ValueAt(run.RecordValues, i));
@@ -76,7 +76,7 @@ void ImportUsers(RunContext& run) {
 
   engine::Table& t = run.T;
   ReopenTable(t, names::kMedecins);
-  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers);
+  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers, RecordReading::SingleLines);
 
   // One physical line is one record here: nothing is joined.
   int records = 0;

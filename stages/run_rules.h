@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,18 @@ inline constexpr char kProfession[] = "CODE TYPE PROFESSION";    // GLB PATIENT.
 inline constexpr char kAntecedent[] = "CODE ANTECEDENT";         // ANT ANTECEDENT PATIENT.txt
 inline constexpr char kPrescription[] = "CODE ORDONNANCE";       // ORD PRESCRIPTION.txt
 }  // namespace code_columns
+
+// The names of GLB MEDECIN.txt beside its codes.
+inline constexpr char kUserName[] = "NOM";
+inline constexpr char kUserFirstName[] = "PRENOM";
+// The columns the users stage reads, each at its place in the header
+// whatever the record holds: a record too short for one stops the run.
+inline constexpr const char* kUserColumns[] = {code_columns::kUser, kUserName, kUserFirstName,
+                                               code_columns::kSpeciality};
+
+// The places of the antecedents stage's values (from 0): it reads the
+// record's second and third values only, told apart by their column's name.
+inline constexpr size_t kAntecedentPositions[] = {1, 2};
 
 // A column of `file` that its stage reads as a whole number (WholeNumber)
 // in every record that holds it: a value that is none stops the run. Its

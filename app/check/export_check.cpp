@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -233,7 +234,10 @@ class ExportCheck {
       for (size_t i = 0; i < record.header.size(); ++i) {
         const std::string &column = record.header[i];
         const bool code = stages::FindWholeNumberColumn(file, column) != nullptr;
-        if (!code && column != "NOM" && column != "PRENOM") continue;
+        if (std::find(std::begin(stages::kUserColumns), std::end(stages::kUserColumns), column) ==
+            std::end(stages::kUserColumns)) {
+          continue;
+        }
         if (RequirePosition(file, record, i, column) && code) {
           RequireWholeNumber(file, record, column, record.values[i]);
           if (IsUniqueCode(file, column)) RequireUniqueCode(file, record, column, record.values[i]);
@@ -288,7 +292,7 @@ class ExportCheck {
   void CheckAntecedents() {
     const char *file = files::kPatientAntecedents;
     EachRecord(file, RecordReading::Joined, [&](const ExportRecord &record) {
-      for (size_t position : {size_t{1}, size_t{2}}) {
+      for (size_t position : stages::kAntecedentPositions) {
         const std::string column = position < record.header.size() ? record.header[position] : "";
         if (!RequirePosition(file, record, position, column)) return;
         const std::string &value = record.values[position];

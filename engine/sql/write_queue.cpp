@@ -13,16 +13,16 @@
 namespace engine::sql {
 namespace {
 
-// Rows per statement, and values per statement (servers cap the
-// parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
-// A statement prepared through QtSql has each '?' named, and the server
-// may look each name up among those before it (SQLite did, before it
-// prepared the queue's statements itself: see GroupedWriter): the cost of
-// preparing can grow with the square of the values, so that statements of
-// a thousand values cost less to prepare than the few more statements they
-// make cost to run.
+// Rows per statement; the values per statement are the table's
+// (QueueableTable::valuesPerStatement: servers cap the parameters of one
+// statement, SQLite at 32766, PostgreSQL at 65535, SQL Server at 2,100 a
+// request). A statement prepared through QtSql has each '?' named, and the
+// server may look each name up among those before it (SQLite did, before
+// it prepared the queue's statements itself: see GroupedWriter): the cost
+// of preparing can grow with the square of the values, so that statements
+// of a thousand values cost less to prepare than the few more statements
+// they make cost to run.
 constexpr size_t kRowsPerStatement = 500;
-constexpr size_t kValuesPerStatement = 1000;
 // Statement texts whose shape is kept.
 constexpr size_t kParsedTexts = 256;
 
@@ -516,7 +516,8 @@ void WriteQueue::Keep(Pending& pending, std::vector<QVariant> binds) {
   const size_t width = binds.size();
   pending.rows.push_back(std::move(binds));
   ++pendingRows_;
-  if (pending.rows.size() * width >= kValuesPerStatement || pending.rows.size() >= kRowsPerStatement) {
+  const size_t values = stateByName_.at(pending.statement.table)->table->valuesPerStatement;
+  if (pending.rows.size() * width >= values || pending.rows.size() >= kRowsPerStatement) {
     SendTable(pending.statement.table, pending.statement.kind == WriteStatement::Kind::Update);
   }
 }
@@ -625,7 +626,7 @@ void WriteQueue::SendOne(Pending& pending) {
   TableState& state = *stateByName_.at(pending.statement.table);
   if (pending.statement.kind == WriteStatement::Kind::Update) RefreshStatistics(pending.statement.table, state, pending);
   const size_t width = pending.columnOf.size();
-  const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
+  const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, state.table->valuesPerStatement / width));
   size_t count = 0;
   for (size_t first = 0; first < pending.rows.size(); first += count) {
     // A short remainder goes in statements of 2^n rows: a few texts,

@@ -358,8 +358,9 @@ std::map<QString, QByteArray> FolderBytes(const std::string& folder) {
 
 // "ő" has no Windows-1252 byte. Folders so named are those folders: the
 // import reads the export and the letters of "export-ő" and "courriers-ő"
-// and fills the base "cab-ő" (whose SQLite file is inside it), while the
-// base "cab-?" keeps what an earlier import left, byte for byte.
+// and fills the base "cab-ő" (whose SQLite file is inside it), its backup
+// puts it back (Paradox), while the base "cab-?" keeps what an earlier
+// import left, byte for byte.
 TEST_P(EndToEnd, FoldersNamedOutsideWindows1252AreThoseFolders) {
   base_ = std::make_unique<TestBase>(*session_, GetParam(), platform::PathFromQString(dir_.filePath("cab-?")));
   base_->CreateStandardTables();
@@ -386,6 +387,15 @@ TEST_P(EndToEnd, FoldersNamedOutsideWindows1252AreThoseFolders) {
   EXPECT_EQ(static_cast<int64_t>(Rows("LETTERS").size()), manifest_.expected.at("Letters"));
   EXPECT_TRUE(platform::FileExists(base_->Folder() + "Letters/LET1.HED"));
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("PATIENTS");
+
+  // A Paradox base's backup beside it is "cab-ő.backup-...", and puts it back.
+  if (GetParam() == Flavour::Paradox) {
+    const testing_support::ProgramOutcome restored = testing_support::RunProgram(
+        {"restore", platform::PathToQString(base_->Folder())}, testing_support::ProgramEnvironment(dir_.path()));
+    EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_FALSE(platform::FileExists(base_->Folder() + "Letters/LET1.HED"));
+    EXPECT_EQ(base_->RowCount("PATIENTS"), 0);
+  }
   EXPECT_TRUE(FolderBytes(question) == questionBytes) << "cab-? changed";
   EXPECT_EQ(questionBase->TakeSnapshot(), questionRows);
 }

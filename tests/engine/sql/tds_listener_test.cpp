@@ -3,9 +3,7 @@
 // would: the login ends with an
 // error, and the password never leaves the program, neither as written, nor
 // as UTF-16, nor in the scrambled form of an unencrypted login packet.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/sql/sql_driver.h"
+#include "tests/support/loopback_socket.h"
 
 namespace engine::sql {
 namespace {
@@ -46,15 +45,7 @@ const unsigned char kCannotEncryptAnswer[] = {
 class RecordingListener {
  public:
   explicit RecordingListener(Behaviour behaviour) : behaviour_(behaviour) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = testing_support::ListenOnLoopback(&port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~RecordingListener() {
