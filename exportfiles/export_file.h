@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,16 +20,12 @@
 
 namespace exportfiles {
 
-class RecordsAhead;
-
 class ExportFile {
  public:
   // Opens the file; a file of the same name in another letter case is taken
   // when no file has exactly that name (exports come from Windows). Raises
   // platform::FileError when it cannot be opened (see TextFileReader).
-  explicit ExportFile(const std::string& path,
-                      size_t bufferSize = platform::TextFileReader::kDefaultBufferSize);
-  ~ExportFile();
+  explicit ExportFile(const std::string& path, size_t bufferSize = platform::TextFileReader::kDefaultBufferSize);
 
   const std::string& Path() const { return reader_.Path(); }
 
@@ -59,41 +54,21 @@ class ExportFile {
   // here too.
   void ReadSingleLineRecord(std::vector<std::string>& recordValues);
 
-  // From here on the records are read and split on a thread of their own,
-  // a few blocks ahead of the calls that take them (records_ahead.h), each
-  // joined to `headerCount` values: AtEnd() and ReadExportRecord() with
-  // that count give what they give in line, the line and the number of
-  // each record and every error included, raised by the call that meets
-  // it in line. Skipping and single-line reading are not for such a file.
-  // Without a thread to spare the file is read in line.
-  void ReadAhead(size_t headerCount);
-  // Stops the reading ahead where it stands (the run ends part-way): what
-  // the records taken told stays, nothing more is read.
-  void StopReadingAhead();
-
   // The line the last record read began on, the header being line 1; 0
   // before the first record.
-  int64_t RecordLine() const { return TakenAhead() ? takenLine_ : recordLine_; }
+  int64_t RecordLine() const { return recordLine_; }
   // The records read (or skipped) so far: the last one's number, from 1.
-  int64_t RecordsRead() const { return TakenAhead() ? takenCount_ : recordsRead_; }
+  int64_t RecordsRead() const { return recordsRead_; }
   // Whether the file is still open: a stage closes its file when it has read
   // it to the end.
   bool IsOpen() const { return open_; }
 
-  void Close();
+  void Close() {
+    reader_.Close();
+    open_ = false;
+  }
 
  private:
-  friend class RecordsAhead;
-
-  // The reading itself, in line: on the thread that reads ahead, if any.
-  bool AtEndInLine();
-  void ReadInLine(std::vector<std::string>& recordValues, size_t headerCount);
-  // Once the thread that reads ahead has come to its end where the calls
-  // came too: the reading goes on in line, after the error it met, if any.
-  void GoOnInLine();
-  // Whether the records come, or came, from a thread reading ahead.
-  bool TakenAhead() const { return ahead_ != nullptr || stoppedAhead_; }
-
   bool NeedsAnotherLine(size_t headerCount) const;
   // The lines that follow the record's first, joined to it as needed.
   void JoinRecord(size_t headerCount);
@@ -106,13 +81,6 @@ class ExportFile {
   int64_t recordsRead_ = 0;
   bool open_ = true;
   RecordSplitter joiner_{RecordSplitter::TrailingSeparator::CountsAsEmptyValue};
-  // Of the records taken from the thread reading ahead.
-  int64_t takenLine_ = 0;
-  int64_t takenCount_ = 0;
-  bool stoppedAhead_ = false;
-  size_t aheadHeaderCount_ = 0;
-  // Last: stopped before the reading it reads.
-  std::unique_ptr<RecordsAhead> ahead_;
 };
 
 }  // namespace exportfiles

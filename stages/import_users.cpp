@@ -76,7 +76,7 @@ void ImportUsers(RunContext& run) {
 
   engine::Table& t = run.T;
   ReopenTable(t, names::kMedecins);
-  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers, RecordReading::SingleLines);
+  exportfiles::ExportFile& file = OpenStageFile(run, export_files::kUsers);
 
   // One physical line is one record here: nothing is joined.
   int records = 0;

@@ -5,23 +5,18 @@
 #include "engine/table.h"
 #include "exportfiles/reference_lookup.h"
 #include "platform/ansi_text.h"
-#include "platform/env.h"
 #include "platform/files.h"
 #include "stages/run_context.h"
 
 namespace stages {
 
-exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName, RecordReading reading) {
+exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName) {
   // A reference file changed since the last stage is read again from this
   // one on; within a stage the lookups trust what they indexed.
   exportfiles::CheckReferenceFilesAgain();
   exportfiles::ExportFile& file = run.ExportFile.emplace(
       platform::AddBackslash(run.ExportFolder()) + std::string(fileName));
   file.ReadHeader(run.HeaderFields);
-  // Not on a disk of the tests: it counts the calls in the order they come.
-  if (reading == RecordReading::Joined && &platform::Env::Current() == &platform::Env::Disk()) {
-    file.ReadAhead(run.HeaderFields.size());
-  }
   return file;
 }
 

@@ -36,20 +36,10 @@ namespace stages {
 
 class RunContext;
 
-// How a stage reads the records of its file.
-enum class RecordReading {
-  // ReadStageRecord, or AtEnd and ReadExportRecord with the header's count:
-  // read and split ahead on a thread of their own (ExportFile::ReadAhead).
-  Joined,
-  // ReadSingleLineRecord, in line.
-  SingleLines,
-};
-
 // Opens export folder + `fileName` on the run's one export file handle and
 // reads its header into run.HeaderFields. Raises platform::FileError when
 // the file cannot be opened.
-exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName,
-                                       RecordReading reading = RecordReading::Joined);
+exportfiles::ExportFile& OpenStageFile(RunContext& run, std::string_view fileName);
 
 // Reads the next record into run.RecordValues, joining lines until it has
 // a value per column. False when no record is left: the end of the file, or

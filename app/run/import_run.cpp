@@ -484,12 +484,8 @@ bool ImportRun::PlansLetters() const {
 }
 
 std::string ImportRun::Undo() {
-  // No thread of the run goes on, and every document copied ahead is taken
-  // or gone, before the base is put back.
-  if (context_) {
-    if (context_->ExportFile) context_->ExportFile->StopReadingAhead();
-    context_->LetterCopies.reset();
-  }
+  // Every document copied ahead is taken or gone before the base is put back.
+  if (context_) context_->LetterCopies.reset();
   if (!UndoWrites()) return UndoIfBackedUp();
   // The server took the rows back; the documents come back from the backup.
   const std::string documents = UndoIfBackedUp();
