@@ -9,7 +9,7 @@
 #include <QDate>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "stages/id_indexed.h"
 
@@ -26,20 +26,21 @@ class ConsultationRows {
   void Clear();
 
  private:
-  struct Key {
-    int64_t patientsId;
-    qint64 julianDay;
-    bool operator==(const Key& other) const {
-      return patientsId == other.patientsId && julianDay == other.julianDay;
-    }
+  // One open-addressed table of (patient, day) -> identifier: a lookup per
+  // record costs one probe of memory, not a bucket and a node.
+  struct Slot {
+    int64_t patientsId = 0;
+    qint64 julianDay = 0;
+    int64_t motconsuId = 0;
+    bool used = false;
   };
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      return std::hash<int64_t>()(key.patientsId * 1000003 + key.julianDay);
-    }
-  };
+  static size_t HashOf(int64_t patientsId, qint64 julianDay);
+  // The slot of that patient and day, or the empty one where it would go.
+  size_t SlotFor(int64_t patientsId, qint64 julianDay) const;
+  void Grow();
 
-  std::unordered_map<Key, int64_t, KeyHash> idByPatientAndDate_;
+  std::vector<Slot> slots_;  // a power of two of them, or none
+  size_t used_ = 0;
   IdIndexed<QDate> dateById_;
 };
 

@@ -407,6 +407,9 @@ class MsSqlDialect : public SqlDialect {
       facts.columns.push_back(std::move(column));
     }
     if (!SetQueueableKey(facts, std::move(key))) return std::nullopt;
+    // A request takes at most 2,100 parameters, sp_prepexec's own three
+    // among them; a VALUES list at most 1,000 rows (the queue sends 500).
+    facts.valuesPerStatement = 2000;
     return facts;
   }
 

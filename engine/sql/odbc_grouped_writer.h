@@ -4,9 +4,10 @@
 // each parameter once, to buffers of the statement's own. A statement of
 // 500 rows of values is one request instead of 500.
 //
-// The queue keeps its statements within what every server takes: at most
-// 1,000 values a statement (psqlODBC breaks past about 7,500 parameters,
-// SQL Server takes 2,100 a request and 1,000 rows a VALUES list).
+// The queue keeps its statements within what each server takes: at most
+// 1,000 values a statement for psqlODBC (which breaks past about 7,500
+// parameters), 2,000 for SQL Server (2,100 a request), 500 rows (SQL
+// Server takes 1,000 rows a VALUES list).
 #pragma once
 
 #include <QSqlDatabase>

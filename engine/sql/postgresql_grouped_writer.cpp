@@ -51,6 +51,36 @@ std::string NumberedPlaceholders(const std::string& sql) {
   return out;
 }
 
+// Appends `text` to a row of COPY's text format: a backslash, a tab, a
+// line feed and a carriage return escaped, every other byte as it is.
+void AppendCopyText(const QByteArray& text, std::string& row) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\': row += "\\\\"; break;
+      case '\t': row += "\\t"; break;
+      case '\n': row += "\\n"; break;
+      case '\r': row += "\\r"; break;
+      default: row += c;
+    }
+  }
+}
+
+// Whether `literal`, as QPSQL writes a number or a truth value, is also
+// how COPY's text format reads that value.
+bool IsPlainLiteral(const QString& literal) {
+  if (literal.compare(u"true", Qt::CaseInsensitive) == 0 || literal.compare(u"false", Qt::CaseInsensitive) == 0) {
+    return true;
+  }
+  if (literal.isEmpty()) return false;
+  for (const QChar c : literal) {
+    if (!c.isDigit() && c != u'-' && c != u'+' && c != u'.' && c != u'e' && c != u'E') return false;
+  }
+  return true;
+}
+
+// Inserts go in a COPY (text format), which the server reads without
+// parsing or planning a statement; updates and the queue's own statements
+// in an EXECUTE (see the header).
 class PostgreSqlGroupedWriter : public GroupedWriter {
  public:
   PostgreSqlGroupedWriter(PGconn* connection, const QSqlDriver* driver) : connection_(connection), driver_(driver) {}
@@ -75,9 +105,80 @@ class PostgreSqlGroupedWriter : public GroupedWriter {
     return Succeeded(PQexec(connection_, execute.c_str()));
   }
 
+  bool Write(const RowGroup& group) override {
+    if (group.kind != RowGroup::Kind::Insert || !CopyRows(group)) return Run(group.sql, group.values);
+    return Copied(group);
+  }
+
   bool RefusalAbortsTransaction() const override { return true; }
 
  private:
+  // The group's rows in COPY's text format into `rows_`; false when a value
+  // is one COPY cannot carry as the EXECUTE's literal would.
+  bool CopyRows(const RowGroup& group) {
+    rows_.clear();
+    const size_t width = group.columns.size();
+    if (width == 0 || group.values.size() != group.rows * width) return false;
+    for (size_t i = 0; i < group.values.size(); ++i) {
+      if (!AppendCopyValue(group.values[i])) return false;
+      rows_ += (i + 1) % width == 0 ? '\n' : '\t';
+    }
+    return true;
+  }
+
+  // Appends the value as COPY's text format gives the server the value
+  // that QPSQL's literal for it gives: "\N" for what QtSql takes for NULL,
+  // a text as its characters (empty stays empty), a number or a truth value
+  // as the literal's own text. False for a text with a NUL (the literal
+  // would end there) and for any other type.
+  bool AppendCopyValue(const QVariant& value) {
+    if (IsNullForQtSql(value)) {
+      rows_ += "\\N";
+      return true;
+    }
+    switch (value.typeId()) {
+      case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (text.contains(QChar(u'\0'))) return false;
+        AppendCopyText(text.toUtf8(), rows_);
+        return true;
+      }
+      case QMetaType::Int:
+      case QMetaType::LongLong: rows_ += std::to_string(value.toLongLong()); return true;
+      case QMetaType::Double:
+      case QMetaType::Bool: {
+        field_.setMetaType(value.metaType());
+        field_.setValue(value);
+        const QString literal = driver_->formatValue(field_);
+        if (!IsPlainLiteral(literal)) return false;
+        rows_ += literal.toStdString();
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // Sends `rows_` in a COPY into the group's table and columns; true when
+  // the server took every row.
+  bool Copied(const RowGroup& group) {
+    std::string columns;
+    for (const std::string& column : group.columns) columns += (columns.empty() ? "" : ", ") + column;
+    const QByteArray copy = platform::AnsiToQString("COPY " + group.table + " (" + columns + ") FROM STDIN").toUtf8();
+    PGresult* started = PQexec(connection_, copy.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying) return false;
+    const bool sent = PQputCopyData(connection_, rows_.data(), static_cast<int>(rows_.size())) == 1;
+    // Ended either way, so that the connection leaves the COPY.
+    const bool ended = PQputCopyEnd(connection_, sent ? nullptr : "interrompu") == 1;
+    bool accepted = sent && ended;
+    while (PGresult* result = PQgetResult(connection_)) {
+      if (PQresultStatus(result) != PGRES_COMMAND_OK) accepted = false;
+      PQclear(result);
+    }
+    return accepted;
+  }
+
   static bool Succeeded(PGresult* result) {
     const ExecStatusType status = PQresultStatus(result);
     PQclear(result);
@@ -98,6 +199,8 @@ class PostgreSqlGroupedWriter : public GroupedWriter {
   PGconn* connection_;
   const QSqlDriver* driver_;
   std::unordered_map<std::string, std::string> names_;
+  std::string rows_;  // kept from one COPY to the next
+  QSqlField field_;
 };
 
 }  // namespace

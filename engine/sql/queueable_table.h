@@ -5,6 +5,7 @@
 // NULL, no default, no trigger, no rule, columns of plain types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct QueueableTable {
   // False for a server that stores any value in any column (SQLite): then
   // only NOT NULL and the key can refuse a row.
   bool checksValues = true;
+  // The most values one statement of the queue carries for the table.
+  size_t valuesPerStatement = 1000;
 };
 
 }  // namespace engine::sql

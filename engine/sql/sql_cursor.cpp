@@ -78,28 +78,35 @@ std::vector<Value> SqlCursor::RunWrite(const std::string& sql, const std::vector
 
 void SqlCursor::Insert(const std::vector<Value>& row) {
   RequireWritable();
-  std::string columns;
-  std::string placeholders;
+  WriteStatement shape;
+  shape.table = Q(table_->name);
   std::vector<QVariant> binds;
   for (size_t i = 0; i < fields_.size() && i < row.size(); ++i) {
     if (row[i].IsNull()) continue;
-    if (!columns.empty()) {
-      columns += ", ";
-      placeholders += ", ";
-    }
-    columns += Q(fields_[i].name);
-    placeholders += "?";
+    shape.columns.push_back(Q(fields_[i].name));
     binds.push_back(session_->dialect().Bind(row[i], fields_[i].type));
   }
-  const std::string sql = columns.empty()
-                              ? "INSERT INTO " + Q(table_->name) + " DEFAULT VALUES"
-                              : "INSERT INTO " + Q(table_->name) + " (" + columns + ") VALUES (" +
-                                    placeholders + ")";
   // A row the queue takes is stored as written: its table has no default.
   int64_t queued = 0;
+  if (!shape.columns.empty() && session_->TryQueueRow(shape, binds, queued)) {
+    AppendRow(row);
+    return;
+  }
+  std::string sql = "INSERT INTO " + shape.table + " DEFAULT VALUES";
+  if (!shape.columns.empty()) {
+    std::string columns;
+    std::string placeholders;
+    for (const std::string& column : shape.columns) {
+      columns += (columns.empty() ? "" : ", ") + column;
+      placeholders += placeholders.empty() ? "?" : ", ?";
+    }
+    sql = "INSERT INTO " + shape.table + " (" + columns + ") VALUES (" + placeholders + ")";
+  }
   bool changed = false;
-  std::vector<Value> stored =
-      session_->TryQueue(sql, binds, queued) ? row : RunWrite(sql, binds, row, changed);
+  AppendRow(RunWrite(sql, binds, row, changed));
+}
+
+void SqlCursor::AppendRow(std::vector<Value> stored) {
   stored.resize(fields_.size());
   rows_.push_back(std::move(stored));
   position_ = rows_.size() - 1;

@@ -49,6 +49,8 @@ class SqlCursor : public Cursor {
   std::vector<Value> RunWrite(const std::string& sql, const std::vector<QVariant>& binds,
                               const std::vector<Value>& written, bool& changed);
   std::string Q(const std::string& name) const { return session_->dialect().Quote(name); }
+  // Keeps the row as written, last, and goes to it.
+  void AppendRow(std::vector<Value> stored);
 
   std::shared_ptr<SqlSession> session_;
   std::vector<FieldDef> fields_;

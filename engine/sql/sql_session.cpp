@@ -28,6 +28,9 @@ constexpr size_t kMaxParsedTexts = 256;
 // patients): each is kept, prepared once on the server.
 constexpr size_t kMaxOdbcStatements = 1024;
 
+// The questions of the queue answered for one write at most.
+constexpr int kMaxQueueAnswers = 4;
+
 // The size and age at which a segment of writes is closed.
 constexpr size_t kWritesPerSegment = 2000;
 constexpr qint64 kSegmentMillis = 1000;
@@ -146,7 +149,7 @@ SqlSession::SqlSession(std::unique_ptr<SqlDialect> dialect, const std::vector<st
                       timedOut ? EngineErrorCode::Timeout : EngineErrorCode::General);
   }
   for (const std::string& statement : dialect_->SessionSetup()) Execute(statement, {});
-  queue_ = std::make_unique<WriteQueue>(*this);
+  queue_ = std::make_unique<WriteQueue>(*dialect_);
 }
 
 SqlSession::~SqlSession() { Close(); }
@@ -203,7 +206,10 @@ void SqlSession::RequireOpen() const {
 }
 
 void SqlSession::ForgetStatements() {
-  if (queue_) queue_->ForgetTables();
+  if (queue_) {
+    queue_->ForgetTables();
+    RunReadyGroups();
+  }
   Settle();
   background_.reset();
   groupedWriter_.reset();
@@ -288,14 +294,52 @@ void SqlSession::CloseFullSegment() {
   if (inSegment_ && SegmentFull()) CloseSegment();
 }
 
-bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+template <typename Take>
+bool SqlSession::Queued(const Take& take) {
   RequireOpen();
-  return queue_ && queue_->TryTake(sql, binds, changed);
+  if (!queue_) return false;
+  // A table's description, then the values of its key: two answers, or a
+  // few more when the schema changes meanwhile.
+  for (int answers = 0; answers < kMaxQueueAnswers; ++answers) {
+    std::optional<WriteQueue::Read> read;
+    const bool taken = take(read);
+    RunReadyGroups();
+    if (!read) return taken;
+    if (!Answer(*read)) return false;
+  }
+  return false;
+}
+
+bool SqlSession::TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+  return Queued([&](std::optional<WriteQueue::Read>& read) { return queue_->TryTake(sql, binds, changed, read); });
+}
+
+bool SqlSession::TryQueueRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed) {
+  return Queued([&](std::optional<WriteQueue::Read>& read) { return queue_->TryTakeRow(shape, binds, changed, read); });
 }
 
 bool SqlSession::AcceptsAnyText(const std::string& table, const std::string& column) {
   RequireOpen();
-  return queue_ && queue_->AcceptsAnyText(table, column);
+  if (!queue_) return false;
+  for (int answers = 0; answers < kMaxQueueAnswers; ++answers) {
+    std::optional<WriteQueue::Read> read;
+    const bool accepts = queue_->AcceptsAnyText(table, column, read);
+    if (!read) return accepts;
+    Answer(*read);
+  }
+  return false;
+}
+
+bool SqlSession::Answer(const WriteQueue::Read& read) {
+  if (read.kind == WriteQueue::Read::Kind::Facts) {
+    queue_->Describe(read.table, dialect_->QueueableFacts(*this, read.table));
+    return true;
+  }
+  return queue_->Count(read, Select(read.select, {}).rows);
+}
+
+void SqlSession::RunReadyGroups() {
+  for (RowGroup& group : queue_->TakeReady()) RunGroup(std::move(group));
 }
 
 void SqlSession::RunGroup(RowGroup group) {
@@ -407,6 +451,7 @@ void SqlSession::BeforeStatement(bool write) {
     sendingForAStatement_ = true;
     try {
       queue_->Send();
+      RunReadyGroups();
     } catch (...) {
       sendingForAStatement_ = false;
       throw;
@@ -579,7 +624,10 @@ void SqlSession::WriteDone(const std::string& sql, std::vector<QVariant> binds) 
 }
 
 void SqlSession::Flush() {
-  if (queue_) queue_->Send();
+  if (queue_) {
+    queue_->Send();
+    RunReadyGroups();
+  }
   CloseSegment();
 }
 

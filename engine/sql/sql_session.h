@@ -81,10 +81,8 @@ class SqlSession {
   // Queues the write (see write_queue.h) when its outcome is certain and
   // sets `changed` to the rows it changes; false: nothing was done.
   bool TryQueue(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
-  // Writes a group of the queue's (grouped_writer.h), or refreshes the
-  // statistics of one of its tables. The server's refusal of it ends the
-  // run (platform::Error): the queue took only writes it was sure of.
-  void RunGroup(RowGroup group);
+  // The same for a row given as values (WriteQueue::TryTakeRow).
+  bool TryQueueRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed);
   // Whether the queue is certain that the server takes any text without
   // NUL characters in that column of the table (WriteQueue::AcceptsAnyText).
   bool AcceptsAnyText(const std::string& table, const std::string& column);
@@ -118,6 +116,18 @@ class SqlSession {
 
  private:
   QSqlQuery& Prepared(const std::string& sql);
+  // Answers what the queue asked to know of the base (WriteQueue::Read);
+  // false when it cannot use the answer.
+  bool Answer(const WriteQueue::Read& read);
+  // Asks `take(read)` until the queue needs no more answers; its answer.
+  template <typename Take>
+  bool Queued(const Take& take);
+  // Writes the groups the queue has made, in order.
+  void RunReadyGroups();
+  // Writes a group of the queue's (grouped_writer.h), or refreshes the
+  // statistics of one of its tables. The server's refusal of it ends the
+  // run (platform::Error): the queue took only writes it was sure of.
+  void RunGroup(RowGroup group);
   // Drops the prepared statements when the schema changed since they were
   // prepared (for servers that need it).
   void CheckSchemaVersion();

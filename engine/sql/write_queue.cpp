@@ -8,22 +8,21 @@
 #include <cstdlib>
 
 #include "engine/sql/sql_dialect.h"
-#include "engine/sql/sql_session.h"
 #include "platform/ansi_text.h"
 
 namespace engine::sql {
 namespace {
 
-// Rows per statement, and values per statement (servers cap the
-// parameters of one statement: SQLite at 32766, PostgreSQL at 65535).
-// A statement prepared through QtSql has each '?' named, and the server
-// may look each name up among those before it (SQLite did, before it
-// prepared the queue's statements itself: see GroupedWriter): the cost of
-// preparing can grow with the square of the values, so that statements of
-// a thousand values cost less to prepare than the few more statements they
-// make cost to run.
+// Rows per statement; the values per statement are the table's
+// (QueueableTable::valuesPerStatement: servers cap the parameters of one
+// statement, SQLite at 32766, PostgreSQL at 65535, SQL Server at 2,100 a
+// request). A statement prepared through QtSql has each '?' named, and the
+// server may look each name up among those before it (SQLite did, before
+// it prepared the queue's statements itself: see GroupedWriter): the cost
+// of preparing can grow with the square of the values, so that statements
+// of a thousand values cost less to prepare than the few more statements
+// they make cost to run.
 constexpr size_t kRowsPerStatement = 500;
-constexpr size_t kValuesPerStatement = 1000;
 // Statement texts whose shape is kept.
 constexpr size_t kParsedTexts = 256;
 
@@ -171,6 +170,17 @@ std::optional<std::string> KeyPart(const QueueableColumn& c, const Value& v) {
   }
 }
 
+// A shape's key among the statements' texts: no text starts with a
+// control character.
+std::string ShapeKey(const WriteStatement& shape) {
+  std::string key(1, shape.kind == WriteStatement::Kind::Insert ? '\x01' : '\x02');
+  key += shape.table;
+  for (const std::string& column : shape.columns) key += '\0' + column;
+  key += '\x01';
+  for (const std::string& column : shape.conditionColumns) key += '\0' + column;
+  return key;
+}
+
 bool SameName(const std::string& written, const std::string& reported) {
   if (written.size() >= 2 && written.front() == '"') return written.substr(1, written.size() - 2) == reported;
   // [name]: as the server's catalog compares a plain name.
@@ -182,27 +192,33 @@ bool SameName(const std::string& written, const std::string& reported) {
 
 }  // namespace
 
-WriteQueue::WriteQueue(SqlSession& session)
-    : session_(session), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
+WriteQueue::WriteQueue(const SqlDialect& dialect)
+    : dialect_(dialect), enabled_(std::getenv("QNIMPORT_ROW_AT_A_TIME") == nullptr) {}
 
 WriteQueue::TableState* WriteQueue::StateOf(const std::string& table) {
   auto named = stateByName_.find(table);
   if (named != stateByName_.end()) return named->second;
+  needed_ = Read{Read::Kind::Facts, table, {}, ""};
+  return nullptr;
+}
+
+void WriteQueue::Describe(const std::string& table, std::optional<QueueableTable> facts) {
   TableState state;
-  state.table = session_.dialect().QueueableFacts(session_, table);
+  state.table = std::move(facts);
   // Two names of one table share what the queue knows of its rows.
   const std::string identity =
       state.table && !state.table->object.empty() ? "object " + state.table->object : "name " + table;
-  if (auto found = tables_.find(identity); found != tables_.end()) return stateByName_[table] = &found->second;
+  if (auto found = tables_.find(identity); found != tables_.end()) {
+    stateByName_[table] = &found->second;
+    return;
+  }
   if (state.table) {
     std::vector<int> key = state.table->key;
     std::sort(key.begin(), key.end());
     state.counts.push_back(ColumnCounts{std::move(key), false, {}});
-    for (const QueueableColumn& c : state.table->columns) {
-      state.nullRow.push_back(session_.dialect().Bind(Value(), c.type));
-    }
+    for (const QueueableColumn& c : state.table->columns) state.nullRow.push_back(dialect_.Bind(Value(), c.type));
   }
-  return stateByName_[table] = &tables_.emplace(identity, std::move(state)).first->second;
+  stateByName_[table] = &tables_.emplace(identity, std::move(state)).first->second;
 }
 
 WriteQueue::ColumnCounts& WriteQueue::CountsFor(TableState& state, std::vector<int> columns) {
@@ -219,13 +235,22 @@ bool WriteQueue::Known(const std::string& table, TableState& state, ColumnCounts
   const QueueableTable& facts = *state.table;
   std::string select;
   for (int c : counts.columns) {
-    const std::string name = session_.dialect().Quote(facts.columns[c].name);
+    const std::string name = dialect_.Quote(facts.columns[c].name);
     // SQLite compares a date as the text it holds: read it as such.
     select += (select.empty() ? "" : ", ") + (facts.checksValues ? name : "CAST(" + name + " AS TEXT)");
   }
-  const RowSet rows = session_.Select("SELECT " + select + " FROM " + table, {});
+  needed_ = Read{Read::Kind::Rows, table, counts.columns, "SELECT " + select + " FROM " + table};
+  return false;
+}
+
+bool WriteQueue::Count(const Read& read, const std::vector<std::vector<Value>>& rows) {
+  const auto found = stateByName_.find(read.table);
+  // The tables were forgotten meanwhile: the next write asks again.
+  if (found == stateByName_.end() || !found->second->table) return true;
+  const QueueableTable& facts = *found->second->table;
+  ColumnCounts& counts = CountsFor(*found->second, read.columns);
   counts.rows.clear();
-  for (const auto& row : rows.rows) {
+  for (const auto& row : rows) {
     std::string tuple;
     bool null = false;
     for (size_t i = 0; i < counts.columns.size(); ++i) {
@@ -318,6 +343,15 @@ void WriteQueue::Updated(TableState& state, const std::vector<int>& setColumns) 
   }
 }
 
+WriteQueue::Text& WriteQueue::OfShape(const std::string& key, const WriteStatement& shape) {
+  auto found = parsed_.find(key);
+  if (found != parsed_.end()) return found->second;
+  if (parsed_.size() >= kParsedTexts) parsed_.clear();
+  Text text;
+  text.statement = shape;
+  return parsed_.emplace(key, std::move(text)).first->second;
+}
+
 WriteQueue::Text& WriteQueue::Parsed(const std::string& sql) {
   auto found = parsed_.find(sql);
   if (found != parsed_.end()) return found->second;
@@ -332,10 +366,8 @@ WriteQueue::Text& WriteQueue::Parsed(const std::string& sql) {
 
 bool WriteQueue::Resolve(Text& text) {
   if (text.resolved) return text.state->table.has_value();
-  // Describing the table reads the server, which may find the schema
-  // changed and forget the tables (not the texts): the text is resolved
-  // only after.
   TableState* state = StateOf(text.statement->table);
+  if (state == nullptr) return false;
   text.columns.reset();
   text.conditionColumns.reset();
   text.leavesOutRequired = false;
@@ -357,19 +389,40 @@ bool WriteQueue::Resolve(Text& text) {
   return state->table.has_value();
 }
 
-bool WriteQueue::AcceptsAnyText(const std::string& table, const std::string& column) {
+bool WriteQueue::AcceptsAnyText(const std::string& table, const std::string& column, std::optional<Read>& read) {
   if (!enabled_) return false;
+  needed_.reset();
   const TableState* state = StateOf(table);
-  if (!state->table) return false;
+  read = std::move(needed_);
+  if (state == nullptr || !state->table) return false;
   const std::optional<std::vector<int>> columns = ColumnsOf(*state->table, {column});
   if (!columns) return false;
   const QueueableColumn& c = state->table->columns[columns->front()];
   return !state->table->checksValues || ((c.type == FieldType::Memo || c.type == FieldType::Alpha) && c.size <= 0);
 }
 
-bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed) {
+bool WriteQueue::TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed,
+                         std::optional<Read>& read) {
   if (!enabled_) return false;
-  Text& text = Parsed(sql);
+  needed_.reset();
+  const bool taken = Take(sql, Parsed(sql), binds, changed);
+  read = std::move(needed_);
+  needed_.reset();
+  return taken && !read;
+}
+
+bool WriteQueue::TryTakeRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed,
+                            std::optional<Read>& read) {
+  if (!enabled_) return false;
+  needed_.reset();
+  const std::string key = ShapeKey(shape);
+  const bool taken = Take(key, OfShape(key, shape), binds, changed);
+  read = std::move(needed_);
+  needed_.reset();
+  return taken && !read;
+}
+
+bool WriteQueue::Take(const std::string& sql, Text& text, const std::vector<QVariant>& binds, int64_t& changed) {
   if (!text.statement || text.statement->returning || !Resolve(text)) return false;
   if (text.statement->kind == WriteStatement::Kind::Insert) {
     if (!TakeInsert(text, binds)) return false;
@@ -463,7 +516,8 @@ void WriteQueue::Keep(Pending& pending, std::vector<QVariant> binds) {
   const size_t width = binds.size();
   pending.rows.push_back(std::move(binds));
   ++pendingRows_;
-  if (pending.rows.size() * width >= kValuesPerStatement || pending.rows.size() >= kRowsPerStatement) {
+  const size_t values = stateByName_.at(pending.statement.table)->table->valuesPerStatement;
+  if (pending.rows.size() * width >= values || pending.rows.size() >= kRowsPerStatement) {
     SendTable(pending.statement.table, pending.statement.kind == WriteStatement::Kind::Update);
   }
 }
@@ -539,12 +593,12 @@ void WriteQueue::RefreshStatistics(const std::string& tableName, TableState& sta
   if (update.conditionSet == keys.columns || !keys.known) return;
   const size_t rows = keys.rows.size();
   if (rows < kRowsWorthStatistics || rows < 2 * state.rowsAtStatistics) return;
-  const std::string statement = session_.dialect().StatisticsStatement(tableName);
+  const std::string statement = dialect_.StatisticsStatement(tableName);
   if (statement.empty()) return;
   state.rowsAtStatistics = rows;
   RowGroup group;
   group.sql = statement;
-  session_.RunGroup(std::move(group));
+  ready_.push_back(std::move(group));
 }
 
 namespace {
@@ -572,7 +626,7 @@ void WriteQueue::SendOne(Pending& pending) {
   TableState& state = *stateByName_.at(pending.statement.table);
   if (pending.statement.kind == WriteStatement::Kind::Update) RefreshStatistics(pending.statement.table, state, pending);
   const size_t width = pending.columnOf.size();
-  const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, kValuesPerStatement / width));
+  const size_t perStatement = std::max<size_t>(1, std::min(kRowsPerStatement, state.table->valuesPerStatement / width));
   size_t count = 0;
   for (size_t first = 0; first < pending.rows.size(); first += count) {
     // A short remainder goes in statements of 2^n rows: a few texts,
@@ -580,7 +634,7 @@ void WriteQueue::SendOne(Pending& pending) {
     count = std::min(perStatement, pending.rows.size() - first);
     count = RowsBeforeLargeText(pending.rows, first, count);
     if (count < perStatement) count = size_t{1} << (std::bit_width(count) - 1);
-    const std::string sql = GroupedText(pending, state, count);
+    std::string sql = GroupedText(pending, state, count);
     if (count > 1 && rowTexts_.count(sql) == 0) {
       if (rowTexts_.size() >= kParsedTexts) rowTexts_.clear();
       rowTexts_.emplace(sql, RowText{GroupedText(pending, state, 1), width});
@@ -597,7 +651,7 @@ void WriteQueue::SendOne(Pending& pending) {
       group.values.insert(group.values.end(), pending.rows[r].begin(), pending.rows[r].end());
     }
     group.sql = std::move(sql);
-    session_.RunGroup(std::move(group));
+    ready_.push_back(std::move(group));
   }
 }
 
@@ -606,8 +660,8 @@ std::string WriteQueue::GroupedText(const Pending& pending, const TableState& st
   if (pending.statement.kind == WriteStatement::Kind::Update) {
     std::vector<std::string> casts;
     for (int c : pending.columnOf) casts.push_back(state.table->columns[c].castType);
-    return session_.dialect().GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
-                                                     pending.statement.conditionColumns, casts, rows);
+    return dialect_.GroupedUpdateStatement(pending.statement.table, pending.statement.columns,
+                                           pending.statement.conditionColumns, casts, rows);
   }
   std::string columns;
   for (const std::string& c : pending.statement.columns) columns += (columns.empty() ? "" : ", ") + c;
@@ -659,7 +713,14 @@ void WriteQueue::RanAtOnce(const std::string& sql, const std::vector<QVariant>& 
   }
 }
 
+std::vector<RowGroup> WriteQueue::TakeReady() {
+  std::vector<RowGroup> ready;
+  ready.swap(ready_);
+  return ready;
+}
+
 void WriteQueue::Drop() {
+  ready_.clear();
   pending_.clear();
   pendingBySql_.clear();
   pendingRows_ = 0;

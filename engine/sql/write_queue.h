@@ -18,6 +18,12 @@
 // holds something the description missed. The session then rolls the
 // segment back and ends the run with the server's message.
 //
+// The queue calls nothing above it. What it must know of the base it asks
+// for (Read: a table's description, or the values some of its columns
+// hold), and the session answers (Describe, Count) before asking again;
+// what it has to send it hands over as groups (TakeReady), which the
+// session writes in the order given.
+//
 // QNIMPORT_ROW_AT_A_TIME=1 in the environment turns the queue off.
 #pragma once
 
@@ -29,36 +35,64 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/sql/grouped_writer.h"
 #include "engine/sql/queueable_table.h"
 #include "engine/sql/write_statement.h"
+#include "engine/value.h"
 
 namespace engine::sql {
 
-class SqlSession;
+class SqlDialect;
 
 class WriteQueue {
  public:
-  explicit WriteQueue(SqlSession& session);
+  // What the queue must learn of the base before it can answer.
+  struct Read {
+    enum class Kind {
+      Facts,  // the table's description: Describe(table, dialect's QueueableFacts)
+      Rows,   // the rows `select` returns: Count
+    };
+    Kind kind = Kind::Facts;
+    std::string table;
+    std::vector<int> columns;  // Rows: the columns counted, in table order
+    std::string select;        // Rows: run as any statement, after the groups sent
+  };
+
+  explicit WriteQueue(const SqlDialect& dialect);
 
   // Takes the write (`sql` with '?' placeholders, `binds` in order) when
   // the server is certain to accept it, and sets `changed` to the rows it
-  // changes. False: the caller runs it now.
-  bool TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed);
+  // changes. False: the caller runs it now, or, with `read` set, answers
+  // it and asks again.
+  bool TryTake(const std::string& sql, const std::vector<QVariant>& binds, int64_t& changed, std::optional<Read>& read);
+  // The same for a row given as values: a write of `shape` (the table and
+  // columns as a statement names them), `binds` in the order of its
+  // columns. No text is read.
+  bool TryTakeRow(const WriteStatement& shape, const std::vector<QVariant>& binds, int64_t& changed,
+                  std::optional<Read>& read);
   // Whether every write of a text without NUL characters into `column` of
   // the table is certain to be accepted: the table is described (nothing
   // but its key and NOT NULL can refuse a row) and the column takes text
-  // of any length.
-  bool AcceptsAnyText(const std::string& table, const std::string& column);
+  // of any length. False with `read` set: answer it and ask again.
+  bool AcceptsAnyText(const std::string& table, const std::string& column, std::optional<Read>& read);
+  // The answers: the table's description (none: its writes are left
+  // alone), and the rows of a Rows read; false when the queue cannot tell
+  // their values apart as the server does (the write then runs at once).
+  void Describe(const std::string& table, std::optional<QueueableTable> facts);
+  bool Count(const Read& read, const std::vector<std::vector<Value>>& rows);
+  // The groups to write now, in order, given once each.
+  std::vector<RowGroup> TakeReady();
   // After a write run at once: keeps what the queue knows of keys true.
   void RanAtOnce(const std::string& sql, const std::vector<QVariant>& binds);
   bool Empty() const { return pendingRows_ == 0; }
-  // Sends the writes kept, through SqlSession::RunGroup.
+  // Makes groups of all the writes kept (TakeReady).
   void Send();
   // A statement of the queue as statements of one row each, in order (the
   // statement itself when it has one row or is not the queue's).
   std::vector<std::pair<std::string, std::vector<QVariant>>> RowsOf(const std::string& sql,
                                                                     const std::vector<QVariant>& binds) const;
-  // Forgets the tables' descriptions and keys (after a change of schema).
+  // Makes groups of the writes kept (TakeReady), then forgets the tables'
+  // descriptions and keys (after a change of schema).
   void ForgetTables();
   // Forgets the writes kept, unsent, and what it knew of the tables (after
   // the transaction they belong to was rolled back).
@@ -102,12 +136,18 @@ class WriteQueue {
     bool leavesOutRequired = false;                    // inserts: a NOT NULL column not named
   };
 
+  // The table's state; null, with the description asked for, when the
+  // table is not described yet.
   TableState* StateOf(const std::string& table);
+  // `key`: the statement's text, or its shape's key (ShapeKey).
+  bool Take(const std::string& key, Text& text, const std::vector<QVariant>& binds, int64_t& changed);
   Text& Parsed(const std::string& sql);
+  Text& OfShape(const std::string& key, const WriteStatement& shape);
   // Sets the text's table and columns, once; false when its table is not
   // queueable.
   bool Resolve(Text& text);
   ColumnCounts& CountsFor(TableState& state, std::vector<int> columns);
+  // Whether the counts are known; false with their rows asked for.
   bool Known(const std::string& table, TableState& state, ColumnCounts& counts);
   std::optional<std::vector<int>> ColumnsOf(const QueueableTable& table,
                                             const std::vector<std::string>& names) const;
@@ -144,8 +184,10 @@ class WriteQueue {
   // table's statistics refreshed when it has doubled since they last were.
   void RefreshStatistics(const std::string& tableName, TableState& state, const Pending& update);
 
-  SqlSession& session_;
+  const SqlDialect& dialect_;
   bool enabled_;
+  std::optional<Read> needed_;  // what the write being taken waits for
+  std::vector<RowGroup> ready_;
   std::unordered_map<std::string, Text> parsed_;
   // By the table's identity (QueueableTable::object), and by each name the
   // statements give it.

@@ -263,6 +263,10 @@ TEST_P(SqlServerWireTest, AWholeImportThroughFreeTds) {
     }
     if (!write.match(sql).hasMatch()) continue;
     ++requests[proc];
+    // Within SQL Server's limits: 2,100 parameters a request (sp_prepexec's
+    // own three among them), 1,000 rows a VALUES list.
+    EXPECT_LE(entry.value(QStringLiteral("values")).toArray().size(), 2097) << sql.left(60).toStdString();
+    EXPECT_LE(sql.count(QStringLiteral("), (")) + 1, 1000) << sql.left(60).toStdString();
     if (proc == QStringLiteral("sp_prepexec") || proc == QStringLiteral("sp_prepare")) {
       const QString declaration = entry.value(QStringLiteral("decl")).toString();
       declarations[sql].insert(declaration);

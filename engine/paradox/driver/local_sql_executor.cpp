@@ -128,11 +128,12 @@ std::unique_ptr<Cursor> RunSelect(const SqlStatement& s, const std::shared_ptr<S
   rows.reserve(positions.size());
   std::vector<Value> row;
   for (int64_t position : positions) {
-    table->ReadRow(position, row);
     if (s.projection == Projection::AllFields) {
+      table->ReadRow(position, row);
       rows.push_back(row);
       continue;
     }
+    table->ReadFields(position, columns, row);  // memos not asked for stay unread
     std::vector<Value> picked;
     picked.reserve(columns.size());
     for (int column : columns) picked.push_back(row[static_cast<size_t>(column)]);

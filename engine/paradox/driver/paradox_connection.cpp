@@ -1,6 +1,7 @@
 #include "engine/paradox/driver/paradox_connection.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/engine_error.h"
 #include "engine/paradox/driver/paradox_cursor.h"
@@ -136,6 +137,20 @@ bool ParadoxConnection::AcceptsAnyText(const std::string& table, const std::stri
     if (platform::UpperAscii(field.name) == platform::UpperAscii(column)) return field.type == FieldType::Memo;
   }
   return false;
+}
+
+ParadoxConnection::~ParadoxConnection() {
+  for (const auto& [name, table] : tables_) {
+    try {
+      table->WriteIndex();
+    } catch (const std::exception&) {
+      // The table's journal says that its .PX is behind.
+    }
+  }
+}
+
+void ParadoxConnection::Flush() {
+  for (const auto& [name, table] : tables_) table->WriteIndex();
 }
 
 }  // namespace engine::paradox

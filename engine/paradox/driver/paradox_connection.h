@@ -29,6 +29,9 @@ class ParadoxConnection : public Connection {
  public:
   ParadoxConnection(std::string folder, int codePage);
   ParadoxConnection(const ParadoxConnection&) = delete;  // its statements refer to it
+  // Writes the primary indexes left behind, even of tables that a cursor
+  // still holds open (a failure leaves them to the next opening).
+  ~ParadoxConnection() override;
   ParadoxConnection& operator=(const ParadoxConnection&) = delete;
 
   const std::string& Folder() const { return folder_; }
@@ -45,6 +48,8 @@ class ParadoxConnection : public Connection {
   std::vector<FieldDef> TableFields(const std::string& table) override;
   // A memo field holds any text.
   bool AcceptsAnyText(const std::string& table, const std::string& column) override;
+  // Writes the primary indexes that the tables' changes left behind.
+  void Flush() override;
 
   // The open table of that name, opened on first use; raises EngineError
   // (TableNotFound) when the folder has no such table.

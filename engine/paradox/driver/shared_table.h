@@ -47,6 +47,10 @@ class SharedTable {
   int KeyFieldCount() const { return table_->KeyFieldCount(); }
   int64_t RowCount() const { return table_->RowCount(); }
   void ReadRow(int64_t position, std::vector<Value>& row) const { table_->ReadRow(position, row); }
+  // The row's values at `fields` only (ParadoxTable::ReadFields).
+  void ReadFields(int64_t position, const std::vector<int>& fields, std::vector<Value>& row) const {
+    table_->ReadFields(position, fields, row);
+  }
 
   // Rows hold one value per field, of the field's type (value_coercion.h).
   // `writer`, the observer that writes, if any, is not told BeforeWrite.
@@ -55,6 +59,7 @@ class SharedTable {
   void Remove(int64_t position, TableObserver* writer = nullptr);
   void Empty();
   void AddField(const FieldDef& field);
+  void WriteIndex() { table_->WriteIndex(); }
 
   // The positions, ascending, of the rows whose fields at `fieldIndexes`
   // equal `key` (one value per field, of the field's type; null equals

@@ -118,15 +118,29 @@ size_t AsciiRun(std::string_view text) {
   return n;
 }
 
-// Maps the bytes above 0x7F, skipping the runs of the others.
-void RemapInPlace(std::string& text, const ByteMap& map) {
-  size_t i = AsciiRun(text);
-  while (i < text.size()) {
-    text[i] = static_cast<char>(map[static_cast<uint8_t>(text[i])]);
-    ++i;
-    i += AsciiRun(std::string_view(text).substr(i));
+// Maps the bytes above 0x7F of text[0, size) in place, up to the first whose
+// map is '?' when `stopAtMissing`; returns where it stopped. Eight bytes
+// without any above 0x7F are skipped at once.
+size_t MapHighBytes(char* text, size_t size, const ByteMap& map, bool stopAtMissing) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = 0;
+  for (;;) {
+    for (uint64_t word; i + sizeof word <= size; i += sizeof word) {
+      std::memcpy(&word, text + i, sizeof word);
+      if (word & kHighBits) break;
+    }
+    const size_t end = std::min(size, i + sizeof(uint64_t));
+    if (i == end) return i;
+    for (; i < end; ++i) {
+      const auto byte = static_cast<uint8_t>(text[i]);
+      if (byte < 0x80) continue;
+      if (stopAtMissing && map[byte] == '?') return i;
+      text[i] = static_cast<char>(map[byte]);
+    }
   }
 }
+
+void RemapInPlace(std::string& text, const ByteMap& map) { MapHighBytes(text.data(), text.size(), map, false); }
 
 std::string Remap(std::string_view text, const ByteMap& map) {
   std::string out(text);
@@ -263,14 +277,7 @@ std::string AnsiToStoredText(std::string_view ansi, int codePage, size_t maxByte
   // up to the first that the code page lacks ('?' stands only for those
   // among the bytes above 0x7F).
   std::string out(ansi.substr(0, maxBytes));
-  size_t i = AsciiRun(out);
-  while (i < out.size()) {
-    const uint8_t stored = map[static_cast<uint8_t>(out[i])];
-    if (stored == '?') break;
-    out[i] = static_cast<char>(stored);
-    ++i;
-    i += AsciiRun(std::string_view(out).substr(i));
-  }
+  size_t i = MapHighBytes(out.data(), out.size(), map, true);
   if (i == out.size()) return out;
   out.resize(i);
   while (i < ansi.size() && out.size() < maxBytes) {

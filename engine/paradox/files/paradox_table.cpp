@@ -125,6 +125,7 @@ void TableImpl::OpenFiles() {
   } else if (writable) {
     LoadHeaderAndChain();
     CheckCountersAgreeWithChain();
+    if (journal && journal->indexBehind) WriteIndexLeftBehind();
     if (journal) WriteJournal::Remove(family_.dbPath());  // left by a writer that ended between two changes
   } else {
     // A writer may change the table while it is read here: a disagreement
@@ -157,6 +158,13 @@ void TableImpl::OpenFiles() {
 }
 
 TableImpl::~TableImpl() {
+  try {
+    WriteIndex();
+  } catch (const std::exception&) {
+    // The journal stays, saying that the .PX is behind: the next opening
+    // writes it.
+    if (journal_) journal_->Abandon();
+  }
   // The journal goes before the lock (the .DB's closing) is released.
   journal_.reset();
   index_.reset();
@@ -295,7 +303,16 @@ void TableImpl::BeginWrite() {
 
 void TableImpl::SyncIndex() {
   const DataBlocks::IndexChanges changes = blocks_->TakeIndexChanges();
-  if (index_) index_->Update(blocks_->chain(), changes);
+  if (!index_ || !changes.any || indexBehind_) return;
+  journal_->SetIndexBehind(true);
+  indexBehind_ = true;
+}
+
+void TableImpl::WriteIndex() {
+  if (!indexBehind_) return;
+  index_->Rewrite(blocks_->chain());
+  journal_->SetIndexBehind(false);
+  indexBehind_ = false;
 }
 
 BlobFile& TableImpl::Blobs() {

@@ -115,6 +115,12 @@ class ParadoxTable {
   // rewritten into new files that replace the old ones only once complete.
   virtual void AddField(const FieldDef& field) = 0;
 
+  // The .PX of a keyed table follows the rows once a writer's changes are
+  // done, not at each: here, or at the latest when the table closes (a
+  // failure then leaves it to the next opening). Raises EngineError when
+  // the .PX cannot be written; the next opening writes it then.
+  virtual void WriteIndex() = 0;
+
   // ReadOnly: whether a writer has changed the table since this object
   // opened it, so that what was read may mix two states. Always false for
   // the writer itself.

@@ -143,51 +143,27 @@ void PrimaryIndex::PutBlockHeader(size_t level, size_t index, size_t entries) {
   }
 }
 
-void PrimaryIndex::WriteLevels(const std::vector<ChainBlock>& chain, size_t firstLeaf, size_t lastLeaf,
-                               bool wholeBlocks, size_t fromEntry, size_t toEntry) {
-  // Level 1: entries of the data blocks. `deltas_` gathers how the record
-  // counts of the blocks of the current level moved.
-  deltas_.assign(lastLeaf - firstLeaf + 1, 0);
-  for (size_t j = firstLeaf; j <= lastLeaf; ++j) {
+void PrimaryIndex::WriteLevels(const std::vector<ChainBlock>& chain) {
+  // Level 1: entries of the data blocks.
+  for (size_t j = 0; j < static_cast<size_t>(layout_[0]); ++j) {
     const size_t first = j * capacity_;
     const size_t count = std::min(chain.size() - first, capacity_);
     const uint16_t number = NumberOf(0, j);
-    if (wholeBlocks) {
-      int64_t sum = 0;
-      for (size_t i = first; i < first + count; ++i) {
-        PutEntry(number, i - first, chain[i].firstKey, chain[i].number, chain[i].records);
-        sum += chain[i].records;
-      }
-      PutBlockHeader(0, j, count);
-      sums_[0][j] = sum;
-      continue;
-    }
-    for (size_t i = std::max(first, fromEntry); i <= std::min(first + count - 1, toEntry); ++i) {
-      const int64_t before = CountAt(number, i - first);
+    int64_t sum = 0;
+    for (size_t i = first; i < first + count; ++i) {
       PutEntry(number, i - first, chain[i].firstKey, chain[i].number, chain[i].records);
-      deltas_[j - firstLeaf] += chain[i].records - before;
+      sum += chain[i].records;
     }
-    sums_[0][j] += deltas_[j - firstLeaf];
+    PutBlockHeader(0, j, count);
+    sums_[0][j] = sum;
   }
-  // Higher levels: one entry per block below, along the changed path.
-  size_t low = firstLeaf, high = lastLeaf;
+  // Higher levels: one entry per block below.
   for (size_t level = 1; level < layout_.size(); ++level) {
     const size_t blocksBelow = static_cast<size_t>(layout_[level - 1]);
-    if (wholeBlocks) high = blocksBelow - 1;
-    for (size_t child = low; child <= high; ++child)
+    for (size_t child = 0; child < blocksBelow; ++child)
       PutEntry(NumberOf(level, child / capacity_), child % capacity_, FirstKeyOf(chain, level - 1, child),
                NumberOf(level - 1, child), sums_[level - 1][child]);
-    std::vector<int64_t> parentDeltas(high / capacity_ - low / capacity_ + 1, 0);
-    if (!wholeBlocks)
-      for (size_t child = low; child <= high; ++child)
-        parentDeltas[child / capacity_ - low / capacity_] += deltas_[child - low];
-    low /= capacity_;
-    high /= capacity_;
-    for (size_t j = low; j <= high; ++j) {
-      if (!wholeBlocks) {
-        sums_[level][j] += parentDeltas[j - low];
-        continue;
-      }
+    for (size_t j = 0; j < static_cast<size_t>(layout_[level]); ++j) {
       const size_t first = j * capacity_;
       const size_t count = std::min(blocksBelow - first, capacity_);
       PutBlockHeader(level, j, count);
@@ -195,12 +171,7 @@ void PrimaryIndex::WriteLevels(const std::vector<ChainBlock>& chain, size_t firs
       for (size_t c = first; c < first + count; ++c) sum += sums_[level - 1][c];
       sums_[level][j] = sum;
     }
-    deltas_ = std::move(parentDeltas);
   }
-}
-
-int64_t PrimaryIndex::CountAt(uint16_t number, size_t slot) const {
-  return DecodeSortableInt(images_[number - 1].data() + 6 + slot * entrySize_ + keyBytes_ + 2, 2);
 }
 
 void PrimaryIndex::StoreHeader(const std::vector<ChainBlock>& chain) {
@@ -238,7 +209,6 @@ void PrimaryIndex::Flush() {
 
 void PrimaryIndex::Rewrite(const std::vector<ChainBlock>& chain) {
   layout_ = LayoutFor(chain.size());
-  layoutBlocks_ = chain.size();
   const int total = TotalBlocks();
   if (total > 0xFFFF) ThrowGeneral(file_.displayName(), "index trop grand");
   if (!rewritten_) {
@@ -253,33 +223,13 @@ void PrimaryIndex::Rewrite(const std::vector<ChainBlock>& chain) {
   for (size_t i = known; i < images_.size(); ++i) dirty_[i] = {0, static_cast<size_t>(blockSize_)};
   sums_.assign(layout_.size(), {});
   for (size_t level = 0; level < layout_.size(); ++level) sums_[level].assign(layout_[level], 0);
-  if (total > 0) WriteLevels(chain, 0, layout_[0] - 1, true, 0, 0);
+  if (total > 0) WriteLevels(chain);
   const int64_t size = kIndexHeaderSize + static_cast<int64_t>(total) * blockSize_;
   if (file_.size() > size) file_.Truncate(size);
   StoreHeader(chain);
   Flush();
   if (file_.size() != size) file_.Truncate(size);
   rewritten_ = true;
-}
-
-void PrimaryIndex::Update(const std::vector<ChainBlock>& chain, const DataBlocks::IndexChanges& changes) {
-  // The layout changes only with the number of data blocks.
-  if (!rewritten_ || chain.empty() || (chain.size() != layoutBlocks_ && LayoutFor(chain.size()) != layout_)) {
-    Rewrite(chain);
-    return;
-  }
-  layoutBlocks_ = chain.size();
-  if (!changes.any) return;
-  const size_t leaves = static_cast<size_t>(layout_[0]);
-  const size_t firstLeaf = std::min(changes.from / capacity_, leaves - 1);
-  if (changes.shifted) {
-    WriteLevels(chain, firstLeaf, leaves - 1, true, 0, 0);
-  } else {
-    const size_t lastLeaf = std::min(changes.to / capacity_, leaves - 1);
-    WriteLevels(chain, firstLeaf, lastLeaf, false, changes.from, changes.to);
-  }
-  StoreHeader(chain);
-  Flush();
 }
 
 }  // namespace engine::paradox

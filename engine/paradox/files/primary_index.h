@@ -12,11 +12,8 @@
 // in which readers that do not walk the tree expect the levels.
 //
 // The index is rebuilt from the data chain, which is authoritative: the
-// first write after opening rewrites the whole file. Later, a change that
-// leaves the chain's length alone (a record count, a first key) rewrites
-// the entries on the path from that data block to the root; one that adds
-// or removes data blocks rewrites the entries from there on. Only bytes
-// that change are written.
+// table writes it once its changes are done (table_impl.h), the first time
+// whole, later only the bytes that changed since.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +33,7 @@ class PrimaryIndex {
   // read here.
   PrimaryIndex(TableFile file, const TableHeader& table, const std::string& pxFileName);
 
-  // Brings the file in line with the chain after the given changes.
-  void Update(const std::vector<ChainBlock>& chain, const DataBlocks::IndexChanges& changes);
-  // Rewrites the whole file from the chain.
+  // Brings the whole file in line with the chain.
   void Rewrite(const std::vector<ChainBlock>& chain);
 
   TableFile& file() { return file_; }
@@ -53,12 +48,9 @@ class PrimaryIndex {
   std::pair<uint16_t, uint16_t> ChainNeighbours(size_t level, size_t index) const;
   const std::string& FirstKeyOf(const std::vector<ChainBlock>& chain, size_t level, size_t index) const;
 
-  // Writes blocks [first, last] of level 0 whole, then the levels above.
-  void WriteLevels(const std::vector<ChainBlock>& chain, size_t firstLeaf, size_t lastLeaf, bool wholeBlocks,
-                   size_t fromEntry, size_t toEntry);
+  // Puts every entry of every level in the blocks' images.
+  void WriteLevels(const std::vector<ChainBlock>& chain);
   void PutEntry(uint16_t number, size_t slot, const std::string& key, uint16_t block, int64_t count);
-  // The record count an entry holds now (exact at level 1, where it is small).
-  int64_t CountAt(uint16_t number, size_t slot) const;
   void PutBlockHeader(size_t level, size_t index, size_t entries);
   void Patch(uint16_t number, size_t offset, const uint8_t* bytes, size_t length);
   void StoreHeader(const std::vector<ChainBlock>& chain);
@@ -71,14 +63,12 @@ class PrimaryIndex {
   size_t capacity_;
   bool rewritten_ = false;
   Layout layout_;
-  size_t layoutBlocks_ = 0;  // the data blocks layout_ was computed for
   std::vector<std::vector<int64_t>> sums_;   // records under each block, by level
   std::vector<std::vector<uint8_t>> images_;  // each block as the file holds it, by number - 1
   std::vector<std::pair<size_t, size_t>> dirty_;  // changed byte range of each block, by number - 1
   std::vector<uint8_t> header_;
   std::vector<uint8_t> writtenHeader_;
-  std::vector<uint8_t> entry_;     // scratch for one entry
-  std::vector<int64_t> deltas_;    // scratch: count changes of the blocks of one level
+  std::vector<uint8_t> entry_;  // scratch for one entry
 };
 
 }  // namespace engine::paradox

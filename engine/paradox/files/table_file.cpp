@@ -20,6 +20,10 @@ namespace {
 // Address space reserved for a writable file: more than the largest table
 // file (a .MB is addressed with 32 bits).
 constexpr size_t kMappedBytes = size_t{1} << 33;
+// A file that grows keeps this much of its mapping, before its end, in the
+// process's memory; the pages before are given back as it grows (they stay
+// in the system's cache of the file, and map again when touched).
+constexpr int64_t kMappedBehindEnd = int64_t{8} << 20;
 
 testing::WriteObserver writeObserver = nullptr;
 
@@ -56,6 +60,7 @@ TableFile::~TableFile() { Close(); }
 TableFile::TableFile(TableFile&& other) noexcept
     : file_(std::move(other.file_)),
       map_(std::exchange(other.map_, nullptr)),
+      givenBack_(other.givenBack_),
       path_(std::move(other.path_)),
       displayName_(std::move(other.displayName_)),
       size_(other.size_) {}
@@ -65,6 +70,7 @@ TableFile& TableFile::operator=(TableFile&& other) noexcept {
     Close();
     file_ = std::move(other.file_);
     map_ = std::exchange(other.map_, nullptr);
+    givenBack_ = other.givenBack_;
     path_ = std::move(other.path_);
     displayName_ = std::move(other.displayName_);
     size_ = other.size_;
@@ -152,7 +158,19 @@ void TableFile::WriteAt(int64_t offset, const void* buffer, size_t length) {
     // The page where the file ends is mapped too: later writes fill it.
     const int64_t last = std::min<int64_t>((end + page - 1) / page * page, (size_ + page - 1) / page * page);
     if (last > first) ::madvise(map_ + first, static_cast<size_t>(last - first), MADV_POPULATE_WRITE);
+    GiveBackPagesBefore(first - kMappedBehindEnd);
   }
+}
+
+void TableFile::GiveBackPagesBefore(int64_t offset) {
+  // In steps of kMappedBehindEnd, not at each write. The pages read or
+  // written since the last step are given back too.
+  if (offset - givenBack_ < kMappedBehindEnd) return;
+  const int64_t page = 4096;
+  const int64_t upTo = offset / page * page;
+  // A shared mapping loses nothing so: its written pages are the file's.
+  ::madvise(map_, static_cast<size_t>(upTo), MADV_DONTNEED);
+  givenBack_ = upTo;
 }
 
 void TableFile::StoreWord(int64_t offset, const void* buffer, size_t length) {
@@ -179,6 +197,7 @@ void TableFile::Truncate(int64_t length) {
   KeepWriteOrder();
   if (const int error = file_->Truncate(length)) ThrowIoError("Écriture", displayName_, error);
   size_ = length;
+  givenBack_ = std::min(givenBack_, length / 4096 * 4096);
 }
 
 void TableFile::Sync() {

@@ -81,8 +81,13 @@ class TableFile {
   static TableFile OpenWith(const std::string& path, platform::OpenMode mode, const char* action,
                             const std::string& displayName);
 
+  // Gives the pages of the mapping before `offset` back to the system
+  // (see kMappedBehindEnd).
+  void GiveBackPagesBefore(int64_t offset);
+
   std::unique_ptr<platform::EnvFile> file_;
   uint8_t* map_ = nullptr;  // writable files: kMappedBytes of address space over the file
+  int64_t givenBack_ = 0;   // the mapping's pages before this were given back
   std::string path_;
   std::string displayName_;
   int64_t size_ = 0;  // kept up to date by our own writes

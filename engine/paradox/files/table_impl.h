@@ -42,6 +42,7 @@ class TableImpl : public ParadoxTable {
   void Empty() override;
   std::optional<int64_t> FindPrimaryKey(const std::vector<Value>& key) const override;
   void AddField(const FieldDef& field) override;
+  void WriteIndex() override;
   bool ChangedSinceOpen() const override;
 
  private:
@@ -89,11 +90,15 @@ class TableImpl : public ParadoxTable {
   std::unordered_set<uint32_t> ReferencedBlobs() const;
   // index_ on the .PX, created empty when there is none (table_recovery.cpp).
   void OpenPrimaryIndex();
+  // A writer that finds the journal of one gone between two changes with
+  // the .PX behind the chain writes it (table_recovery.cpp).
+  void WriteIndexLeftBehind();
   // A reader that finds a change under way: TableLocked while its writer
   // is there, otherwise the table is repaired by a writer of our own first.
   void RepairForReading();
   // A reader that finds the journal of a writer gone between two changes
-  // removes it, holding the table's lock meanwhile (`journal` is reset).
+  // removes it, holding the table's lock meanwhile (`journal` is reset);
+  // one that says the .PX is behind goes through RepairForReading.
   void RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal);
   [[noreturn]] void ThrowBeingWritten() const;
   // What refuses every write: `hasSecondaryIndexes`, or the code page.
@@ -112,6 +117,8 @@ class TableImpl : public ParadoxTable {
   // uses, for ReleaseBlobsAfterCommit.
   void FreeReplacedBlobs(const std::vector<uint8_t>& old, const uint8_t* replacement);
   void BeginWrite();
+  // After a change: notes in the journal that the .PX is behind, when the
+  // change moved what it holds (the first keys and counts of the blocks).
   void SyncIndex();
   BlobFile& Blobs();
   // A record holding the key's fields; valid until the next call.
@@ -130,6 +137,7 @@ class TableImpl : public ParadoxTable {
   std::unique_ptr<PrimaryIndex> index_;
   bool hasSecondaryIndexes_ = false;
   bool writing_ = false;
+  bool indexBehind_ = false;               // the .PX waits for WriteIndex
   std::unique_ptr<WriteJournal> journal_;  // writers, from their first change
   std::optional<uint64_t> openedSequence_;  // readers: the journal's counter at the opening, if any
   // The buffers of the row being written, kept from one write to the next.

@@ -180,6 +180,12 @@ void TableImpl::OpenPrimaryIndex() {
   index_ = std::make_unique<PrimaryIndex>(std::move(file), header_, family_.FileNameFor("PX"));
 }
 
+void TableImpl::WriteIndexLeftBehind() {
+  if (header_.keyFields == 0) return;
+  OpenPrimaryIndex();
+  index_->Rewrite(blocks_->chain());
+}
+
 void TableImpl::RepairForReading() {
   if (db_.HeldByAnotherWriter()) ThrowBeingWritten();
   // The writer is gone: a writer of our own repairs the table, then it is
@@ -190,11 +196,18 @@ void TableImpl::RepairForReading() {
 void TableImpl::RemoveJournalLeftBehind(std::optional<WriteJournal::State>& journal) {
   if (!db_.TryLockExclusive()) return;  // its writer is at work
   const auto current = WriteJournal::Read(family_.dbPath(), family_.dbFileName());
-  if (current && !current->UnderWay()) {
+  const bool indexBehind = current && !current->UnderWay() && current->indexBehind;
+  if (current && !current->UnderWay() && !indexBehind) {
     WriteJournal::Remove(family_.dbPath());
     journal.reset();
   }
   db_.Unlock();
+  if (indexBehind) {
+    // The .PX, which a reader here does not use but other programs do, is
+    // written by a writer of our own first.
+    RepairForReading();
+    journal = WriteJournal::Read(family_.dbPath(), family_.dbFileName());
+  }
 }
 
 void TableImpl::ThrowBeingWritten() const { paradox::ThrowBeingWritten(family_.dbFileName()); }

@@ -13,11 +13,13 @@ namespace engine::paradox {
 namespace {
 
 // The file: a magic word, the change counter, where the kept bytes come
-// from (8 bytes) and how many they are (4), then the bytes.
+// from (8 bytes) and how many they are (4), whether the index is behind
+// (4), then the bytes.
 constexpr char kMagic[8] = {'Q', 'N', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr int64_t kSequenceOffset = 8;
 constexpr int64_t kImageOffsetOffset = 16;
 constexpr int64_t kImageLengthOffset = 24;
+constexpr int64_t kIndexBehindOffset = 28;
 constexpr int64_t kImageBytesOffset = 32;
 
 uint64_t ReadLe64(const uint8_t* bytes) {
@@ -52,6 +54,7 @@ std::optional<WriteJournal::State> WriteJournal::Read(const std::string& dbPath,
   if (file.size() < kImageBytesOffset || std::memcmp(head, kMagic, sizeof kMagic) != 0) return state;
   state.sequence = ReadLe64(head + kSequenceOffset);
   state.imageOffset = static_cast<int64_t>(ReadLe64(head + kImageOffsetOffset));
+  state.indexBehind = ReadLe32(head + kIndexBehindOffset) != 0;
   if (state.UnderWay() && state.imageOffset != 0) {
     const uint32_t length = ReadLe32(head + kImageLengthOffset);
     if (state.imageOffset < 0 || kImageBytesOffset + int64_t{length} > file.size())
@@ -132,6 +135,13 @@ void WriteJournal::Abandon() {
   } catch (const platform::Error&) {
   }
   abandoned_ = true;
+}
+
+void WriteJournal::SetIndexBehind(bool behind) {
+  if (abandoned_) return;
+  uint8_t bytes[4];
+  WriteLe32(bytes, behind ? 1 : 0);
+  file_.StoreWord(kIndexBehindOffset, bytes, sizeof bytes);
 }
 
 void WriteJournal::End() {

@@ -12,6 +12,11 @@
 // rest (table_recovery.cpp). A reader that finds the counter even and
 // unchanged before and after reading has read a state between two changes.
 //
+// The .PX follows the chain as well, but is written once the writer's
+// changes are done rather than at each: from the first change that moves
+// it until then, the journal says the index is behind, so that the next
+// opening of a writer killed meanwhile writes it from the chain.
+//
 // The file exists from a writer's first change until it closes the table:
 // after a normal run there is none.
 #pragma once
@@ -32,6 +37,7 @@ class WriteJournal {
     uint64_t sequence = 0;
     int64_t imageOffset = 0;  // 0: no bytes kept
     std::vector<uint8_t> image;
+    bool indexBehind = false;  // the .PX does not follow the chain yet
     bool UnderWay() const { return sequence % 2 == 1; }
   };
 
@@ -56,6 +62,9 @@ class WriteJournal {
   // A change that raised: the bytes kept, if any, written back over `db`.
   void PutBackImage(TableFile& db);
   void End();
+  // Whether the .PX lags behind the chain (SetIndexBehind(true) within a
+  // change, false once the .PX is written).
+  void SetIndexBehind(bool behind);
   // A change that raised: the journal stays as saying a change is under
   // way (without kept bytes, which were all written or none), for the next
   // opening to recompute what follows the chain; it is no longer used.

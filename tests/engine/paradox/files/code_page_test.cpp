@@ -65,6 +65,32 @@ TEST(CodePage, StoredTextTakesTheNearestFormCutAtTheFieldSize) {
   }
 }
 
+// Long texts are converted eight bytes at a time where none is above 0x7F:
+// every place of an accented or a missing character gives what converting
+// each character alone gives.
+TEST(CodePage, LongTextsConvertAsTheirCharactersOneByOne) {
+  for (const char special : {'\xE9', '\x9C', '\xB0'}) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = special;
+      text += "\xC9 fin";
+      std::string stored, ansi;
+      int64_t replacedOneByOne = 0;
+      for (const char c : text) {
+        stored += AnsiToStoredText(std::string(1, c), 437, 10, replacedOneByOne);
+        ansi += CodePageToAnsi(std::string(1, c), 437);
+      }
+      int64_t replaced = 0;
+      EXPECT_EQ(AnsiToStoredText(text, 437, 100, replaced), stored) << at;
+      EXPECT_EQ(replaced, replacedOneByOne) << at;
+      EXPECT_EQ(CodePageToAnsi(text, 437), ansi) << at;
+      std::string inPlace = text;
+      ConvertCodePageToAnsi(inPlace, 437);
+      EXPECT_EQ(inPlace, ansi) << at;
+    }
+  }
+}
+
 TEST(CodePage, Utf8ForDisplay) {
   EXPECT_EQ(CodePageToUtf8("\x82\xB0", 437), "\xC3\xA9\xE2\x96\x91");
   EXPECT_EQ(CodePageToUtf8("\x80\xE9", 1252), "\xE2\x82\xAC\xC3\xA9");

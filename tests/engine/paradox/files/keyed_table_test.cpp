@@ -150,7 +150,9 @@ std::vector<Value> CodeRow(const std::string& code, int num) {
 
 class KeyedTable : public ::testing::Test {
  protected:
-  void CheckAgainstModel(const ParadoxTable& table) {
+  // The .PX written first: it follows the rows once the writes are done.
+  void CheckAgainstModel(ParadoxTable& table) {
+    table.WriteIndex();
     ASSERT_EQ(table.RowCount(), static_cast<int64_t>(model_.size()));
     int64_t position = 0;
     std::vector<Value> row;
@@ -283,6 +285,7 @@ TEST_F(KeyedTable, DeletingEveryRowLeavesAnEmptyIndex) {
 TEST_F(KeyedTable, KeyViolationsWriteNothing) {
   const auto table = ParadoxTable::Create(folder_.File("CODES.DB"), CodesSchema(), {7, 437, 1});
   for (int i = 0; i < 20; ++i) table->InsertRow(CodeRow(CodeOf(i), i + 1));
+  table->WriteIndex();
   const std::string db = ReadBytes(folder_.File("CODES.DB"));
   const std::string px = ReadBytes(folder_.File("CODES.PX"));
   const std::string mb = ReadBytes(folder_.File("CODES.MB"));
@@ -298,6 +301,7 @@ TEST_F(KeyedTable, KeyViolationsWriteNothing) {
       EXPECT_NE(std::string(error.what()).find("CODES.DB"), std::string::npos);
     }
   }
+  table->WriteIndex();
   EXPECT_EQ(ReadBytes(folder_.File("CODES.DB")), db);
   EXPECT_EQ(ReadBytes(folder_.File("CODES.PX")), px);
   EXPECT_EQ(ReadBytes(folder_.File("CODES.MB")), mb);
@@ -320,6 +324,7 @@ TEST(KeyedSampleTable, WritingARealKeyedTableKeepsItsIndexRight) {
   }
   table->DeleteRow(0);
   EXPECT_EQ(table->RowCount(), before + 299);
+  table->WriteIndex();
   CheckIndex(folder.File("ORDERS.DB"), folder.File("ORDERS.PX"), 8);
   const std::string newPx = ReadBytes(folder.File("ORDERS.PX"));
   for (int offset : {0x12, 0x2C, 0x2D, 0x2E, 0x2F}) EXPECT_EQ(newPx[offset], oldPx[offset]) << offset;

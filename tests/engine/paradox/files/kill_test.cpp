@@ -120,6 +120,11 @@ bool ChangeUnderWay(const std::string& dbPath) {
   return journal && journal->UnderWay();
 }
 
+bool IndexBehind(const std::string& dbPath) {
+  const auto journal = WriteJournal::Read(dbPath, "T");
+  return journal && !journal->UnderWay() && journal->indexBehind;
+}
+
 std::vector<std::string> notices;
 void KeepNotice(const std::string& message) { notices.push_back(message); }
 
@@ -163,18 +168,21 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
   EXPECT_EQ(StateOfFiles(whole), lastState_);
   EXPECT_FALSE(std::filesystem::exists(whole.File("KEYED.DB.qnj")));
 
-  int repaired = 0;
+  int repaired = 0, indexLeftBehind = 0;
   for (int k = 0; k < kPlaces * kPointsPerPlace; ++k) {
     const long killAt = points * (k / kPointsPerPlace + 1) / (kPlaces + 1) + k % kPointsPerPlace;
     SCOPED_TRACE("killed at point " + std::to_string(killAt) + " of " + std::to_string(points));
     TempFolder folder;
     ASSERT_TRUE(RunChild(folder.Path(), killAt).killed);
     const bool underWay = ChangeUnderWay(folder.File("KEYED.DB")) || ChangeUnderWay(folder.File("PLAIN.DB"));
-    // Between two changes the files agree as they are; in the middle of
-    // one, only once repaired.
-    if (!underWay) {
+    const bool indexBehind = IndexBehind(folder.File("KEYED.DB"));
+    // Between two changes the files agree as they are, but for a .PX that
+    // the journal says is behind; in the middle of a change, only once
+    // repaired.
+    if (!underWay && !indexBehind) {
       EXPECT_EQ(FilesProblems(folder), std::vector<std::string>{});
     }
+    indexLeftBehind += !underWay && indexBehind ? 1 : 0;
 
     notices.clear();
     for (const char* table : {"KEYED.DB", "PLAIN.DB"}) {
@@ -206,6 +214,7 @@ TEST_F(KilledWriter, EveryKillLeavesTablesThatRepairToAStepOfTheRun) {
     EXPECT_EQ(ReadWithPxlib(folder.File("KEYED.DB"), folder.File("KEYED.MB"), folder.File("KEYED.PX")).errors, "");
   }
   EXPECT_GT(repaired, 0) << "no kill fell in the middle of a change";
+  EXPECT_GT(indexLeftBehind, 0) << "no kill fell between two changes with the .PX behind";
 }
 
 // A dump of a table that a writer is changing reads it between two of its
