@@ -24,6 +24,7 @@ void ExportFile::ReadAhead(size_t headerCount) {
   if (ahead_ || !open_) return;
   takenLine_ = recordLine_;
   takenCount_ = recordsRead_;
+  aheadHeaderCount_ = headerCount;
   try {
     ahead_ = std::make_unique<RecordsAhead>(*this, headerCount);
   } catch (const std::exception&) {
@@ -67,6 +68,7 @@ bool ExportFile::AtEndInLine() { return reader_.AtEof(); }
 
 void ExportFile::ReadExportRecord(std::vector<std::string>& recordValues, size_t headerCount) {
   if (ahead_) {
+    if (headerCount != aheadHeaderCount_) throw std::logic_error("ExportFile read ahead with another header count");
     if (ahead_->Peek() == RecordsAhead::Next::Record) {
       ahead_->Take(recordValues, takenLine_, takenCount_);
       return;

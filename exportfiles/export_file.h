@@ -110,6 +110,7 @@ class ExportFile {
   int64_t takenLine_ = 0;
   int64_t takenCount_ = 0;
   bool stoppedAhead_ = false;
+  size_t aheadHeaderCount_ = 0;
   // Last: stopped before the reading it reads.
   std::unique_ptr<RecordsAhead> ahead_;
 };

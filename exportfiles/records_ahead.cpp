@@ -16,6 +16,17 @@ constexpr size_t kBytesPerBlock = 1 << 20;
 constexpr size_t kBlocksAhead = 4;
 // The blocks filled, the one being filled and the stage's own.
 constexpr size_t kBlocks = kBlocksAhead + 2;
+// A value's room kept for the next record at its place, at most.
+constexpr size_t kRoomKept = 64 * 1024;
+
+// The room of a large value is given back before its place is filled
+// again: thousands of places that each kept the largest value they ever
+// held would add up, where reading in line keeps one record's room.
+void ReleaseLargeValues(std::vector<std::string>& values) {
+  for (std::string& value : values) {
+    if (value.capacity() > kRoomKept) std::string().swap(value);
+  }
+}
 
 }  // namespace
 
@@ -45,6 +56,7 @@ void RecordsAhead::Produce() noexcept {
         after = Next::FailingRecord;
         if (block->count == block->records.size()) block->records.emplace_back();
         Record& record = block->records[block->count];
+        ReleaseLargeValues(record.values);
         file_.ReadInLine(record.values, headerCount_);
         record.line = file_.recordLine_;
         record.number = file_.recordsRead_;
