@@ -21,7 +21,16 @@ namespace {
 constexpr qint64 kRedrawIntervalMs = 100;
 constexpr qint64 kPlainLineIntervalMs = 1000;
 
-// UTF-8 for the terminal, a lone CR as a new line.
+std::string ReadAnswerLine(FILE* in) {
+  std::string line;
+  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+    line += static_cast<char>(c);
+  }
+  return line;
+}
+
+}  // namespace
+
 std::string ForTerminal(const std::string& ansi) {
   std::string text = platform::AnsiToUtf8(ansi);
   std::string out;
@@ -36,16 +45,6 @@ std::string ForTerminal(const std::string& ansi) {
   }
   return out;
 }
-
-std::string ReadAnswerLine(FILE* in) {
-  std::string line;
-  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
-    line += static_cast<char>(c);
-  }
-  return line;
-}
-
-}  // namespace
 
 TerminalView::TerminalView(TerminalSettings settings, TerminalStreams streams)
     : settings_(std::move(settings)), streams_(streams) {

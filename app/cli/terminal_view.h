@@ -25,6 +25,10 @@
 
 namespace app {
 
+// UTF-8 for the terminal, a lone CR (a line break of a box's text) as a new
+// line.
+std::string ForTerminal(const std::string& ansi);
+
 struct TerminalSettings {
   std::string exportFolder;  // paths, as given
   std::string lettersFolder;

@@ -141,6 +141,10 @@ RunResult ImportRun::Button1Click() {
     view_.ShowMessage(MessageKind::Error, message, stages::ButtonOk);
     result = {RunOutcome::Failed, message};
   }
+  // Refused before its own log began, the run has still put back the base
+  // of a killed run: the log says so.
+  if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
+  recoveredLine_.clear();
   if (result.outcome == RunOutcome::Completed && !backupFolder_.empty()) {
     ClearRunUnderWay(context_->BaseFolder());
     if (onlyFolder_) DiscardBackup(backupFolder_);
@@ -383,6 +387,7 @@ RunResult ImportRun::Run() {
   view_.ClearLog();
   if (setup_.ServerIdentityUnchecked()) view_.AddLogLine(platform::Ansi(kServerIdentityUnchecked));
   if (!recoveredLine_.empty()) view_.AddLogLine(recoveredLine_);
+  recoveredLine_.clear();
   if (backupDeclined_) view_.AddLogLine(NoBackupLine(run.DB1.connection().IsSqlServer()));
 
   view_.StagesPlanned(PlanStages());

@@ -211,7 +211,8 @@ class ImportRun {
   std::function<void(const std::string&)> backupMade_;
   std::string backupFolder_;  // this run's, once made
   bool onlyFolder_ = false;   // the backup holds no table: the server undoes them
-  // The log's first line: an interrupted run's base put back.
+  // An interrupted run's base put back: the log's first line, or its last
+  // when the run is refused before its log begins. Cleared once said.
   std::string recoveredLine_;
   bool backupDeclined_ = false;
   bool undone_ = false;

@@ -309,6 +309,29 @@ TEST_F(BaseBackup, AKilledRunWhoseBackupIsGoneStopsTheNextRunUntilTold) {
   EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
+// A killed run's base is put back by the next import even when that import
+// is then refused before its purge (here by the export's check): its log
+// still says the base was put back, the only word the technician gets of it.
+TEST_F(BaseBackup, AKilledRunPutBackByARefusedImportIsSaidInItsLog) {
+  const Snapshot before = Files(base_);
+  const Outcome imported = Import();
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  ASSERT_EQ(Backups().size(), 1);
+  // As a kill after the purge leaves it: the sign naming the run's backup.
+  WriteFile(base_ + "/QNIMPORT.RUN", QFile::encodeName(dir_.filePath(Backups().first())) + "\n");
+
+  const QString patients = exportFolder_ + "/GLB PATIENT.txt";
+  const QByteArray sound = ReadFile(patients);
+  const qsizetype second = sound.indexOf("\r\n") + 2;
+  WriteFile(patients, sound.left(second) + "43O8" + sound.mid(sound.indexOf(';', second)));
+  const Outcome refused = Import();
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains("GLB PATIENT.txt")) << refused.err.toStdString();
+  EXPECT_TRUE(refused.out.contains(QString::fromUtf8("a été interrompue avant sa fin : la base a été remise")))
+      << refused.out.toStdString();
+  EXPECT_EQ(Files(base_), before);
+}
+
 // A backup whose listing or files were changed after it was made, or whose
 // making was cut short: the restore refuses it, saying why, before it
 // writes anything (the base and a file beside it stay as they are).

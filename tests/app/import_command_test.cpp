@@ -92,6 +92,26 @@ TEST_F(ImportCommandTest, ACompletedImportPrintsTheLogAndExitsZero) {
   EXPECT_EQ(std::count(patients.begin(), patients.end(), 9999), 0);
 }
 
+// A run stopped after its purge: the stop and its undo, one message in the
+// window's box, come on lines of their own on the error stream, never
+// joined by a lone carriage return that a terminal would draw one over the
+// other.
+TEST_F(ImportCommandTest, AStoppedRunsSummaryHasNoLoneCarriageReturn) {
+  testing_support::WriteSampleExport(platform::QStringToAnsi(exportFolder_));
+  // Folders where the letters stage puts its documents: it stops there.
+  const QString letters = platform::AnsiToQString(base_->Folder()) + QStringLiteral("/Letters");
+  for (int n = 1; n <= 9; ++n) ASSERT_TRUE(QDir().mkpath(letters + QStringLiteral("/LET%1.HED").arg(n)));
+  const Outcome outcome = Run(ImportArgs() << QStringLiteral("--yes"));
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.err.contains(QLatin1Char('\r'))) << outcome.err.toStdString();
+  const QStringList errLines = outcome.err.split(QLatin1Char('\n'));
+  EXPECT_EQ(errLines.filter(QStringLiteral("Importation arrêtée avant la fin : ")).size(), 1)
+      << outcome.err.toStdString();
+  EXPECT_TRUE(errLines.contains(
+      QString::fromUtf8("Importation arrêtée : la base a été remise dans son état d'avant l'importation.")))
+      << outcome.err.toStdString();
+}
+
 TEST_F(ImportCommandTest, AMissingExportFileIsNamedOnTheErrorStream) {
   testing_support::WriteMinimalExport(platform::QStringToAnsi(exportFolder_));
   ASSERT_TRUE(platform::DeleteFile(platform::QStringToAnsi(exportFolder_) + "/CON CONSULTATION.txt"));

@@ -123,7 +123,7 @@ TerminalSettings SettingsOf(const QCommandLineParser& parser) {
 void PrintAccount(const ImportRun& run) {
   if (!run.HasAccount() || run.accountFile().empty()) return;
   for (const std::string& line : run.account().Summary()) {
-    std::fprintf(stderr, "%s\n", platform::AnsiToUtf8(line).c_str());
+    std::fprintf(stderr, "%s\n", ForTerminal(line).c_str());
   }
   std::fprintf(stderr, "Compte rendu : %s\n", run.accountFile().c_str());
   if (!run.reportFile().empty()) {
