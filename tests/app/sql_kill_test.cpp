@@ -105,7 +105,7 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
   QElapsedTimer clock;
   clock.start();
   ASSERT_EQ(testing_support::RunProgram(ImportOf(killed), environment).exitCode, 0);
-  const qint64 wholeRun = clock.elapsed();
+  qint64 wholeRun = clock.elapsed();
   const TestBase::Snapshot rowsAfter = base_->TakeSnapshot();
   base_->CloseDirect();
   ASSERT_NE(rowsAfter, rowsBefore);
@@ -122,16 +122,22 @@ TEST_P(SqlKill, AKilledRunLeavesTheBaseAsItWas) {
     QProcess program;
     testing_support::StartProgram(program, ImportOf(killed), environment);
     ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer runClock;
+    runClock.start();
     if (!program.waitForFinished(static_cast<int>(at))) {
       program.kill();
       program.waitForFinished();
     }
+    const qint64 ran = runClock.elapsed();
     const TestBase::Snapshot rows = base_->TakeSnapshot();
     base_->CloseDirect();
     // Killed after its commit (while it wrote its account, say), or done
     // before its kill on a machine less busy than the timed run's: the
     // whole import, and the base made as before for the next kill.
     if (rows == rowsAfter) {
+      // The machine runs faster now than when the run was timed: the kills
+      // still to come fall within this shorter run.
+      wholeRun = std::min(wholeRun, ran);
       ASSERT_EQ(testing_support::RunProgram(ImportOf(before), environment).exitCode, 0);
       continue;
     }
