@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +28,7 @@
 #include "platform/exclusive_file_lock.h"
 #include "stages/run_context.h"
 #include "tests/platform/faulty_env.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/passwords.h"
 #include "tests/support/program.h"
 #include "tests/support/pxlib_reader.h"
@@ -45,16 +45,7 @@ using Snapshot = std::map<QString, QByteArray>;
 // aside.
 Snapshot Files(const QString& folder) {
   static const QRegularExpression account(QStringLiteral("^qnimport-[0-9-]+(\\.log|-rejets\\.csv|\\.html)$"));
-  Snapshot files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (account.match(it.fileName()).hasMatch()) continue;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    files[QDir(folder).relativeFilePath(path)] = file.readAll();
-  }
-  return files;
+  return testing_support::FilesUnder(folder, &account);
 }
 
 QStringList Names(const Snapshot& files) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include "database/destination_schema.h"
 #include "engine/session.h"
 #include "platform/ansi_text.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/program.h"
 #include "tests/support/test_base.h"
@@ -207,17 +207,6 @@ TEST_F(CheckCommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(RunCheck({QStringLiteral("--export"), exportFolder_ + QStringLiteral("/nowhere")}).exitCode, 1);
 }
 
-// Every file of the folder and its subfolders, by relative path, with its bytes.
-std::map<QString, QByteArray> FolderBytes(const QString &folder) {
-  std::map<QString, QByteArray> files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    files[QDir(folder).relativeFilePath(path)] = ReadBytes(path);
-  }
-  return files;
-}
-
 // The export checked against a base of each flavour, which the test makes.
 class CheckWithBaseTest : public CheckCommandTest, public ::testing::WithParamInterface<TestBase::Flavour> {
  protected:
@@ -268,7 +257,7 @@ TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAs
   }
   WriteBytes(BaseFolder() + QStringLiteral("/EDITOR.INI"), "[DataBases]\r\nDATA1=Examens\r\n");
   base_->CloseDirect();
-  const std::map<QString, QByteArray> before = FolderBytes(BaseFolder());
+  const std::map<QString, QByteArray> before = testing_support::FilesUnder(BaseFolder());
 
   const Outcome outcome = RunCheckWithBase();
   EXPECT_EQ(outcome.exitCode, 1) << outcome.out.toStdString() << outcome.err.toStdString();
@@ -282,7 +271,7 @@ TEST_P(CheckWithBaseTest, WhatWouldStopARunOnTheBaseIsReportedAndTheBaseIsLeftAs
   if (!base_->IsSql()) {
     EXPECT_EQ(lines.filter(QStringLiteral("index secondaires")).size(), 1) << outcome.out.toStdString();
   }
-  const std::map<QString, QByteArray> after = FolderBytes(BaseFolder());
+  const std::map<QString, QByteArray> after = testing_support::FilesUnder(BaseFolder());
   for (const auto &[name, bytes] : before) {
     EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name.toStdString() << " changed";
   }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +38,7 @@
 #include "platform/path_text.h"
 #include "platform/settings_file.h"
 #include "stages/line_buffer.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/passwords.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/program.h"
@@ -345,17 +345,6 @@ TEST_P(EndToEnd, SamplePracticeFillsConsultationsAndDetails) {
   if (GetParam() == Flavour::Paradox) ExpectPxlibReadsTheSameRows("MOTCONSU");
 }
 
-// Every file of `folder` and below, byte for byte.
-std::map<QString, QByteArray> FolderBytes(const std::string& folder) {
-  std::map<QString, QByteArray> files;
-  QDirIterator it(platform::PathToQString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (file.open(QIODevice::ReadOnly)) files[file.fileName()] = file.readAll();
-  }
-  return files;
-}
-
 // "ő" has no Windows-1252 byte. Folders so named are those folders: the
 // import reads the export and the letters of "export-ő" and "courriers-ő"
 // and fills the base "cab-ő" (whose SQLite file is inside it), its backup
@@ -368,7 +357,7 @@ TEST_P(EndToEnd, FoldersNamedOutsideWindows1252AreThoseFolders) {
   ASSERT_EQ(RunProgram(), 0);
   const std::string question = base_->Folder();
   const TestBase::Snapshot questionRows = base_->TakeSnapshot();
-  const std::map<QString, QByteArray> questionBytes = FolderBytes(question);
+  const std::map<QString, QByteArray> questionBytes = testing_support::FilesUnder(platform::PathToQString(question));
   std::unique_ptr<TestBase> questionBase = std::move(base_);
 
   const QString exportDir = dir_.filePath(QString::fromUtf8("export-ő"));
@@ -396,7 +385,7 @@ TEST_P(EndToEnd, FoldersNamedOutsideWindows1252AreThoseFolders) {
     EXPECT_FALSE(platform::FileExists(base_->Folder() + "Letters/LET1.HED"));
     EXPECT_EQ(base_->RowCount("PATIENTS"), 0);
   }
-  EXPECT_TRUE(FolderBytes(question) == questionBytes) << "cab-? changed";
+  EXPECT_TRUE(testing_support::FilesUnder(platform::PathToQString(question)) == questionBytes) << "cab-? changed";
   EXPECT_EQ(questionBase->TakeSnapshot(), questionRows);
 }
 
@@ -596,10 +585,8 @@ std::map<std::string, QByteArray> TablesContent(TestBase& base) {
 // and on a server every row of the tables a run writes.
 std::map<std::string, QByteArray> BaseContent(TestBase& base) {
   std::map<std::string, QByteArray> content;
-  QDirIterator it(platform::AnsiToQString(base.Folder()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (file.open(QIODevice::ReadOnly)) content[file.fileName().toStdString()] = file.readAll();
+  for (const auto& [path, bytes] : testing_support::FilesUnder(platform::AnsiToQString(base.Folder()))) {
+    content[path.toStdString()] = bytes;
   }
   if (base.IsSql()) content.merge(TablesContent(base));
   return content;

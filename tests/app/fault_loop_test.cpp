@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,6 +40,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "tests/platform/faulty_env.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/passwords.h"
 #include "tests/support/pxlib_reader.h"
 #include "tests/support/scripted_run_view.h"
@@ -75,16 +75,7 @@ using Snapshot = std::map<QString, QByteArray>;
 // its rejects).
 Snapshot FilesOf(const std::string& folder) {
   static const QRegularExpression own(QStringLiteral("^(qnimport-[0-9]{8}-.*|QNIMPORT\\.LCK)$"));
-  const QString root = platform::AnsiToQString(folder);
-  Snapshot files;
-  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (own.match(it.fileName()).hasMatch()) continue;
-    QFile file(path);
-    files[QDir(root).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
-  }
-  return files;
+  return testing_support::FilesUnder(platform::AnsiToQString(folder), &own);
 }
 
 // The files beside a SQLite base's own file (and its journals), whose rows
