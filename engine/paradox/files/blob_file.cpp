@@ -340,17 +340,16 @@ void BlobFile::Free(uint32_t pointer) {
 
 void BlobFile::Clear() {
   file_.Truncate(kUnit);
-  freeByStart_.clear();
-  freeBySize_.clear();
-  subBlocks_.clear();
-  subBlocksByRun_.clear();
-  singleBlocks_.clear();
-  current_ = 0;
-  scanned_ = true;
+  ForgetFreeSpace();
+  scanned_ = true;  // a file of its header alone has no free space to read
 }
 
 void BlobFile::CutBackTo(int64_t size) {
   if (file_.size() > size) file_.Truncate(size);
+  ForgetFreeSpace();
+}
+
+void BlobFile::ForgetFreeSpace() {
   freeByStart_.clear();
   freeBySize_.clear();
   subBlocks_.clear();

@@ -65,6 +65,8 @@ class BlobFile {
   };
 
   void ScanFreeSpace();
+  // Drops what is known of the free space: ScanFreeSpace reads it again.
+  void ForgetFreeSpace();
   uint32_t AllocateUnits(uint32_t units);
   void ReleaseUnits(uint32_t firstUnit, uint32_t units, bool writeHeader);
   uint32_t WriteLarge(std::string_view value);
